@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, first as released, then under the sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --workflow --preset default
+cmake --workflow --preset asan

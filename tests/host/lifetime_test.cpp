@@ -1,0 +1,159 @@
+// Loading modules and the order in which the host drives a vessel.
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "tests/support/test_world.h"
+
+using namespace vk::host;
+
+namespace {
+
+class Lifetime : public vk::test::WorldTest {};
+
+// The callbacks and entry points the host made, in order.
+std::vector<std::string> lifetime(const Vessel &v) {
+  std::vector<std::string> out;
+  for (const Call &c : v.journal.all())
+    if (c.op.rfind("clbk", 0) == 0 || c.op.rfind("ovc", 0) == 0) out.push_back(c.op);
+  return out;
+}
+
+// The defined global symbols of a shared library's dynamic symbol table.
+std::set<std::string> exported_symbols(const std::filesystem::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  if (data.size() < sizeof(Elf64_Ehdr)) return names;
+  auto *eh = reinterpret_cast<const Elf64_Ehdr *>(data.data());
+  auto *sh = reinterpret_cast<const Elf64_Shdr *>(data.data() + eh->e_shoff);
+  for (int i = 0; i < eh->e_shnum; ++i) {
+    if (sh[i].sh_type != SHT_DYNSYM) continue;
+    const char *strtab = data.data() + sh[sh[i].sh_link].sh_offset;
+    auto *sym = reinterpret_cast<const Elf64_Sym *>(data.data() + sh[i].sh_offset);
+    for (std::size_t k = 0; k < sh[i].sh_size / sizeof(Elf64_Sym); ++k) {
+      int bind = ELF64_ST_BIND(sym[k].st_info);
+      if (sym[k].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
+        names.insert(strtab + sym[k].st_name);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST_F(Lifetime, ScenarioVesselRunsSetUpLoadAfterCreationThenFrames) {
+  Vessel &v = world().add_vessel("F1", "Fixture/fixture_vessel", {"SPAWNS 3"});
+  world().step(0.1);
+  world().step(0.1);
+  world().save_vessel_lines(v);
+  std::vector<std::string> expected = {"ovcInit",       "clbkClassSetup", "clbkLoadStateEx",
+                                       "clbkAfterCreation", "clbkBeforeStep", "clbkPostStep",
+                                       "clbkBeforeStep", "clbkPostStep",   "clbkSaveState"};
+  EXPECT_EQ(lifetime(v), expected);
+}
+
+TEST_F(Lifetime, VesselCreatedInAFrameJoinsFromTheNextFrame) {
+  Vessel &parent = world().add_vessel("F1", "Fixture/fixture_vessel");
+  EXPECT_EQ(world().press_key(parent, OAPI_KEY_J), 1);
+  world().step(0.1);  // the parent's pre-step creates the child
+  Vessel *child = world().find_vessel("F1-1");
+  ASSERT_NE(child, nullptr);
+  std::vector<std::string> so_far = {"ovcInit", "clbkClassSetup", "clbkAfterCreation"};
+  EXPECT_EQ(lifetime(*child), so_far) << "no post-step in the frame of its creation";
+  EXPECT_EQ(world().vessels().size(), 2u);
+  world().step(0.1);
+  so_far.insert(so_far.end(), {"clbkBeforeStep", "clbkPostStep"});
+  EXPECT_EQ(lifetime(*child), so_far);
+  EXPECT_EQ(child->journal.count("clbkLoadStateEx"), 0u);
+}
+
+TEST_F(Lifetime, TwoVesselsOfOneClassShareModuleRecordsButNotObjects) {
+  Vessel &a = world().add_vessel("A", "Fixture/fixture_vessel");
+  Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
+  EXPECT_NE(a.object, b.object);
+  EXPECT_EQ(world().modules().size(), 1u) << "the library is loaded once";
+  ASSERT_EQ(a.components.size(), 1u);
+  ASSERT_EQ(b.components.size(), 1u);
+  EXPECT_EQ(a.components[0].record, b.components[0].record);
+  b.object->SetAnimation(0, 1.0);
+  EXPECT_EQ(a.animations[0].state, 0.0);
+  EXPECT_EQ(b.animations[0].state, 1.0);
+}
+
+TEST_F(Lifetime, EntryPointsAnswerAsTheModuleFrameDefines) {
+  world().add_vessel("A", "Fixture/fixture_vessel");
+  const Module &m = *world().modules().front();
+  EXPECT_STREQ(m.ModuleDate(), "Jan 01 2020");
+  int calls_before = world().date2int_calls();
+  int first = m.GetModuleVersion();
+  EXPECT_EQ(first, 20100830);
+  EXPECT_EQ(m.GetModuleVersion(), first);
+  EXPECT_EQ(m.GetModuleVersion(), first);
+  EXPECT_EQ(world().date2int_calls() - calls_before, 1) << "computed once, then cached";
+  m.ovcExit(nullptr);  // ignored
+  EXPECT_EQ(m.init_lib_calls, 1);
+  EXPECT_NE(m.instance, nullptr);
+  std::vector<std::string> lookups = {"ExitModule", "opcDLLExit"};
+  EXPECT_EQ(m.proc_lookups, lookups);
+  EXPECT_EQ(GetProcAddress(m.instance, "ExitModule"), nullptr);
+  EXPECT_EQ(GetProcAddress(m.instance, "opcDLLExit"), nullptr);
+  EXPECT_NE(GetProcAddress(m.instance, "ovcInit"), nullptr);
+  EXPECT_EQ(GetProcAddress(m.instance, "InitLib"), nullptr) << "only the module's own exports";
+}
+
+TEST_F(Lifetime, ExitFunctionIsFoundAtLoadAndCalledAtUnload) {
+  auto marker = std::filesystem::temp_directory_path() / ("vk_exit_" + std::to_string(getpid()));
+  std::filesystem::remove(marker);
+  setenv("VK_EXIT_MARKER", marker.c_str(), 1);
+  world().add_vessel("E", "Fixture/fixture_exit");
+  std::vector<std::string> lookups = {"ExitModule"};
+  EXPECT_EQ(world().modules().front()->proc_lookups, lookups);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  world_.reset();  // unloads the module
+  std::ifstream in(marker);
+  std::string word;
+  in >> word;
+  EXPECT_EQ(word, "exit");
+  std::filesystem::remove(marker);
+  unsetenv("VK_EXIT_MARKER");
+}
+
+TEST(ModuleLibrary, ExportsExactlyTheFourEntryPoints) {
+  std::set<std::string> four = {"GetModuleVersion", "ModuleDate", "ovcExit", "ovcInit"};
+  std::filesystem::path dir = std::filesystem::path(VK_ROOT) / "Modules";
+  int checked = 0;
+  for (auto &entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".so") continue;
+    EXPECT_EQ(exported_symbols(entry.path()), four) << entry.path();
+    ++checked;
+  }
+  auto fixture = std::filesystem::path(VK_FIXTURE_ROOT) / "Modules" / "fixture_vessel.so";
+  EXPECT_EQ(exported_symbols(fixture), four);
+  RecordProperty("modules_checked", checked + 1);
+}
+
+TEST_F(Lifetime, UnknownClassAndMissingModuleAreErrors) {
+  EXPECT_THROW(world().add_vessel("X", "Fixture/no_such_class"), InputError);
+  EXPECT_THROW(world().add_vessel("X", "Fixture/missing_module"), InputError);
+  EXPECT_THROW(world().add_vessel("X", "../../etc/passwd"), InputError);
+  EXPECT_TRUE(world().vessels().empty());
+}
+
+TEST_F(Lifetime, ModulelessClassIsAPlainRocketWithAMainEngine) {
+  Vessel &r = world().add_vessel("R", "Fixture/rocket");
+  EXPECT_EQ(r.module, nullptr);
+  EXPECT_EQ(r.setup.empty_mass, 20000);
+  ASSERT_EQ(r.propellants.size(), 1u);
+  EXPECT_EQ(r.propellants[0].mass, 80000);
+  ASSERT_EQ(r.groups.size(), 1u);
+  EXPECT_EQ(r.groups[0].type, THGROUP_MAIN);
+  EXPECT_EQ(r.thrusters[0].max_thrust, 1500000);
+  r.object->SetThrusterGroupLevel(THGROUP_MAIN, 0.5);
+  ENGINESTATUS es;
+  oapiGetEngineStatus(r.handle(), &es);
+  EXPECT_EQ(es.main, 0.5);
+}

@@ -1,0 +1,87 @@
+// Landed placement on a rotating body, and propellant flow.
+#include <cmath>
+
+#include "tests/support/test_world.h"
+
+using namespace vk::host;
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+class Placement : public vk::test::WorldTest {};
+}  // namespace
+
+TEST_F(Placement, LandedVesselReadsBackItsLongitudeLatitudeHeadingAndAltitude) {
+  Body &earth = *world().find_body("Earth");
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  struct Case {
+    double lon, lat, heading;
+  } cases[] = {{0.3, 0.5, 1.0}, {-2.0, -0.7, 4.0}, {3.0, 0.0, 0.0}, {-0.1, 1.2, 6.0}};
+  for (double rotation_time : {0.0, 5000.0}) {
+    world().run_until(rotation_time, 1000);
+    for (const Case &c : cases) {
+      world().place_landed(v, earth, c.lon, c.lat, c.heading);
+      double lon, lat, rad, hdg;
+      ASSERT_TRUE(oapiGetEquPos(v.handle(), &lon, &lat, &rad));
+      ASSERT_TRUE(oapiGetHeading(v.handle(), &hdg));
+      EXPECT_NEAR(lon, c.lon, 1e-9);
+      EXPECT_NEAR(lat, c.lat, 1e-9);
+      EXPECT_NEAR(hdg, c.heading, 1e-9);
+      EXPECT_NEAR(v.object->GetAltitude(), 0.0, 1e-6);
+      EXPECT_EQ(v.object->GetSurfaceRef(), earth.handle());
+      // The surface point of the convention, and the vessel's up axis along the vertical.
+      double a = c.lon + earth.rotation;
+      VECTOR3 dir{std::cos(c.lat) * std::cos(a), std::sin(c.lat), std::cos(c.lat) * std::sin(a)};
+      VECTOR3 up;
+      v.object->GlobalRot({0, 1, 0}, up);
+      EXPECT_NEAR(dot(up, dir), 1.0, 1e-12);
+    }
+  }
+}
+
+TEST_F(Placement, StateRecordLandsTheVesselWhereItSays) {
+  Body &earth = *world().find_body("Earth");
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  v.object->SetCOG_elev(2.5);
+  StateRecordV2 rec{};
+  rec.version = 2;
+  rec.rbody = earth.handle();
+  rec.status = 1;
+  rec.surf_lng = kPi / 2;
+  rec.surf_lat = 0;
+  rec.surf_hdg = kPi;
+  v.object->DefSetStateEx(&rec);
+  EXPECT_TRUE(v.state.landed);
+  EXPECT_NEAR(v.object->GetAltitude(), 2.5, 1e-6);
+  VECTOR3 g;
+  v.object->GetGlobalPos(g);
+  VECTOR3 rel = g - earth.pos;
+  EXPECT_NEAR(rel.z, earth.radius + 2.5, 1e-3);  // longitude 90 degrees, rotation 0
+  rec.version = 1;
+  v.object->DefSetStateEx(&rec);
+  expect_diagnostics({"DefSetStateEx"});
+}
+
+TEST_F(Placement, ThrusterDrawsLevelTimesThrustOverIspUntilEmpty) {
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");  // 1000 N, isp 2000, 50 kg
+  v.object->SetThrusterLevel(v.thrusters[0].handle, 0.5);
+  world().step(2.0);
+  EXPECT_NEAR(v.propellants[0].mass, 50 - 0.5 * 1000 / 2000.0 * 2.0, 1e-12);
+  for (int i = 0; i < 200; ++i) world().step(2.0);
+  EXPECT_EQ(v.propellants[0].mass, 0.0);
+  EXPECT_EQ(v.thrusters[0].level, 0.5);
+}
+
+TEST_F(Placement, ReleasedRecordKeepsOrientationAndFrame) {
+  Body &earth = *world().find_body("Earth");
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  world().place_flying(v, earth, {7e6, 0, 0}, {0, 0, 7500}, {0.3, -0.4, 1.1}, {0.01, 0.02, 0});
+  VESSELSTATUS vs;
+  v.object->GetStatus(vs);
+  Vessel *copy = world().create_vessel("G", "Fixture/fixture_vessel", vs);
+  ASSERT_NE(copy, nullptr);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NEAR(copy->state.orientation.m[i][j], v.state.orientation.m[i][j], 1e-12);
+  EXPECT_EQ(copy->state.rpos.x, 7e6);
+  EXPECT_EQ(copy->state.vrot.y, 0.02);
+}

@@ -1,0 +1,30 @@
+// A host world for tests: the build tree and the fixture root installed, the journal on,
+// and no diagnostic left unexamined.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/world.h"
+
+namespace vk::test {
+
+host::WorldOptions test_options();
+
+// A test whose world is checked for diagnostics when the test ends.
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;  // fails the test on any diagnostic not cleared by the test
+
+  host::World &world() { return *world_; }
+  // Makes a new world (the old one is destroyed first).
+  host::World &fresh_world(host::WorldOptions options = test_options());
+  // Expects exactly the diagnostics whose op names are listed, in order, and clears them.
+  void expect_diagnostics(std::initializer_list<const char *> ops);
+
+  std::unique_ptr<host::World> world_;
+};
+
+}  // namespace vk::test
