@@ -29,6 +29,7 @@ struct WorldOptions {
   // empty: default_roots().
   std::vector<std::filesystem::path> roots;
   bool journal = false;       // record every call (tests); off for long runs
+  bool motion = true;         // gravity, thrust, drag and touchdown move the vessels
   int flight_model = 1;       // 0 simple, 1 realistic
   std::string system = "Sol";  // Config/<system>.cfg holds the bodies
   double start_mjd = 51544.5;

@@ -6,6 +6,7 @@ host::WorldOptions test_options() {
   host::WorldOptions o;
   o.roots = {VK_ROOT, VK_FIXTURE_ROOT};
   o.journal = true;
+  o.motion = false;  // module tests see vessels stay where they are put; flight tests turn it on
   return o;
 }
 

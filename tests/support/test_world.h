@@ -1,5 +1,6 @@
 // A host world for tests: the build tree and the fixture root installed, the journal on,
-// and no diagnostic left unexamined.
+// vessels held where they are put (no motion; flight tests set options.motion), and no
+// diagnostic left unexamined.
 #pragma once
 
 #include <gtest/gtest.h>
