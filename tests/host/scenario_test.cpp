@@ -98,3 +98,45 @@ TEST(VesselhostCommand, RunsAScenarioAndSavesIt) {
   EXPECT_FALSE(std::filesystem::exists(not_saved));
   std::filesystem::remove_all(dir);
 }
+
+TEST_F(Scenario, GarbledScenariosEndInAnErrorOrAWorldNeverACrash) {
+  const std::string good = read(fixture_scenario());
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  const char alphabet[] = " \n:0123456789.-eENDBEGIN_SHIPSTATUSLandedOrbitingEarthRPOSPRPLEVEL\t";
+  int errors = 0, loaded = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string text = good;
+    for (int edits = 1 + static_cast<int>(next() % 8); edits > 0; --edits) {
+      std::size_t at = next() % (text.size() + 1);
+      switch (next() % 3) {
+        case 0:
+          text.insert(at, 1, alphabet[next() % (sizeof alphabet - 1)]);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + next() % 12);
+          break;
+        default:
+          if (at < text.size()) text[at] = static_cast<char>(next() % 256);
+      }
+    }
+    fresh_world();
+    try {
+      world().load_scenario_text(text, "garbled.scn");
+      world().step(0.1);
+      (void)world().scenario_text();
+      ++loaded;
+    } catch (const InputError &e) {
+      EXPECT_EQ(e.file, "garbled.scn");
+      ++errors;
+    }
+    world().clear_diagnostics();
+  }
+  EXPECT_GT(errors, 0);
+  EXPECT_GT(loaded, 0);
+}

@@ -13,6 +13,8 @@ host::WorldOptions test_options() {
 void WorldTest::SetUp() { world_ = std::make_unique<host::World>(test_options()); }
 
 host::World &WorldTest::fresh_world(host::WorldOptions options) {
+  if (world_)
+    for (const auto &d : world_->diagnostics()) ADD_FAILURE() << "unexpected diagnostic: " << d.text();
   world_.reset();
   world_ = std::make_unique<host::World>(std::move(options));
   return *world_;

@@ -1,0 +1,85 @@
+// A world with service structures standing on the Earth and rockets beside them.
+#pragma once
+
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/test_world.h"
+
+namespace vk::test {
+
+inline constexpr const char *lpx4b_class = "R_LPX4/lpx4b";
+inline constexpr const char *lpx4a_class = "R_LPX4/lpx4a";
+inline constexpr const char *rocket_class = "Fixture/pad_rocket";
+
+class PadTest : public WorldTest {
+ protected:
+  host::Body &earth() { return *world().find_body("Earth"); }
+
+  // A new world for the next case of a table; the last one's diagnostics fail the test.
+  host::World &fresh() {
+    for (const host::Diagnostic &d : world().diagnostics())
+      ADD_FAILURE() << "unexpected diagnostic: " << d.text();
+    return fresh_world();
+  }
+
+  // Stands the structure on the Earth's equator, its vertical axis along +x or -x. The Earth
+  // is moved out along +x, so the global origin lies below the structure's horizontal plane
+  // (night) when its up is +x, and above it (day) when its up is -x.
+  void stand_on_earth(host::Vessel &v, bool night) {
+    earth().pos = {1.5e11, 0, 0};
+    const double lon = (night ? 0 : std::numbers::pi) - earth().rotation;
+    world().place_landed(v, earth(), lon, 0, 0);
+  }
+
+  host::Vessel &structure(const char *class_name = lpx4b_class,
+                          const std::vector<std::string> &lines = {},
+                          const std::string &name = "Pad") {
+    host::Vessel &v = world().add_vessel(name, class_name, lines);
+    stand_on_earth(v, true);
+    return v;
+  }
+
+  // The structure's probe point, 20 m above its origin, in global coordinates.
+  static VECTOR3 probe_point(host::Vessel &pad) {
+    VECTOR3 p;
+    pad.object->Local2Global({0, 20, 0}, p);
+    return p;
+  }
+
+  // A rocket flying at rest relative to the Earth at a global position.
+  host::Vessel &rocket_at(const std::string &name, VECTOR3 global) {
+    host::Vessel &r = world().add_vessel(name, rocket_class);
+    const VECTOR3 e = earth().pos;
+    world().place_flying(r, earth(), {global.x - e.x, global.y - e.y, global.z - e.z}, {0, 0, 0});
+    return r;
+  }
+
+  static void set_main_engine(host::Vessel &rocket, double level) {
+    rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, level);
+  }
+
+  // The values written after a key of the vessel's scenario block, e.g. "3 0.0625" for UMB.
+  std::string saved(host::Vessel &v, std::string_view key) {
+    for (const std::string &line : world().save_vessel_lines(v)) {
+      const std::size_t start = line.find_first_not_of(" \t");
+      if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+      const std::size_t values = line.find_first_not_of(" \t", start + key.size());
+      return values == std::string::npos ? "" : line.substr(values);
+    }
+    return "<no " + std::string(key) + " line>";
+  }
+
+  static int lit(const host::Vessel &v) {
+    int n = 0;
+    for (const host::SpotLight &l : v.lights) n += l.active ? 1 : 0;
+    return n;
+  }
+
+  static constexpr int vent = 0;   // thruster index of the vent emitter
+  static constexpr int cloud = 1;  // thruster index of the cloud emitter
+};
+
+}  // namespace vk::test

@@ -1,0 +1,310 @@
+// The service structures as their class set-up hands them to the host, and the movements
+// their animations show.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "tests/launch_pad/pad_test.h"
+
+namespace vk::test {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+void expect_vec(VECTOR3 got, VECTOR3 want, double tol = 1e-9) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+struct TowerPart {
+  double state0, state1;
+  UINT first_group, ngroups;
+  double shift_z;
+};
+
+// What the two pads' structures have of their own.
+struct PadDesign {
+  const char *class_name;
+  const char *mesh;
+  std::vector<UINT> umb_groups;
+  std::vector<TowerPart> tower;
+};
+
+const PadDesign designs[] = {
+    {lpx4b_class,
+     "R_LPX4/lpx4_mss_b",
+     {8, 9, 10},
+     {{0, 0.7, 13, 35, -110}, {0.71, 1.0, 0, 1, -18.9}}},
+    {lpx4a_class, "R_LPX4/lpx4_mss_a", {7, 8, 9}, {{0, 1.0, 12, 35, -110}}}};
+
+using ServiceTowerSetup = PadTest;
+
+TEST_F(ServiceTowerSetup, HandsTheHostItsMassDragMeshAndTank) {
+  for (const PadDesign &d : designs) {
+    SCOPED_TRACE(d.class_name);
+    fresh();
+    host::Vessel &v = world().add_vessel("Pad", d.class_name);
+
+    EXPECT_EQ(v.setup.empty_mass, 1000000);
+    for (double cw : v.setup.cw) EXPECT_EQ(cw, 1);
+    EXPECT_EQ(v.setup.size, 80);
+    EXPECT_EQ(v.setup.cog_elev, 2.47);
+    expect_vec(v.setup.cross_sections, {153, 187, 126});
+    expect_vec(v.setup.pmi, {15, 22, 8});
+    ASSERT_EQ(v.setup.touchdown.size(), 3u);
+    expect_vec(v.setup.touchdown[0], {0, 0.01, 9});
+    expect_vec(v.setup.touchdown[1], {-4, 0.01, -9});
+    expect_vec(v.setup.touchdown[2], {4, 0.01, -9});
+    expect_vec(v.setup.rot_drag, {1, 1, 1});
+    expect_vec(v.setup.camera_offset, {5, 70, -155});
+
+    ASSERT_EQ(v.meshes.size(), 1u);
+    EXPECT_EQ(v.meshes[0].name, d.mesh);
+    EXPECT_EQ(v.meshes[0].visibility, 3);
+    EXPECT_TRUE(v.meshes[0].found);
+    EXPECT_GE(v.meshes[0].groups.size(), 48u);
+
+    // The tank starts full; it feeds only the two emitters.
+    ASSERT_EQ(v.propellants.size(), 1u);
+    EXPECT_EQ(v.propellants[0].max_mass, 750);
+    EXPECT_EQ(v.propellants[0].mass, 750);
+    EXPECT_EQ(v.propellants[0].efficiency, 1.0);
+  }
+}
+
+TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) {
+  host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
+
+  ASSERT_EQ(v.thrusters.size(), 2u);
+  const VECTOR3 dirs[2] = {{0, 1, 0}, {0, -1, 0}};
+  for (int i = 0; i < 2; ++i) {
+    const host::Thruster &t = v.thrusters[i];
+    expect_vec(t.pos, {0, 0, 0});
+    expect_vec(t.dir, dirs[i]);
+    EXPECT_EQ(t.max_thrust, 0);
+    EXPECT_EQ(t.propellant, 0);
+    EXPECT_EQ(t.isp, 50000);
+    EXPECT_EQ(t.isp_ref, 0);
+    EXPECT_EQ(t.p_ref, 101400);
+    EXPECT_EQ(t.level, 0);
+  }
+  EXPECT_TRUE(v.groups.empty());
+
+  struct StreamValues {
+    int thruster;
+    VECTOR3 pos;
+    double srcsize, srcrate, v0, srcspread, lifetime, growthrate, atmslowdown;
+  };
+  const StreamValues streams[2] = {{vent, {1.27, 25.08, 0}, 0.2, 30, 0.5, 10, 1.5, 1.0, 4.0},
+                                   {cloud, {0, 0, 0}, 7.0, 50, 45, 1.5, 3.0, 2.0, 2.0}};
+  ASSERT_EQ(v.streams.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const host::Stream &s = v.streams[i];
+    const StreamValues &w = streams[i];
+    EXPECT_EQ(s.kind, host::Stream::Exhaust);
+    EXPECT_EQ(s.thruster, w.thruster);
+    ASSERT_TRUE(s.has_pos);
+    expect_vec(s.pos, w.pos);
+    ASSERT_TRUE(s.has_spec);
+    EXPECT_EQ(s.spec.flags, 0u);
+    EXPECT_EQ(s.spec.srcsize, w.srcsize);
+    EXPECT_EQ(s.spec.srcrate, w.srcrate);
+    EXPECT_EQ(s.spec.v0, w.v0);
+    EXPECT_EQ(s.spec.srcspread, w.srcspread);
+    EXPECT_EQ(s.spec.lifetime, w.lifetime);
+    EXPECT_EQ(s.spec.growthrate, w.growthrate);
+    EXPECT_EQ(s.spec.atmslowdown, w.atmslowdown);
+    EXPECT_EQ(s.spec.ltype, PARTICLESTREAMSPEC::EMISSIVE);
+    EXPECT_EQ(s.spec.levelmap, PARTICLESTREAMSPEC::LVL_PSQRT);
+    EXPECT_EQ(s.spec.lmin, 0);
+    EXPECT_EQ(s.spec.lmax, 1);
+    EXPECT_EQ(s.spec.atmsmap, PARTICLESTREAMSPEC::ATM_PLOG);
+    EXPECT_EQ(s.spec.amin, 0.0001);
+    EXPECT_EQ(s.spec.amax, 1);
+    EXPECT_EQ(s.spec.tex, nullptr);
+  }
+}
+
+TEST_F(ServiceTowerSetup, FloodlightsAreCreatedDark) {
+  host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
+
+  struct LightValues {
+    VECTOR3 pos, dir;
+    double range, att0, att2, umbra_deg, penumbra_deg;
+  };
+  const LightValues lights[3] = {
+      {{5, 45.275, 3}, {-0.3, -0.9055, -0.3}, 70, 0.005, 0.005, 30, 60},
+      {{0, 15, -25}, {0, 0.5, 0.866}, 500, 0.00075, 0.00075, 45, 100},
+      {{-17, 15, 17}, {0.612, 0.5, -0.612}, 500, 0.0008, 0.0008, 45, 100}};
+  ASSERT_EQ(v.lights.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const host::SpotLight &l = v.lights[i];
+    const LightValues &w = lights[i];
+    expect_vec(l.pos, w.pos);
+    expect_vec(l.dir, w.dir);
+    EXPECT_EQ(l.range, w.range);
+    EXPECT_EQ(l.att0, w.att0);
+    EXPECT_EQ(l.att1, 0);
+    EXPECT_EQ(l.att2, w.att2);
+    EXPECT_NEAR(l.umbra, w.umbra_deg * pi / 180, 1e-12);
+    EXPECT_NEAR(l.penumbra, w.penumbra_deg * pi / 180, 1e-12);
+    for (const COLOUR4 &c : {l.diffuse, l.specular}) {
+      EXPECT_EQ(c.r, 1.0f);
+      EXPECT_EQ(c.g, 1.0f);
+      EXPECT_EQ(c.b, 0.9f);
+      EXPECT_EQ(c.a, 0.0f);
+    }
+    EXPECT_EQ(l.ambient.r + l.ambient.g + l.ambient.b + l.ambient.a, 0.0f);
+  }
+  EXPECT_EQ(lit(v), 0);
+}
+
+TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
+  for (const PadDesign &d : designs) {
+    SCOPED_TRACE(d.class_name);
+    fresh();
+    host::Vessel &v = world().add_vessel("Pad", d.class_name);
+
+    ASSERT_EQ(v.animations.size(), 2u);
+    const host::Animation &umb = v.animations[0];
+    const host::Animation &tower = v.animations[1];
+    EXPECT_EQ(umb.initial_state, 0.0);
+    EXPECT_EQ(tower.initial_state, 0.0);
+
+    ASSERT_EQ(umb.components.size(), 1u);
+    const host::AnimationComponent &arm = v.components[umb.components[0]];
+    EXPECT_EQ(arm.type, MGROUP_TRANSFORM::ROTATE);
+    EXPECT_EQ(arm.mesh, 0u);
+    EXPECT_EQ(arm.groups, d.umb_groups);
+    EXPECT_EQ(arm.state0, 0.2);
+    EXPECT_EQ(arm.state1, 1.0);
+    expect_vec(arm.ref, {3.125, 0, 3.915});
+    expect_vec(arm.axis, {0, 1, 0});
+    EXPECT_EQ(arm.angle, 1.9195131f);
+    EXPECT_EQ(arm.parent, -1);
+
+    ASSERT_EQ(tower.components.size(), d.tower.size());
+    for (std::size_t i = 0; i < d.tower.size(); ++i) {
+      SCOPED_TRACE(i);
+      const host::AnimationComponent &c = v.components[tower.components[i]];
+      const TowerPart &w = d.tower[i];
+      EXPECT_EQ(c.type, MGROUP_TRANSFORM::TRANSLATE);
+      EXPECT_EQ(c.mesh, 0u);
+      EXPECT_EQ(c.state0, w.state0);
+      EXPECT_EQ(c.state1, w.state1);
+      std::vector<UINT> groups(w.ngroups);
+      for (UINT g = 0; g < w.ngroups; ++g) groups[g] = w.first_group + g;
+      EXPECT_EQ(c.groups, groups);
+      expect_vec(c.shift, {0, 0, w.shift_z});
+      EXPECT_EQ(c.parent, -1);
+    }
+  }
+}
+
+TEST_F(ServiceTowerSetup, TwoStructuresShareTheModulesTransformRecords) {
+  host::Vessel &b1 = world().add_vessel("Pad 1", lpx4b_class);
+  host::Vessel &b2 = world().add_vessel("Pad 2", lpx4b_class);
+  host::Vessel &a = world().add_vessel("Pad 3", lpx4a_class);
+
+  ASSERT_EQ(b1.components.size(), 3u);
+  ASSERT_EQ(b2.components.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(b1.components[i].record, b2.components[i].record);
+  // The other pad's module keeps records of its own.
+  ASSERT_EQ(a.components.size(), 2u);
+  EXPECT_NE(a.components[0].record, b1.components[0].record);
+}
+
+// Position of a mesh vertex under the vessel's current animation states.
+VECTOR3 moved(const host::Vessel &v, UINT group, std::size_t vertex) {
+  return v.group_transform(0, group).apply(v.meshes[0].groups.at(group).vertices.at(vertex));
+}
+
+TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
+  struct Row {
+    const PadDesign &design;
+    UINT fixed_group;  // next to the arm's groups, part of the other pad's arm
+  };
+  const Row rows[] = {{designs[0], 7}, {designs[1], 10}};
+  const double full = 1.9195131f;
+  struct At {
+    double pos, fraction;
+  };
+  const At positions[] = {{0.0, 0}, {0.1, 0}, {0.2, 0}, {0.6, 0.5}, {1.0, 1}};
+  for (const Row &row : rows) {
+    for (const At &at : positions) {
+      SCOPED_TRACE(std::string(row.design.class_name) + " at " + std::to_string(at.pos));
+      fresh();
+      char line[64];
+      std::snprintf(line, sizeof line, "UMB 0 %0.4f", at.pos);
+      host::Vessel &v = world().add_vessel("Pad", row.design.class_name, {line});
+
+      const double a = at.fraction * full;
+      for (UINT g : row.design.umb_groups) {
+        SCOPED_TRACE(g);
+        const VECTOR3 root = v.meshes[0].groups.at(g).vertices.at(0);
+        const VECTOR3 tip = v.meshes[0].groups.at(g).vertices.at(1);
+        expect_vec(moved(v, g, 0), root);  // on the pivot axis
+        // Right-handed about +y through the pivot.
+        const double x = tip.x - 3.125, z = tip.z - 3.915;
+        expect_vec(moved(v, g, 1),
+                   {3.125 + x * std::cos(a) + z * std::sin(a), tip.y,
+                    3.915 - x * std::sin(a) + z * std::cos(a)},
+                   1e-6);
+      }
+      expect_vec(moved(v, row.fixed_group, 0), v.meshes[0].groups.at(row.fixed_group).vertices[0]);
+    }
+  }
+}
+
+TEST_F(ServiceTowerSetup, TowerRollsBackAlongMinusZByEachPadsComponents) {
+  struct Row {
+    const char *class_name;
+    double tower_pos;
+    UINT group;
+    double shift_z;
+  };
+  const Row rows[] = {
+      // Pad B: the body rolls 110 m over 0 to 0.7, nothing moves up to 0.71, then group 0.
+      {lpx4b_class, 0.35, 13, -55},
+      {lpx4b_class, 0.7, 13, -110},
+      {lpx4b_class, 0.7, 47, -110},
+      {lpx4b_class, 0.7, 0, 0},
+      {lpx4b_class, 0.71, 13, -110},
+      {lpx4b_class, 0.71, 0, 0},
+      {lpx4b_class, 1.0, 0, -18.9},
+      {lpx4b_class, 1.0, 12, 0},
+      // Pad A: one roll over the whole travel; group 0 stays.
+      {lpx4a_class, 0.7, 12, -77},
+      {lpx4a_class, 0.71, 12, -78.1},
+      {lpx4a_class, 1.0, 46, -110},
+      {lpx4a_class, 1.0, 0, 0},
+      {lpx4a_class, 1.0, 47, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.class_name) + " at " + std::to_string(row.tower_pos) + " group " +
+                 std::to_string(row.group));
+    fresh();
+    char line[64];
+    std::snprintf(line, sizeof line, "TOWER 0 %0.4f", row.tower_pos);
+    host::Vessel &v = world().add_vessel("Pad", row.class_name, {line});
+    const VECTOR3 p = v.meshes[0].groups.at(row.group).vertices.at(0);
+    expect_vec(moved(v, row.group, 0), {p.x, p.y, p.z + row.shift_z}, 1e-6);
+  }
+}
+
+TEST_F(ServiceTowerSetup, ANewStructureShowsTheArmAtTheRocketAndTheTowerOverThePad) {
+  host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
+  EXPECT_EQ(v.animations[0].state, 0.0);
+  EXPECT_EQ(v.animations[1].state, 0.0);
+  for (UINT g = 0; g < v.meshes[0].groups.size(); ++g) {
+    for (std::size_t k = 0; k < v.meshes[0].groups[g].vertices.size(); ++k) {
+      expect_vec(moved(v, g, k), v.meshes[0].groups[g].vertices[k]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vk::test
