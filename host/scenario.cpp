@@ -129,8 +129,9 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     }
     return true;
   }
-  error = "unknown line \"" + line + "\"";
-  return false;
+  // A line no one knows (another class's key, say) is kept and written back unchanged.
+  out.unknown.push_back(line);
+  return true;
 }
 
 void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
@@ -156,6 +157,7 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   }
   for (auto [index, level] : parsed.levels)
     v.propellants[index].mass = level * v.propellants[index].max_mass;
+  v.unknown_lines = parsed.unknown;
 }
 
 void World::Impl::write_host_lines(Vessel &v, ScenarioWriter &w) {
@@ -181,6 +183,7 @@ void World::Impl::write_host_lines(Vessel &v, ScenarioWriter &w) {
     }
     w.lines.push_back(line);
   }
+  for (const std::string &line : v.unknown_lines) w.lines.push_back(line);
 }
 
 std::vector<std::string> World::Impl::save_lines(Vessel &v) {

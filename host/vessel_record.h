@@ -153,6 +153,7 @@ class Vessel {
   std::vector<Animation> animations;
   std::vector<AnimationComponent> components;
   VesselState state;
+  std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 
   OBJHANDLE handle() const { return reinterpret_cast<OBJHANDLE>(const_cast<Vessel *>(this)); }

@@ -47,6 +47,7 @@ struct ParsedState {
   VECTOR3 rpos{0, 0, 0}, rvel{0, 0, 0}, arot{0, 0, 0}, vrot{0, 0, 0};
   double longitude = 0, latitude = 0, heading = 0;
   std::vector<std::pair<int, double>> levels;  // propellant index, level
+  std::vector<std::string> unknown;            // lines no one knows, kept as read
 };
 
 struct ScenarioWriter {

@@ -44,6 +44,15 @@ TEST_F(Scenario, SavedWorldLoadsIntoTheSameState) {
   EXPECT_EQ(world().scenario_text(), first);
 }
 
+TEST_F(Scenario, UnknownVesselLinesAreKeptAndWrittenBack) {
+  Vessel &v = world().add_vessel("A", "Fixture/fixture_vessel", {"PLD 1", "SPAWNS 2", "XYZ a b"});
+  std::vector<std::string> lines = world().save_vessel_lines(v);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "PLD 1");
+  EXPECT_EQ(lines[lines.size() - 2], "XYZ a b");
+  EXPECT_EQ(lines.back(), "SPAWNS 2");
+}
+
 TEST_F(Scenario, MalformedScenarioNamesFileAndLine) {
   struct Case {
     const char *text;
@@ -55,7 +64,6 @@ TEST_F(Scenario, MalformedScenarioNamesFileAndLine) {
       {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  RPOS 1 2\nEND\nEND_SHIPS\n", 3, "RPOS"},
       {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  PRPLEVEL 3:0.5\nEND\nEND_SHIPS\n", 3,
        "does not exist"},
-      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  BOGUS 1\nEND\nEND_SHIPS\n", 3, "unknown line"},
       {"BEGIN_SHIPS\nA:Fixture/no_class\nEND\nEND_SHIPS\n", 2, "unknown vessel class"},
       {"BEGIN_SHIPS\nnot a ship line\nEND_SHIPS\n", 2, "NAME:CLASS"},
       {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n", 2, "without END"},

@@ -1,0 +1,54 @@
+// What the probe tests share: the two classes, their animation ids, vector comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/geometry.h"
+#include "host/world.h"
+#include "tests/support/test_world.h"
+
+namespace vk::test::probes {
+
+using host::operator+;
+using host::operator-;
+using host::operator*;
+
+inline constexpr const char *kProbeB = "Tavrin/tavrin_b";
+inline constexpr const char *kProbeA = "Tavrin/tavrin_a";
+
+struct ProbeClass {
+  const char *name;
+  const char *cls;
+  bool mirrored;  // probe A: geometry with x and y negated
+};
+inline constexpr ProbeClass kBothProbes[] = {{"Tavrin-B", kProbeB, false},
+                                             {"Tavrin-A", kProbeA, true}};
+
+// Animation ids, in the order the probes create them.
+inline constexpr UINT kSlp = 0, kHga = 1, kAnt = 2;
+
+// Probe A's geometry is probe B's with x and y negated.
+inline VECTOR3 mirror(VECTOR3 p) {
+  return {-p.x, -p.y, p.z};
+}
+
+inline ::testing::AssertionResult near(VECTOR3 got, VECTOR3 want, double tolerance) {
+  if (host::length(got - want) <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x << ", "
+         << want.y << ", " << want.z << ")";
+}
+
+// The probe's own lines of a saved block ("PLD", "SLP", "ANT"), without the host's.
+inline std::vector<std::string> probe_lines(const std::vector<std::string> &block) {
+  std::vector<std::string> out;
+  for (const std::string &line : block)
+    if (line.rfind("PLD", 0) == 0 || line.rfind("SLP", 0) == 0 || line.rfind("ANT", 0) == 0)
+      out.push_back(line);
+  return out;
+}
+
+}  // namespace vk::test::probes
