@@ -163,23 +163,22 @@ TEST_P(CometJetsSetup, FeedsBothJetStreamsFromOneRecord) {
     EXPECT_EQ(s.thruster, i);
     EXPECT_FALSE(s.has_pos);
     ASSERT_TRUE(s.has_spec);
-    const PARTICLESTREAMSPEC &p = s.spec;
-    EXPECT_EQ(p.flags, 0u);
-    EXPECT_EQ(p.srcsize, 200);
-    EXPECT_EQ(p.srcrate, cls.source_rate);
-    EXPECT_EQ(p.v0, 60);
-    EXPECT_EQ(p.srcspread, 10);
-    EXPECT_EQ(p.lifetime, 50);
-    EXPECT_EQ(p.growthrate, 180);
-    EXPECT_EQ(p.atmslowdown, 1.0);
-    EXPECT_EQ(p.ltype, PARTICLESTREAMSPEC::EMISSIVE);
-    EXPECT_EQ(p.levelmap, PARTICLESTREAMSPEC::LVL_SQRT);
-    EXPECT_EQ(p.lmin, 0.17);
-    EXPECT_EQ(p.lmax, 0.17);
-    EXPECT_EQ(p.atmsmap, PARTICLESTREAMSPEC::ATM_FLAT);
-    EXPECT_EQ(p.amin, 0.17);
-    EXPECT_EQ(p.amax, 0.17);
-    EXPECT_EQ(p.tex, nullptr);
+    vk::test::expect_stream_spec(s.spec, {.flags = 0,
+                                          .srcsize = 200,
+                                          .srcrate = cls.source_rate,
+                                          .v0 = 60,
+                                          .srcspread = 10,
+                                          .lifetime = 50,
+                                          .growthrate = 180,
+                                          .atmslowdown = 1.0,
+                                          .ltype = PARTICLESTREAMSPEC::EMISSIVE,
+                                          .levelmap = PARTICLESTREAMSPEC::LVL_SQRT,
+                                          .lmin = 0.17,
+                                          .lmax = 0.17,
+                                          .atmsmap = PARTICLESTREAMSPEC::ATM_FLAT,
+                                          .amin = 0.17,
+                                          .amax = 0.17,
+                                          .tex = nullptr});
   }
 }
 

@@ -102,23 +102,22 @@ TEST_F(Impactor, PlumeRidesOnATenthOfANewtonFromItsOwnKilogram) {
   EXPECT_TRUE(stream.has_pos);
   // Read through the address the host kept: the module's own record.
   ASSERT_NE(stream.record, nullptr);
-  const PARTICLESTREAMSPEC &s = *stream.record;
-  EXPECT_EQ(s.flags, 0u);
-  EXPECT_EQ(s.srcsize, 50.0);
-  EXPECT_EQ(s.srcrate, 15.0);
-  EXPECT_EQ(s.v0, -200.0);
-  EXPECT_EQ(s.srcspread, 1.5);
-  EXPECT_EQ(s.lifetime, 20.0);
-  EXPECT_EQ(s.growthrate, 120.0);
-  EXPECT_EQ(s.atmslowdown, 1.0);
-  EXPECT_EQ(s.ltype, PARTICLESTREAMSPEC::EMISSIVE);
-  EXPECT_EQ(s.levelmap, PARTICLESTREAMSPEC::LVL_SQRT);
-  EXPECT_EQ(s.lmin, 0.0);
-  EXPECT_EQ(s.lmax, 1.0);
-  EXPECT_EQ(s.atmsmap, PARTICLESTREAMSPEC::ATM_FLAT);
-  EXPECT_EQ(s.amin, 1.0);
-  EXPECT_EQ(s.amax, 1.0);
-  EXPECT_EQ(s.tex, nullptr);
+  vk::test::expect_stream_spec(*stream.record, {.flags = 0,
+                                                .srcsize = 50,
+                                                .srcrate = 15,
+                                                .v0 = -200,
+                                                .srcspread = 1.5,
+                                                .lifetime = 20,
+                                                .growthrate = 120,
+                                                .atmslowdown = 1.0,
+                                                .ltype = PARTICLESTREAMSPEC::EMISSIVE,
+                                                .levelmap = PARTICLESTREAMSPEC::LVL_SQRT,
+                                                .lmin = 0,
+                                                .lmax = 1,
+                                                .atmsmap = PARTICLESTREAMSPEC::ATM_FLAT,
+                                                .amin = 1.0,
+                                                .amax = 1.0,
+                                                .tex = nullptr});
 
   // The attitude set: half the bus's thrust, at 3000 m/s, on the attitude tank.
   for (std::size_t i = 1; i < craft.thrusters.size(); ++i) {

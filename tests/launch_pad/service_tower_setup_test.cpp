@@ -94,10 +94,44 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
   struct StreamValues {
     int thruster;
     VECTOR3 pos;
-    double srcsize, srcrate, v0, srcspread, lifetime, growthrate, atmslowdown;
+    PARTICLESTREAMSPEC spec;
   };
-  const StreamValues streams[2] = {{vent, {1.27, 25.08, 0}, 0.2, 30, 0.5, 10, 1.5, 1.0, 4.0},
-                                   {cloud, {0, 0, 0}, 7.0, 50, 45, 1.5, 3.0, 2.0, 2.0}};
+  const StreamValues streams[2] = {{vent,
+                                    {1.27, 25.08, 0},
+                                    {.flags = 0,
+                                     .srcsize = 0.2,
+                                     .srcrate = 30,
+                                     .v0 = 0.5,
+                                     .srcspread = 10,
+                                     .lifetime = 1.5,
+                                     .growthrate = 1.0,
+                                     .atmslowdown = 4.0,
+                                     .ltype = PARTICLESTREAMSPEC::EMISSIVE,
+                                     .levelmap = PARTICLESTREAMSPEC::LVL_PSQRT,
+                                     .lmin = 0,
+                                     .lmax = 1,
+                                     .atmsmap = PARTICLESTREAMSPEC::ATM_PLOG,
+                                     .amin = 0.0001,
+                                     .amax = 1,
+                                     .tex = nullptr}},
+                                   {cloud,
+                                    {0, 0, 0},
+                                    {.flags = 0,
+                                     .srcsize = 7.0,
+                                     .srcrate = 50,
+                                     .v0 = 45,
+                                     .srcspread = 1.5,
+                                     .lifetime = 3.0,
+                                     .growthrate = 2.0,
+                                     .atmslowdown = 2.0,
+                                     .ltype = PARTICLESTREAMSPEC::EMISSIVE,
+                                     .levelmap = PARTICLESTREAMSPEC::LVL_PSQRT,
+                                     .lmin = 0,
+                                     .lmax = 1,
+                                     .atmsmap = PARTICLESTREAMSPEC::ATM_PLOG,
+                                     .amin = 0.0001,
+                                     .amax = 1,
+                                     .tex = nullptr}}};
   ASSERT_EQ(v.streams.size(), 2u);
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -108,22 +142,7 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
     ASSERT_TRUE(s.has_pos);
     expect_vec(s.pos, w.pos);
     ASSERT_TRUE(s.has_spec);
-    EXPECT_EQ(s.spec.flags, 0u);
-    EXPECT_EQ(s.spec.srcsize, w.srcsize);
-    EXPECT_EQ(s.spec.srcrate, w.srcrate);
-    EXPECT_EQ(s.spec.v0, w.v0);
-    EXPECT_EQ(s.spec.srcspread, w.srcspread);
-    EXPECT_EQ(s.spec.lifetime, w.lifetime);
-    EXPECT_EQ(s.spec.growthrate, w.growthrate);
-    EXPECT_EQ(s.spec.atmslowdown, w.atmslowdown);
-    EXPECT_EQ(s.spec.ltype, PARTICLESTREAMSPEC::EMISSIVE);
-    EXPECT_EQ(s.spec.levelmap, PARTICLESTREAMSPEC::LVL_PSQRT);
-    EXPECT_EQ(s.spec.lmin, 0);
-    EXPECT_EQ(s.spec.lmax, 1);
-    EXPECT_EQ(s.spec.atmsmap, PARTICLESTREAMSPEC::ATM_PLOG);
-    EXPECT_EQ(s.spec.amin, 0.0001);
-    EXPECT_EQ(s.spec.amax, 1);
-    EXPECT_EQ(s.spec.tex, nullptr);
+    vk::test::expect_stream_spec(s.spec, w.spec);
   }
 }
 

@@ -85,23 +85,22 @@ TEST_F(VelkorCapsule, ClassSetupHandsOverTheCapsuleMakeUp) {
   const vk::host::Stream &st = v.streams[0];
   EXPECT_EQ(st.kind, vk::host::Stream::Reentry);
   ASSERT_TRUE(st.has_spec);
-  const PARTICLESTREAMSPEC &p = st.spec;
-  EXPECT_EQ(p.flags, 0u);
-  EXPECT_EQ(p.srcsize, 1.8);
-  EXPECT_EQ(p.srcrate, 40);
-  EXPECT_EQ(p.v0, 0);
-  EXPECT_EQ(p.srcspread, 0.001);
-  EXPECT_EQ(p.lifetime, 0.5);
-  EXPECT_EQ(p.growthrate, 4);
-  EXPECT_EQ(p.atmslowdown, 0.2);
-  EXPECT_EQ(p.ltype, PARTICLESTREAMSPEC::EMISSIVE);
-  EXPECT_EQ(p.levelmap, PARTICLESTREAMSPEC::LVL_PSQRT);
-  EXPECT_EQ(p.lmin, 0);
-  EXPECT_EQ(p.lmax, 1);
-  EXPECT_EQ(p.atmsmap, PARTICLESTREAMSPEC::ATM_PLOG);
-  EXPECT_EQ(p.amin, 7e7);
-  EXPECT_EQ(p.amax, 1e8);
-  EXPECT_EQ(p.tex, nullptr);
+  vk::test::expect_stream_spec(st.spec, {.flags = 0,
+                                         .srcsize = 1.8,
+                                         .srcrate = 40,
+                                         .v0 = 0,
+                                         .srcspread = 0.001,
+                                         .lifetime = 0.5,
+                                         .growthrate = 4,
+                                         .atmslowdown = 0.2,
+                                         .ltype = PARTICLESTREAMSPEC::EMISSIVE,
+                                         .levelmap = PARTICLESTREAMSPEC::LVL_PSQRT,
+                                         .lmin = 0,
+                                         .lmax = 1,
+                                         .atmsmap = PARTICLESTREAMSPEC::ATM_PLOG,
+                                         .amin = 7e7,
+                                         .amax = 1e8,
+                                         .tex = nullptr});
 
   ASSERT_EQ(v.animations.size(), 3u);
   EXPECT_EQ(v.animations[kDrgAnim].initial_state, 0.0);

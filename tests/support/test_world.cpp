@@ -10,11 +10,14 @@ host::WorldOptions test_options() {
   return o;
 }
 
-void WorldTest::SetUp() { world_ = std::make_unique<host::World>(test_options()); }
+void WorldTest::SetUp() {
+  world_ = std::make_unique<host::World>(test_options());
+}
 
 host::World &WorldTest::fresh_world(host::WorldOptions options) {
   if (world_)
-    for (const auto &d : world_->diagnostics()) ADD_FAILURE() << "unexpected diagnostic: " << d.text();
+    for (const auto &d : world_->diagnostics())
+      ADD_FAILURE() << "unexpected diagnostic: " << d.text();
   world_.reset();
   world_ = std::make_unique<host::World>(std::move(options));
   return *world_;
@@ -22,7 +25,8 @@ host::World &WorldTest::fresh_world(host::WorldOptions options) {
 
 void WorldTest::TearDown() {
   if (!world_) return;
-  for (const auto &d : world_->diagnostics()) ADD_FAILURE() << "unexpected diagnostic: " << d.text();
+  for (const auto &d : world_->diagnostics())
+    ADD_FAILURE() << "unexpected diagnostic: " << d.text();
   world_.reset();
 }
 
@@ -32,6 +36,27 @@ void WorldTest::expect_diagnostics(std::initializer_list<const char *> ops) {
   std::vector<std::string> want(ops.begin(), ops.end());
   EXPECT_EQ(seen, want);
   world_->clear_diagnostics();
+}
+
+void expect_stream_spec(const PARTICLESTREAMSPEC &actual, const PARTICLESTREAMSPEC &expected) {
+#define VK_FIELD(f) EXPECT_EQ(actual.f, expected.f) << "stream field " #f
+  VK_FIELD(flags);
+  VK_FIELD(srcsize);
+  VK_FIELD(srcrate);
+  VK_FIELD(v0);
+  VK_FIELD(srcspread);
+  VK_FIELD(lifetime);
+  VK_FIELD(growthrate);
+  VK_FIELD(atmslowdown);
+  VK_FIELD(ltype);
+  VK_FIELD(levelmap);
+  VK_FIELD(lmin);
+  VK_FIELD(lmax);
+  VK_FIELD(atmsmap);
+  VK_FIELD(amin);
+  VK_FIELD(amax);
+  VK_FIELD(tex);
+#undef VK_FIELD
 }
 
 }  // namespace vk::test

@@ -28,4 +28,7 @@ class WorldTest : public ::testing::Test {
   std::unique_ptr<host::World> world_;
 };
 
+// Every field of a particle stream record, named in the failure message.
+void expect_stream_spec(const PARTICLESTREAMSPEC &actual, const PARTICLESTREAMSPEC &expected);
+
 }  // namespace vk::test
