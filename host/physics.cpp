@@ -1,37 +1,54 @@
-// Advancing the world by one step: time, body rotation, propellant flow, landed vessels.
-#include <cmath>
-
-#include "host/world_impl.h"
+// Advancing the world by one step: thrust and propellant flow, flight, touchdown and
+// lift-off, time, the bodies' motion, landed vessels carried by their body's rotation.
+#include "host/flight.h"
 
 namespace vk::host {
 
-namespace {
-constexpr double kTwoPi = 6.283185307179586;
-}
-
-void World::Impl::update_bodies() {
-  for (auto &b : bodies)
-    b->rotation = b->rotation_period != 0
-                      ? std::fmod(b->rotation_offset + kTwoPi * simt / b->rotation_period, kTwoPi)
-                      : b->rotation_offset;
-}
-
 void World::Impl::advance(double dt) {
-  // Propellant flow: level x maximum thrust / (specific impulse x efficiency) per second.
-  for (auto &vp : vessels) {
-    Vessel &v = *vp;
-    if (v.first_frame > frame) continue;
-    for (Thruster &t : v.thrusters) {
-      if (t.level <= 0 || t.max_thrust <= 0 || t.isp <= 0 || t.propellant < 0) continue;
-      Propellant &p = v.propellants[t.propellant];
-      double rate = t.level * t.max_thrust / (t.isp * (p.efficiency > 0 ? p.efficiency : 1));
-      p.mass = std::fmax(0.0, p.mass - rate * dt);
+  // Vessels created during this frame join from the next one.
+  std::vector<Vessel *> active;
+  for (auto &vp : vessels)
+    if (vp->first_frame <= frame) active.push_back(vp.get());
+
+  struct Change {
+    Vessel *vessel;
+    bool landed;  // else lifted off
+  };
+  std::vector<Change> changes;
+  if (!options.motion) {
+    for (Vessel *v : active) run_engines(*v, dt);
+  } else {
+    FrameBodies frame_bodies(*this, simt, dt);
+    for (Vessel *v : active) {
+      if (!live_vessels.count(v->handle())) continue;  // a lift function may act on the world
+      Drive drive = run_engines(*v, dt);
+      if (v->state.landed) {
+        // A landed vessel stays put until its thrust, along the vertical, beats its weight;
+        // it leaves with the velocity of the ground under it.
+        if (!lifts_off(*v, drive)) continue;
+        v->state.landed = false;
+        v->state.vrot = {0, 0, 0};
+        changes.push_back({v, false});
+      }
+      choose_reference(*this, *v, frame_bodies.start());
+      if (std::optional<Contact> contact = fly(*this, *v, drive, frame_bodies)) {
+        land(*this, *v, *contact, frame_bodies);
+        changes.push_back({v, true});
+      }
     }
   }
   simt += dt;
   update_bodies();
   for (auto &vp : vessels)
     if (vp->state.landed && vp->state.ref) refresh_landed(*vp);
+  for (const Change &c : changes) {
+    if (!live_vessels.count(c.vessel->handle()) || !c.vessel->state.ref) continue;
+    const std::string &body = c.vessel->state.ref->name;
+    if (c.landed)
+      emit("landed", c.vessel, "landed on " + body, {{"body", body}});
+    else
+      emit("liftoff", c.vessel, "lifted off from " + body, {{"body", body}});
+  }
 }
 
 void World::Impl::report_changes() {

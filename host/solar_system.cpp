@@ -5,10 +5,13 @@
 //     RotPeriod 86164.0905
 //     RotOffset 0
 //     Parent Sun
-//     Pos 1.496e11 0 0
-//     Vel 0 0 29784.7
+//     Pos 1.495978707e11 0 0
+//     Vel 0 0 29785.14
 //     Atmosphere Standard
 //   END
+// A body with a Parent (defined earlier in the file) moves on a circular orbit about it
+// through its Pos, in the plane and sense of its Vel; Vel must be that orbit's velocity
+// (within 1 percent of the circular speed) so that the file reads as the body moves.
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -23,8 +26,26 @@ void load_solar_system(World::Impl &w) {
   std::ifstream in(file);
   std::string line;
   int n = 0;
+  int parent_line = 0, vel_line = 0;
   std::unique_ptr<Body> body;
   auto fail = [&](const std::string &why) { throw InputError(file.string(), n, why); };
+  auto orbit = [&](Body &b, int parent_at, int vel_at) {
+    const Body *parent = nullptr;
+    for (auto &other : w.bodies)
+      if (other->name == b.parent) parent = other.get();
+    if (!parent)
+      throw InputError(file.string(), parent_at,
+                       "parent \"" + b.parent + "\" is not a body defined above");
+    set_circular_orbit(b, *parent);
+    if (!b.orbiting)
+      throw InputError(file.string(), n, "body \"" + b.name + "\" sits on its parent's centre");
+    if (circular_speed_error(b, *parent) > 0.01) {
+      VECTOR3 v = parent->vel + b.orbit_rate * cross(b.orbit_axis, b.orbit_offset);
+      throw InputError(file.string(), vel_at ? vel_at : n,
+                       "Vel is not a circular orbit about " + parent->name + ": expected " +
+                           number(v.x) + " " + number(v.y) + " " + number(v.z));
+    }
+  };
   while (std::getline(in, line)) {
     ++n;
     std::istringstream words(line.substr(0, line.find(';')));
@@ -41,7 +62,9 @@ void load_solar_system(World::Impl &w) {
     if (!body) fail("\"" + key + "\" outside a body block");
     if (key == "END") {
       if (body->radius <= 0 || body->mass <= 0) fail("body needs a positive Mass and Radius");
+      if (!body->parent.empty()) orbit(*body, parent_line, vel_line);
       w.bodies.push_back(std::move(body));
+      parent_line = vel_line = 0;
       continue;
     }
     auto scalar = [&](double &out) {
@@ -50,6 +73,8 @@ void load_solar_system(World::Impl &w) {
     auto vector = [&](VECTOR3 &out) {
       if (!(words >> out.x >> out.y >> out.z)) fail("expected \"" + key + " x y z\"");
     };
+    if (key == "Vel") vel_line = n;
+    if (key == "Parent") parent_line = n;
     if (key == "Mass")
       scalar(body->mass);
     else if (key == "Radius")

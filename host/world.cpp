@@ -375,7 +375,11 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
     used = o.clbkConsumeBufferedKey(key, down, kstate);
   });
   impl_->emit("key", &vessel, std::string(used ? "consumed" : "not consumed"),
-              {{"key", std::to_string(key)}, {"down", down ? "true" : "false"},
+              {{"key", std::to_string(key)},
+               {"down", down ? "true" : "false"},
+               {"shift", mods.shift ? "true" : "false"},
+               {"right_shift", mods.right_shift ? "true" : "false"},
+               {"control", mods.control ? "true" : "false"},
                {"consumed", used ? "true" : "false"}});
   return used;
 }

@@ -155,6 +155,16 @@ struct World::Impl {
   void advance(double dt);
   void update_bodies();
   void report_changes();  // events for animations and streams that started or stopped
+
+  // ---- bodies in motion (orbits.cpp)
+  struct BodyMotion {
+    VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, acc{0, 0, 0};  // global
+    double rotation = 0;
+  };
+  // Every body at simulation time t, in the order of `bodies`: orbits when options.motion
+  // is on, else where the bodies are now.
+  void bodies_at(double t, std::vector<BodyMotion> &out) const;
+  int body_index(const Body *b) const;  // -1 for none
 };
 
 // The bodies of the solar-system file (solar_system.cpp).

@@ -1,0 +1,12 @@
+// The demo missions: one bundled scenario and script per subsystem, flown end to end.
+#pragma once
+
+#include <cstdio>
+
+namespace vk::host {
+
+// Flies every mission, printing its timeline and what it achieved; 0 when every mission
+// reached its end without a diagnostic, 1 otherwise.
+int run_demo(std::FILE *out);
+
+}  // namespace vk::host

@@ -1,0 +1,208 @@
+// Scripts: what a line means, which lines are refused, and when each action runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/script.h"
+#include "tests/support/test_world.h"
+
+namespace vk::host {
+namespace {
+
+TEST(ScriptLines, EachActionReadsItsArguments) {
+  Script s = parse_script(
+      "# a comment line\n"
+      "\n"
+      "at 0 key Tavrin-B K   # trailing comment\n"
+      "at 1.5 key Pad-A shift+v\n"
+      "at 2 key Pad-A ctrl+rshift+B\n"
+      "at 3e1 warp 100.1\n"
+      "at 31 focus Tavrin-A\n"
+      "at 32 thrust Rocket main 0.95\n"
+      "at 33 thrust Probe 13 1\n"
+      "at 34 thrust Rocket HOVER 0\n"
+      "at 40 save /tmp/a b.scn\n",
+      "s.script");
+  ASSERT_EQ(s.actions.size(), 9u);
+  const auto &a = s.actions;
+  EXPECT_EQ(a[0].kind, ScriptAction::Key);
+  EXPECT_EQ(a[0].line, 3);
+  EXPECT_EQ(a[0].vessel, "Tavrin-B");
+  EXPECT_EQ(a[0].key, 0x25u);
+  EXPECT_FALSE(a[0].mods.shift || a[0].mods.right_shift || a[0].mods.control);
+  EXPECT_EQ(a[1].t, 1.5);
+  EXPECT_EQ(a[1].key, 0x2Fu);
+  EXPECT_TRUE(a[1].mods.shift);
+  EXPECT_EQ(a[2].key, 0x30u);
+  EXPECT_TRUE(a[2].mods.control && a[2].mods.right_shift && !a[2].mods.shift);
+  EXPECT_EQ(a[3].kind, ScriptAction::Warp);
+  EXPECT_EQ(a[3].t, 30);
+  EXPECT_EQ(a[3].value, 100.1);
+  EXPECT_EQ(a[4].kind, ScriptAction::Focus);
+  EXPECT_EQ(a[4].vessel, "Tavrin-A");
+  EXPECT_EQ(a[5].kind, ScriptAction::Thrust);
+  EXPECT_EQ(a[5].group, THGROUP_MAIN);
+  EXPECT_EQ(a[5].value, 0.95);
+  EXPECT_EQ(a[6].group, THGROUP_ATT_FORWARD);
+  EXPECT_EQ(a[7].group, THGROUP_HOVER);
+  EXPECT_EQ(a[8].kind, ScriptAction::Save);
+  EXPECT_EQ(a[8].file, "/tmp/a b.scn");
+}
+
+TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
+  struct Case {
+    const char *line;
+    const char *words;
+  } cases[] = {
+      {"key Tavrin-B K", "at TIME ACTION"},
+      {"at x key Tavrin-B K", "not a number"},
+      {"at -1 key Tavrin-B K", "not a number of seconds"},
+      {"at nan warp 2", "not a number"},
+      {"at 1 launch Rocket", "unknown action \"launch\""},
+      {"at 1 key Tavrin-B", "key VESSEL KEY"},
+      {"at 1 key Tavrin-B K J", "key VESSEL KEY"},
+      {"at 1 key Tavrin-B F1", "unknown key"},
+      {"at 1 key Tavrin-B alt+K", "unknown key"},
+      {"at 1 key Tavrin-B shift+", "unknown key"},
+      {"at 1 warp 0", "not a positive number"},
+      {"at 1 warp inf", "not a positive number"},
+      {"at 1 focus", "focus VESSEL"},
+      {"at 1 thrust Rocket main", "thrust VESSEL GROUP LEVEL"},
+      {"at 1 thrust Rocket sideways 1", "unknown thruster group"},
+      {"at 1 thrust Rocket 2.5 1", "unknown thruster group"},
+      {"at 1 thrust Rocket 65 1", "unknown thruster group"},
+      {"at 1 thrust Rocket main 1.01", "from 0 to 1"},
+      {"at 1 thrust Rocket main -0.1", "from 0 to 1"},
+      {"at 1 save", "save FILE"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    try {
+      parse_script(std::string("at 0 warp 1\n# fine so far\n") + c.line + "\n", "m.script");
+      ADD_FAILURE() << "no error";
+    } catch (const InputError &e) {
+      EXPECT_EQ(e.file, "m.script");
+      EXPECT_EQ(e.line, 3);
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ScriptKeys, LettersMapToTheirScanCodes) {
+  struct Case {
+    const char *name;
+    DWORD code;
+  } cases[] = {{"G", 0x22}, {"J", 0x24}, {"K", 0x25}, {"V", 0x2F}, {"B", 0x30},
+               {"A", 0x1E}, {"Q", 0x10}, {"P", 0x19}, {"L", 0x26}, {"Z", 0x2C},
+               {"M", 0x32}, {"k", 0x25}, {"1", 0x02}, {"0", 0x0B}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD key = 0;
+    KeyMods mods;
+    ASSERT_TRUE(parse_key(c.name, key, mods));
+    EXPECT_EQ(key, c.code);
+  }
+  // Every letter has its own code, and its name reads back.
+  std::vector<DWORD> seen;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    DWORD key = 0;
+    KeyMods mods;
+    ASSERT_TRUE(parse_key(std::string(1, c), key, mods)) << c;
+    EXPECT_EQ(key_name(key), std::string(1, c));
+    for (DWORD k : seen) EXPECT_NE(k, key) << c;
+    seen.push_back(key);
+  }
+}
+
+// A runner over the fixture scenario (F1 in orbit, F2 landed), its events in one list.
+class ScriptRun : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    world().on_event([this](const Event &e) { events.push_back(e); });
+    world().load_scenario("fixture_flight.scn");
+  }
+  void fly_script(const char *text, double until) {
+    ScriptRunner runner(parse_script(text, "s.script"),
+                        [this](const Event &e) { events.push_back(e); });
+    fly(world(), runner, until, 0.1);
+  }
+  const Event *find(const std::string &type, const std::string &vessel = "") const {
+    for (const Event &e : events)
+      if (e.type == type && (vessel.empty() || e.vessel == vessel)) return &e;
+    return nullptr;
+  }
+  std::vector<Event> events;
+};
+
+TEST_F(ScriptRun, ActionsRunInFileOrderAtTheFirstFrameThatReachesTheirTime) {
+  fly_script(
+      "at 0.25 warp 2\n"
+      "at 0.1 thrust F1 main 0.5\n"  // waits for the line before it
+      "at 1 key F1 J\n"              // frames of 0.2 s now: 0.3, 0.5, ... 1.1
+      "at 1.1 thrust F1 main 0\n",
+      2);
+  std::vector<std::pair<std::string, double>> seen;
+  for (const Event &e : events)
+    if (e.type == "warp" || e.type == "thrust" || e.type == "key") seen.emplace_back(e.type, e.t);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].first, "warp");
+  EXPECT_NEAR(seen[0].second, 0.3, 1e-9);
+  EXPECT_EQ(seen[1].first, "thrust");
+  EXPECT_NEAR(seen[1].second, 0.3, 1e-9);
+  EXPECT_EQ(seen[2].first, "key");
+  EXPECT_NEAR(seen[2].second, 1.1, 1e-9);
+  EXPECT_NEAR(seen[3].second, 1.1, 1e-9);
+  EXPECT_EQ(world().time_acceleration(), 2);
+  EXPECT_EQ(world().vessel("F1").thrusters[0].level, 0);
+  EXPECT_NE(find("created", "F1-3"), nullptr);  // the key reached the vessel
+}
+
+TEST_F(ScriptRun, ATimeReachedWithinRoundingRunsAtThatFrame) {
+  // Ten frames of 0.1 s fall short of 1 by a rounding error; the action still runs there.
+  fly_script("at 1 warp 3\n", 2);
+  ASSERT_NE(find("warp"), nullptr);
+  EXPECT_NEAR(find("warp")->t, 1.0, 1e-9);
+}
+
+TEST_F(ScriptRun, AReleasedCraftCanBeNamedOnceItExists) {
+  fly_script(
+      "at 0 key F1 J\n"
+      "at 0.2 thrust F1-3 main 1\n"
+      "at 0.3 focus F1-3\n",
+      0.5);
+  EXPECT_EQ(world().vessel("F1-3").thrusters[0].level, 1);
+  EXPECT_EQ(world().focus(), &world().vessel("F1-3"));
+}
+
+TEST_F(ScriptRun, AnActionTheWorldCannotDoNamesItsScriptLine) {
+  struct Case {
+    const char *script;
+    int line;
+    const char *words;
+  } cases[] = {
+      {"at 0 key F1 K\nat 0.5 key F9 K\n", 2, "no vessel named \"F9\" at 0.50 s"},
+      {"at 0 thrust F1-3 main 1\nat 0 key F1 J\n", 1, "no vessel named \"F1-3\""},
+      {"at 0.2 thrust F2 hover 1\n", 1, "has no thruster group hover"},
+      {"at 0 focus F2\nat 0.1 focus F1\n", 2, "cannot take the focus"},
+      {"at 0 save /nonexistent-dir/x.scn\n", 1, "cannot write"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    fresh_world();
+    world().load_scenario("fixture_flight.scn");
+    world().vessel("F1").setup.focus_enabled = false;  // a vessel that refuses the focus
+    try {
+      fly_script(c.script, 1);
+      ADD_FAILURE() << "no error";
+    } catch (const InputError &e) {
+      EXPECT_EQ(e.file, "s.script");
+      EXPECT_EQ(e.line, c.line);
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vk::host

@@ -1,0 +1,126 @@
+// The timeline: JSON that a JSON reader accepts, HUD rows reported when they change, and an
+// events file that appears whole or not at all.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/timeline.h"
+#include "tests/support/test_world.h"
+
+namespace vk::host {
+namespace {
+
+TEST(TimelineJson, StringsEscapeWhatJsonRequires) {
+  struct Case {
+    const char *text, *json;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"\n\t\r", "\"\\n\\t\\r\""},
+      {"\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
+      {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},  // UTF-8 passes through
+      {"\xe2\x82\xac 5", "\"\xe2\x82\xac 5\""},
+      {"caf\xe9", "\"caf\\u00e9\""},                  // a Latin-1 byte
+      {"\xc3", "\"\\u00c3\""},                        // a sequence cut short
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},  // an encoded surrogate
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},             // an overlong slash
+  };
+  for (const Case &c : cases) EXPECT_EQ(json_string(c.text), c.json) << c.text;
+}
+
+TEST(TimelineJson, FieldsKeepNumbersAndBooleansBareAndQuoteTheRest) {
+  Event e{0.9999999999999999,
+          "key",
+          "Tavrin \"B\"",
+          "consumed",
+          {{"key", "37"},
+           {"consumed", "true"},
+           {"level", "-0.5e-3"},
+           {"class", "Tavrin/tavrin_b"},
+           {"code", "037"},
+           {"size", "1."},
+           {"word", "True"}}};
+  EXPECT_EQ(event_json(e),
+            "{\"t\":1,\"type\":\"key\",\"vessel\":\"Tavrin \\\"B\\\"\",\"detail\":\"consumed\","
+            "\"key\":37,\"consumed\":true,\"level\":-0.5e-3,\"class\":\"Tavrin/tavrin_b\","
+            "\"code\":\"037\",\"size\":\"1.\",\"word\":\"True\"}");
+  std::vector<HudText> rows = {{11, 116, "Remaining dV 1.00 m/s", 0}, {11, 129, "K = \"x\"", 0}};
+  EXPECT_EQ(event_json(Event{12.5, "hud", "P", "", {}}, &rows),
+            "{\"t\":12.5,\"type\":\"hud\",\"vessel\":\"P\",\"detail\":\"\",\"rows\":["
+            "{\"x\":11,\"y\":116,\"text\":\"Remaining dV 1.00 m/s\"},"
+            "{\"x\":11,\"y\":129,\"text\":\"K = \\\"x\\\"\"}]}");
+}
+
+class TimelineWorld : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("vk_timeline_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    world().load_scenario("fixture_flight.scn");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    WorldTest::TearDown();
+  }
+  static std::string read(const std::filesystem::path &p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(TimelineWorld, HudRowsAreAnEventWhenTheyOrTheFocusChange) {
+  Timeline timeline(nullptr);
+  timeline.watch_hud(world());
+  EXPECT_EQ(timeline.count("hud"), 0u);  // no frame flown yet
+  world().step(0.1);
+  timeline.watch_hud(world());
+  timeline.watch_hud(world());
+  EXPECT_EQ(timeline.count("hud"), 1u);  // F1's rows, once
+  world().set_focus(world().vessel("F2"));
+  timeline.watch_hud(world());
+  EXPECT_EQ(timeline.count("hud"), 2u);  // the same rows, but another vessel's
+  timeline.watch_hud(world());
+  EXPECT_EQ(timeline.count("hud"), 2u);
+}
+
+TEST_F(TimelineWorld, EventsFileAppearsOnlyWhenCommitted) {
+  auto file = dir / "events.jsonl";
+  {
+    Timeline timeline(nullptr);
+    timeline.write_events(file);
+    timeline.attach(world());
+    timeline.watch_hud(world());
+    world().press_key(world().vessel("F1"), OAPI_KEY_K);
+    fresh_world().load_scenario("fixture_flight.scn");  // the timeline outlives its world
+  }                                                     // a run that failed: nothing left behind
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+  {
+    Timeline timeline(nullptr, 800, 600);
+    timeline.write_events(file);
+    timeline.attach(world());
+    world().step(0.5);
+    timeline.watch_hud(world());
+    world().press_key(world().vessel("F1"), OAPI_KEY_K);
+    timeline.commit();
+  }
+  EXPECT_EQ(read(file),
+            "{\"t\":0.5,\"type\":\"hud\",\"vessel\":\"F1\",\"detail\":\"fixture\",\"rows\":["
+            "{\"x\":400,\"y\":300,\"text\":\"fixture\"}]}\n"
+            "{\"t\":0.5,\"type\":\"key\",\"vessel\":\"F1\",\"detail\":\"not consumed\",\"key\":37,"
+            "\"down\":true,\"shift\":false,\"right_shift\":false,\"control\":false,\"consumed\":"
+            "false}\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+}  // namespace
+}  // namespace vk::host

@@ -1,0 +1,36 @@
+// The Earth's air against the tables of the 1976 standard atmosphere.
+#include <gtest/gtest.h>
+
+#include "host/atmosphere.h"
+
+using vk::host::standard_density;
+
+TEST(StandardAtmosphere, DensityMatchesTheStandardTables) {
+  struct Case {
+    double altitude, density, tolerance;  // m, kg/m^3, fraction
+  } cases[] = {
+      {0, 1.2250, 1e-4},        {1000, 1.1117, 1e-3},     {5000, 0.73643, 1e-3},
+      {10000, 0.41351, 1e-3},   {15000, 0.19476, 1e-3},   {20000, 0.088910, 1e-3},
+      {30000, 0.018410, 1e-3},  {40000, 3.9957e-3, 1e-3}, {50000, 1.0269e-3, 1e-3},
+      {60000, 3.0968e-4, 1e-3}, {70000, 8.2829e-5, 1e-3}, {80000, 1.8458e-5, 1e-3},
+      {86000, 6.958e-6, 2e-3},  {95000, 1.393e-6, 1e-2},  {100000, 5.604e-7, 1e-3},
+      {120000, 2.222e-8, 1e-3},
+  };
+  for (const Case &c : cases)
+    EXPECT_NEAR(standard_density(c.altitude), c.density, c.density * c.tolerance)
+        << "at " << c.altitude << " m";
+}
+
+TEST(StandardAtmosphere, DensityFallsSteadilyToNothingAboveTheTop) {
+  double last = standard_density(-500);
+  for (double h = 0; h <= vk::host::kAtmosphereTop; h += 250) {
+    double rho = standard_density(h);
+    ASSERT_GT(rho, 0) << h;
+    ASSERT_LT(rho, last) << h;
+    // No step where the layers hand over to the upper table.
+    ASSERT_GT(rho, last * 0.9) << h;
+    last = rho;
+  }
+  EXPECT_EQ(standard_density(vk::host::kAtmosphereTop + 1), 0);
+  EXPECT_EQ(standard_density(7e6), 0);
+}

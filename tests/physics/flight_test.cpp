@@ -1,0 +1,42 @@
+#include "tests/physics/flight_test.h"
+
+#include <dlfcn.h>
+
+#include "host/geometry.h"
+
+namespace vk::test {
+
+host::World &FlightTest::flight_world(bool journal, const std::string &system) {
+  host::WorldOptions o = test_options();
+  o.roots.push_back(VK_PHYSICS_ROOT);
+  o.motion = true;
+  o.journal = journal;
+  o.system = system;
+  return fresh_world(o);
+}
+
+LiftLog &FlightTest::lift_log() {
+  for (const host::Module *m : world().modules())
+    if (m->name == "drag_body") {
+      auto log = reinterpret_cast<LiftLog *(*)()>(dlsym(m->library, "drag_body_lift_log"));
+      if (log) return *log();
+    }
+  throw std::logic_error("the drag body module is not loaded");
+}
+
+void FlightTest::place(host::Vessel &v, host::Body &body, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 x,
+                       VECTOR3 y, VECTOR3 z, VECTOR3 vrot) {
+  VECTOR3 arot = host::euler_from_rotation(host::Mat3::columns(x, y, z));
+  world().place_flying(v, body, rpos, rvel, arot, vrot);
+}
+
+VECTOR3 FlightTest::air_velocity(const host::Body &body, VECTOR3 rpos) {
+  double w = 2 * kPi / body.rotation_period;
+  return {-w * rpos.z, 0, w * rpos.x};
+}
+
+double FlightTest::altitude(const host::Vessel &v) const {
+  return host::length(v.state.rpos) - v.state.ref->radius;
+}
+
+}  // namespace vk::test

@@ -1,0 +1,149 @@
+// Gravity and the bodies' orbits: a vessel in a circular Earth orbit, the planets and comet
+// nuclei on theirs, the reference body changing hands, and the solar-system file's orbits.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "host/geometry.h"
+#include "tests/physics/flight_test.h"
+
+using namespace vk::host;
+using vk::test::kPi;
+
+namespace {
+class Orbits : public vk::test::FlightTest {};
+}  // namespace
+
+TEST_F(Orbits, CircularOrbitAt7000KmKeepsItsRadiusOverTenRevolutions) {
+  flight_world(false);
+  Body &earth = *world().find_body("Earth");
+  Vessel &v = world().add_vessel("Orbiter", "Fixture/fixture_vessel");
+  const double r0 = 7.0e6, speed = std::sqrt(earth.gm() / r0);
+  const double period = 2 * kPi * r0 / speed;
+  // Inclined 30 degrees to the equator, so that every axis takes part.
+  world().place_flying(v, earth, {r0, 0, 0}, {0, speed * 0.5, speed * std::cos(kPi / 6)});
+  double worst = 0;
+  long frames = std::lround(10 * period / 0.1);
+  for (long i = 0; i < frames; ++i) {
+    world().step(0.1);
+    worst = std::fmax(worst, std::fabs(length(v.state.rpos) - r0) / r0);
+    ASSERT_FALSE(v.state.landed);
+  }
+  std::printf(
+      "[ figure ] 7000 km orbit, 10 revolutions (%ld frames of 0.1 s): largest radius "
+      "error %.3e (%.4g m)\n",
+      frames, worst, worst * r0);
+  RecordProperty("largest_radius_error", std::to_string(worst));
+  EXPECT_LT(worst, 1e-3);
+  EXPECT_EQ(v.state.ref, &earth);
+  // Back where it started after whole revolutions.
+  EXPECT_LT(length(v.state.rpos - VECTOR3{r0, 0, 0}), 1e-4 * r0);
+}
+
+TEST_F(Orbits, BodiesGoRoundTheSunOnCirclesAtTheRateOfItsGravity) {
+  for (const char *name : {"Earth", "Kerrin-A", "Kerrin-B"}) {
+    flight_world(false);
+    const Body &sun = *world().find_body("Sun");
+    const Body &b = *world().find_body(name);
+    const VECTOR3 sun0 = sun.pos, r0 = b.pos - sun.pos, v0 = b.vel;
+    const double r = length(r0), period = 2 * kPi * std::sqrt(r * r * r / sun.gm());
+    for (int i = 0; i < 1000; ++i) world().step(period / 4 / 1000);
+    // A quarter turn on, in the plane and sense of the file's position and velocity.
+    EXPECT_LT(length(b.pos - sun.pos - unit(v0) * r) / r, 1e-9) << name;
+    EXPECT_LT(length(b.vel + unit(r0) * std::sqrt(sun.gm() / r)) / length(v0), 1e-9) << name;
+    EXPECT_EQ(length(sun.pos - sun0), 0);
+  }
+}
+
+TEST_F(Orbits, WithoutMotionTheBodiesStayPut) {
+  Body &earth = *world().find_body("Earth");
+  VECTOR3 start = earth.pos;
+  world().run_until(86400, 3600);
+  EXPECT_EQ(length(earth.pos - start), 0);
+  EXPECT_NEAR(earth.rotation, std::fmod(2 * kPi * 86400 / earth.rotation_period, 2 * kPi), 1e-12);
+}
+
+TEST_F(Orbits, AVesselNearerANucleusThanTheEarthFliesAboutTheNucleus) {
+  flight_world();
+  Body &earth = *world().find_body("Earth");
+  Body &nucleus = *world().find_body("Kerrin-A");
+  Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
+  // Given relative to the Earth, but 20 km from the nucleus and drifting past it.
+  VECTOR3 offset{20000, 0, 0}, drift{0, 0, 5}, nucleus_vel = nucleus.vel;
+  world().place_flying(v, earth, nucleus.pos - earth.pos + offset, nucleus.vel - earth.vel + drift);
+  VECTOR3 before = earth.pos + v.state.rpos;
+  world().step(1);
+  ASSERT_EQ(v.state.ref, &nucleus);
+  EXPECT_EQ(v.object->GetSurfaceRef(), nucleus.handle());
+  EXPECT_NEAR(v.object->GetAltitude(), length(offset + drift * 1) - nucleus.radius, 0.01);
+  VECTOR3 after;
+  v.object->GetGlobalPos(after);
+  // Where the drift and the nucleus's orbit took it: no jump in the global frame.
+  EXPECT_NEAR(length(after - before - (nucleus_vel + drift) * 1), 0, 0.1);
+}
+
+TEST_F(Orbits, SolarSystemFileRefusesOrbitsItCannotFly) {
+  auto root = std::filesystem::temp_directory_path() / ("vk_orbits_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "Config");
+  const std::string sun = "BODY Sun\n  Mass 2e30\n  Radius 7e8\nEND\n";
+  struct Case {
+    const char *name, *text, *message;
+    int line;
+  } cases[] = {
+      {"slow",
+       "BODY P\n  Mass 1e24\n  Radius 6e6\n  Parent Sun\n  Pos 1.5e11 0 0\n"
+       "  Vel 0 0 20000\nEND\n",
+       "Vel is not a circular orbit about Sun", 10},
+      {"radial",
+       "BODY P\n  Mass 1e24\n  Radius 6e6\n  Parent Sun\n  Pos 1.5e11 0 0\n"
+       "  Vel 29800 0 0\nEND\n",
+       "Vel is not a circular orbit about Sun", 10},
+      {"orphan", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Parent Moon\n  Pos 1.5e11 0 0\nEND\n",
+       "parent \"Moon\" is not a body defined above", 8},
+  };
+  for (const Case &c : cases) {
+    std::ofstream(root / "Config" / (std::string(c.name) + ".cfg")) << sun << c.text;
+    WorldOptions o = vk::test::test_options();
+    o.roots = {root};
+    o.system = c.name;
+    o.motion = true;
+    world_.reset();
+    try {
+      World w(o);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const InputError &e) {
+      EXPECT_EQ(e.line, c.line) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(e.file, (root / "Config" / (std::string(c.name) + ".cfg")).string());
+    }
+  }
+  // The same body on its circular speed flies.
+  std::ofstream(root / "Config" / "good.cfg")
+      << sun << "BODY P\n  Mass 1e24\n  Radius 6e6\n  Parent Sun\n  Pos 1.5e11 0 0\n"
+      << "  Vel 0 0 " << std::sqrt(Body::kGravitationalConstant * 2e30 / 1.5e11) << "\nEND\n";
+  WorldOptions o = vk::test::test_options();
+  o.roots = {root};
+  o.system = "good";
+  o.motion = true;
+  World w(o);
+  EXPECT_TRUE(w.find_body("P")->orbiting);
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(Orbits, CraftReleasedDuringAFrameStartsMovingInTheNext) {
+  flight_world();
+  Body &earth = *world().find_body("Earth");
+  Vessel &parent = world().add_vessel("F", "Fixture/fixture_vessel");
+  const double r = 7.0e6, speed = std::sqrt(earth.gm() / r);
+  world().place_flying(parent, earth, {r, 0, 0}, {0, 0, speed});
+  world().press_key(parent, OAPI_KEY_J);  // the fixture releases a copy in its next pre-step
+  const VECTOR3 released_at = parent.state.rpos;
+  world().step(0.1);
+  Vessel &child = world().vessel("F-1");
+  EXPECT_EQ(length(child.state.rpos - released_at), 0);
+  EXPECT_NEAR(length(parent.state.rpos - released_at), speed * 0.1, 0.01);
+  world().step(0.1);
+  EXPECT_NEAR(length(child.state.rpos - released_at), speed * 0.1, 0.01);
+}
