@@ -8,6 +8,8 @@ namespace vk::host {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+// The date at which the solar-system file's positions and rotation angles hold.
+constexpr double kEpochMjd = 51544.5;
 
 double rotation_at(const Body &b, double t) {
   return b.rotation_period != 0
@@ -49,7 +51,10 @@ int World::Impl::body_index(const Body *b) const {
   return -1;
 }
 
-void World::Impl::bodies_at(double t, std::vector<BodyMotion> &out) const {
+void World::Impl::bodies_at(double simt_at, std::vector<BodyMotion> &out) const {
+  // The bodies keep the calendar's time, so a scenario saved and read again (its date then
+  // being the new world's start) finds them where they were.
+  const double t = simt_at + (options.start_mjd - kEpochMjd) * 86400.0;
   const std::size_t n = bodies.size();
   out.assign(n, BodyMotion{});
   // 0: not yet placed, 1: being placed (a parent loop ends here), 2: placed.

@@ -83,7 +83,9 @@ void World::Impl::report_changes() {
     for (std::size_t s = 0; s < v.streams.size(); ++s) {
       Stream &st = v.streams[s];
       if (st.kind != Stream::Exhaust) continue;
-      bool flowing = v.thrusters[st.thruster].level > 0;
+      // A stream shows its thruster's output: none once the thruster's resource is spent.
+      const Thruster &t = v.thrusters[st.thruster];
+      bool flowing = t.level > 0 && (t.propellant < 0 || v.propellants[t.propellant].mass > 0);
       if (flowing != st.flowing)
         emit("stream", &v, "stream " + std::to_string(s) + (flowing ? " on" : " off"),
              {{"stream", std::to_string(s)}, {"flowing", flowing ? "true" : "false"}});

@@ -44,7 +44,9 @@ bool numbers(const std::string &text, double *out, int count) {
   return !(in >> extra);
 }
 
-std::string vec(VECTOR3 v) { return number(v.x) + " " + number(v.y) + " " + number(v.z); }
+std::string vec(VECTOR3 v) {
+  return number(v.x) + " " + number(v.y) + " " + number(v.z);
+}
 std::string deg(VECTOR3 v, int decimals) {
   return fixed(v.x / kDeg, decimals) + " " + fixed(v.y / kDeg, decimals) + " " +
          fixed(v.z / kDeg, decimals);
@@ -266,13 +268,15 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           block = Block::Top;
         } else if (starts_with_word(line, "System", rest)) {
           if (rest != w.options.system)
-            throw InputError(file, n, "solar system \"" + rest + "\" is not the world's (\"" +
-                                          w.options.system + "\")");
+            throw InputError(
+                file, n,
+                "solar system \"" + rest + "\" is not the world's (\"" + w.options.system + "\")");
         } else if (starts_with_word(line, "Date", rest)) {
           std::string mjd;
           if (!starts_with_word(rest, "MJD", mjd) || !numbers(mjd, &value, 1))
             throw InputError(file, n, "expected \"Date MJD number\"");
           w.options.start_mjd = value - w.simt / 86400.0;
+          w.update_bodies();
         } else {
           throw InputError(file, n, "unknown environment line \"" + line + "\"");
         }
@@ -338,12 +342,14 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
     }
   }
   if (block != Block::Top)
-    throw InputError(file, n, block == Block::Ship ? "ship block without END"
-                                                   : "block not closed at the end of the file");
+    throw InputError(file, n,
+                     block == Block::Ship ? "ship block without END"
+                                          : "block not closed at the end of the file");
   if (!saw_ships) throw InputError(file, n, "no BEGIN_SHIPS block");
   if (!focus_name.empty()) {
     Vessel *v = find_vessel(focus_name);
-    if (!v) throw InputError(file, focus_line, "focus vessel \"" + focus_name + "\" does not exist");
+    if (!v)
+      throw InputError(file, focus_line, "focus vessel \"" + focus_name + "\" does not exist");
     w.focus = v;
   }
 }
@@ -356,7 +362,7 @@ std::string World::scenario_text() {
     for (const auto &l : w.description) out += l + "\n";
     out += "END_DESC\n\n";
   }
-  out += "BEGIN_ENVIRONMENT\n  System " + w.options.system + "\n  Date MJD " + fixed(mjd(), 6) +
+  out += "BEGIN_ENVIRONMENT\n  System " + w.options.system + "\n  Date MJD " + fixed(mjd(), 10) +
          "\nEND_ENVIRONMENT\n\n";
   if (w.focus) out += "BEGIN_FOCUS\n  Ship " + w.focus->name + "\nEND_FOCUS\n\n";
   out += "BEGIN_SHIPS\n";

@@ -90,17 +90,18 @@ TEST(VesselhostCommand, RunsAScenarioAndSavesIt) {
   auto saved = dir / "out.scn";
   std::string roots = std::string("VK_ROOT=") + VK_ROOT + ":" + VK_FIXTURE_ROOT + " ";
   std::string cmd = roots + VK_HOST_CLI + " run fixture_flight.scn --until 2 --dt 0.5 --save " +
-        saved.string() + " > " + (dir / "log").string() + " 2>&1";
+                    saved.string() + " > " + (dir / "log").string() + " 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << read(dir / "log");
   std::string text = read(saved);
   EXPECT_NE(text.find("Date MJD 51544.500023"), std::string::npos) << text;
   EXPECT_NE(text.find("F1:Fixture/fixture_vessel"), std::string::npos);
 
   // A failing run leaves no file behind and names the line.
-  std::ofstream(dir / "bad.scn") << "BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  RPOS x\nEND\nEND_SHIPS\n";
+  std::ofstream(dir / "bad.scn")
+      << "BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  RPOS x\nEND\nEND_SHIPS\n";
   auto not_saved = dir / "never.scn";
-  cmd = roots + VK_HOST_CLI + " run " + (dir / "bad.scn").string() +
-        " --save " + not_saved.string() + " > " + (dir / "log") .string() + " 2>&1";
+  cmd = roots + VK_HOST_CLI + " run " + (dir / "bad.scn").string() + " --save " +
+        not_saved.string() + " > " + (dir / "log").string() + " 2>&1";
   EXPECT_NE(std::system(cmd.c_str()), 0);
   EXPECT_NE(read(dir / "log").find("bad.scn:3:"), std::string::npos) << read(dir / "log");
   EXPECT_FALSE(std::filesystem::exists(not_saved));
@@ -147,4 +148,23 @@ TEST_F(Scenario, GarbledScenariosEndInAnErrorOrAWorldNeverACrash) {
   }
   EXPECT_GT(errors, 0);
   EXPECT_GT(loaded, 0);
+}
+
+TEST_F(Scenario, ReloadedScenarioFindsTheBodiesWhereTheyWere) {
+  auto options = vk::test::test_options();
+  options.motion = true;  // the Earth on its orbit as well as turning
+  fresh_world(options).load_scenario(fixture_scenario());
+  world().run_until(5000, 10);
+  const Body before = *world().find_body("Earth");
+  VECTOR3 pad_before;
+  world().vessel("F2").object->GetGlobalPos(pad_before);
+  std::string saved = world().scenario_text();
+
+  fresh_world(options).load_scenario_text(saved, "saved.scn");
+  const Body &after = *world().find_body("Earth");
+  EXPECT_NEAR(after.rotation, before.rotation, 1e-9);
+  EXPECT_LT(length(after.pos - before.pos), 1.0);  // metres, on an orbit of 150 million km
+  VECTOR3 pad_after;
+  world().vessel("F2").object->GetGlobalPos(pad_after);
+  EXPECT_LT(length(pad_after - pad_before), 1.0);
 }

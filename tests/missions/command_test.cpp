@@ -49,7 +49,7 @@ TEST_F(Command, RunFliesAScriptAndWritesItsTimelineAsJsonLines) {
   // The scenario saved at 2 s by the script, and at the end; the end reads back to itself.
   EXPECT_NE(read("mid.scn").find("F1-3:Fixture/fixture_vessel"), std::string::npos);
   std::string saved = read("out.scn");
-  EXPECT_NE(saved.find("Date MJD 51544.500035"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Date MJD 51544.5000347222"), std::string::npos) << saved;
   EXPECT_NE(saved.find("BEGIN_FOCUS\n  Ship F2\nEND_FOCUS"), std::string::npos) << saved;
   ASSERT_EQ(vesselhost("run " + path("out.scn") + " --until 0 --save " + path("again.scn")).status,
             0);
