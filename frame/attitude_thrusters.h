@@ -7,7 +7,7 @@ namespace vk {
 // Creates the thrusters in index order (t, 2t or 4t each, on tank with isp, reference
 // isp 0 and pressure 101400) and the twelve groups; groups of two and four are handed
 // over through group_buffer, the single ones through their entry in thrusters.
-void create_attitude_thrusters(const VESSEL &vessel, double t, double isp,
-                               PROPELLANT_HANDLE tank, THRUSTER_HANDLE (&thrusters)[34],
+void create_attitude_thrusters(const VESSEL &vessel, double t, double isp, PROPELLANT_HANDLE tank,
+                               THRUSTER_HANDLE (&thrusters)[34],
                                THRUSTER_HANDLE (&group_buffer)[4]);
 }  // namespace vk

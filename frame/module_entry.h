@@ -13,10 +13,16 @@ namespace vk {
 int module_version();
 }  // namespace vk
 
-#define VESSELKIT_MODULE(CLASS, DATE)                                                  \
-  VK_EXPORT VESSEL *ovcInit(OBJHANDLE hvessel, int flightmodel) {                      \
-    return new (std::nothrow) CLASS(hvessel, flightmodel);                             \
-  }                                                                                    \
-  VK_EXPORT void ovcExit(VESSEL *vessel) { delete static_cast<CLASS *>(vessel); }      \
-  VK_EXPORT const char *ModuleDate() { return DATE; }                                  \
-  VK_EXPORT int GetModuleVersion() { return vk::module_version(); }
+#define VESSELKIT_MODULE(CLASS, DATE)                             \
+  VK_EXPORT VESSEL *ovcInit(OBJHANDLE hvessel, int flightmodel) { \
+    return new (std::nothrow) CLASS(hvessel, flightmodel);        \
+  }                                                               \
+  VK_EXPORT void ovcExit(VESSEL *vessel) {                        \
+    delete static_cast<CLASS *>(vessel);                          \
+  }                                                               \
+  VK_EXPORT const char *ModuleDate() {                            \
+    return DATE;                                                  \
+  }                                                               \
+  VK_EXPORT int GetModuleVersion() {                              \
+    return vk::module_version();                                  \
+  }

@@ -47,8 +47,8 @@ constexpr ScenarioKey<V> mechanism_key(const char *key, std::int32_t V::*state, 
 struct KeyFields {
   const char *key;
   std::int32_t *value;
-  double *pos;      // null: integer line
-  double *second;   // null: one position
+  double *pos;     // null: integer line
+  double *second;  // null: one position
   const UINT *anim;
   const UINT *second_anim;
 };

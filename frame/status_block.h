@@ -22,13 +22,12 @@ struct StatusLine {
 
 // Draws "Remaining dV" at line factor 152 and then the given lines.
 void draw_status_block(const VESSEL &vessel, const HUDPAINTSPEC &hps, HDC hdc,
-                       PROPELLANT_HANDLE tank, double exhaust_velocity,
-                       const StatusLine *lines, std::size_t count);
+                       PROPELLANT_HANDLE tank, double exhaust_velocity, const StatusLine *lines,
+                       std::size_t count);
 
 template <class V, std::size_t N>
-void draw_status_block(const V &vessel, const HUDPAINTSPEC &hps, HDC hdc,
-                       PROPELLANT_HANDLE tank, double exhaust_velocity,
-                       const HintRow<V> (&rows)[N]) {
+void draw_status_block(const V &vessel, const HUDPAINTSPEC &hps, HDC hdc, PROPELLANT_HANDLE tank,
+                       double exhaust_velocity, const HintRow<V> (&rows)[N]) {
   StatusLine shown[N];
   std::size_t count = 0;
   for (const HintRow<V> &row : rows)

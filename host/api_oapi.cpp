@@ -103,7 +103,8 @@ void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3 *pos) {
   if (!w || !pos) return;
   *pos = {0, 0, 0};
   VECTOR3 a, b;
-  if (object_pos(*w, hObj, "oapiGetRelativePos", a) && object_pos(*w, hRef, "oapiGetRelativePos", b))
+  if (object_pos(*w, hObj, "oapiGetRelativePos", a) &&
+      object_pos(*w, hRef, "oapiGetRelativePos", b))
     *pos = a - b;
 }
 
@@ -139,7 +140,8 @@ void oapiWriteScenario_string(FILEHANDLE scn, const char *item, const char *stri
   World::Impl *w = begin("oapiWriteScenario_string", item, string);
   if (!w) return;
   if (ScenarioWriter *wr = writer_for(*w, scn, "oapiWriteScenario_string")) {
-    if (!item || !*item || std::strpbrk(item, " \t\r\n") || (string && std::strpbrk(string, "\r\n")))
+    if (!item || !*item || std::strpbrk(item, " \t\r\n") ||
+        (string && std::strpbrk(string, "\r\n")))
       return w->diagnose(w->caller(), "oapiWriteScenario_string",
                          "a key must be one word and a value one line");
     wr->lines.push_back(std::string(item) + " " + (string ? string : ""));

@@ -7,14 +7,17 @@ using namespace vk::host;
 
 namespace {
 
-World::Impl &W() { return *current_impl(); }
+World::Impl &W() {
+  return *current_impl();
+}
 
 // Propellant or thruster of this vessel behind a handle, or -1 with a diagnostic.
 int owned(Vessel *v, const void *h, HandleEntry::Kind kind, const char *op) {
   const HandleEntry *e = W().lookup(h, kind);
   if (!e || e->vessel != v) {
-    W().diagnose(v, op, std::string(kind == HandleEntry::Propellant ? "propellant" : "thruster") +
-                            " handle was not given out to this vessel");
+    W().diagnose(v, op,
+                 std::string(kind == HandleEntry::Propellant ? "propellant" : "thruster") +
+                     " handle was not given out to this vessel");
     return -1;
   }
   return e->index;
@@ -37,11 +40,11 @@ bool safe_mesh_name(const std::string &p) {
 
 }  // namespace
 
-#define ENTER(op, ...)                                   \
-  Vessel *v = enter(handle_, op, ##__VA_ARGS__);          \
+#define ENTER(op, ...)                           \
+  Vessel *v = enter(handle_, op, ##__VA_ARGS__); \
   if (!v) return
-#define ENTER_OR(result, op, ...)                        \
-  Vessel *v = enter(handle_, op, ##__VA_ARGS__);          \
+#define ENTER_OR(result, op, ...)                \
+  Vessel *v = enter(handle_, op, ##__VA_ARGS__); \
   if (!v) return result
 
 // ---------------------------------------------------------------- construction
@@ -220,8 +223,8 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
                                                         MGROUP_TRANSFORM *trans,
                                                         ANIMATIONCOMPONENT_HANDLE parent) const {
-  ENTER_OR(nullptr, "AddAnimationComponent", anim, state0, state1,
-           static_cast<const void *>(trans), static_cast<const void *>(parent));
+  ENTER_OR(nullptr, "AddAnimationComponent", anim, state0, state1, static_cast<const void *>(trans),
+           static_cast<const void *>(parent));
   const char *op = "AddAnimationComponent";
   World::Impl &w = W();
   if (anim >= v->animations.size()) {
@@ -229,7 +232,8 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
     return nullptr;
   }
   if (!(state0 >= 0 && state1 <= 1 && state0 < state1)) {
-    w.diagnose(v, op, "range " + number(state0) + " to " + number(state1) + " is not within 0 to 1");
+    w.diagnose(v, op,
+               "range " + number(state0) + " to " + number(state1) + " is not within 0 to 1");
     return nullptr;
   }
   if (!trans || trans->type < MGROUP_TRANSFORM::ROTATE || trans->type > MGROUP_TRANSFORM::SCALE) {
@@ -282,7 +286,8 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
   v->components.push_back(c);
   v->animations[anim].components.push_back(index);
   // During the class set-up the meshes may still be added; they are checked at its end.
-  if (!(w.phase() == Phase::ClassSetup && w.caller() == v)) w.check_component(*v, v->components.back());
+  if (!(w.phase() == Phase::ClassSetup && w.caller() == v))
+    w.check_component(*v, v->components.back());
   return c.handle;
 }
 
@@ -415,8 +420,8 @@ PSTREAM_HANDLE add_stream(Vessel *v, Stream s, const char *op, PARTICLESTREAMSPE
     s.record = pss;
   }
   (void)op;
-  s.handle = W().new_handle<PSTREAM_HANDLE>(HandleEntry::Stream, v,
-                                            static_cast<int>(v->streams.size()));
+  s.handle =
+      W().new_handle<PSTREAM_HANDLE>(HandleEntry::Stream, v, static_cast<int>(v->streams.size()));
   v->streams.push_back(s);
   return s.handle;
 }
@@ -450,8 +455,8 @@ PSTREAM_HANDLE VESSEL::AddReentryStream(PARTICLESTREAMSPEC *pss) const {
 
 LightEmitter *VESSEL::AddSpotLight(const VECTOR3 &pos, const VECTOR3 &dir, double range,
                                    double att0, double att1, double att2, double umbra,
-                                   double penumbra, const COLOUR4 &diffuse,
-                                   const COLOUR4 &specular, const COLOUR4 &ambient) const {
+                                   double penumbra, const COLOUR4 &diffuse, const COLOUR4 &specular,
+                                   const COLOUR4 &ambient) const {
   ENTER_OR(nullptr, "AddSpotLight", pos, dir, range, att0, att1, att2, umbra, penumbra);
   auto light = std::make_unique<HostLight>();
   light->vessel = v;
@@ -492,8 +497,7 @@ void LightEmitter::Activate(bool active) {
   record(W(), l->vessel->journal, "LightEmitter::Activate", l->index, active);
   SpotLight &s = l->vessel->lights[l->index];
   if (s.active != active)
-    W().emit("light", l->vessel,
-             "light " + std::to_string(l->index) + (active ? " on" : " off"),
+    W().emit("light", l->vessel, "light " + std::to_string(l->index) + (active ? " on" : " off"),
              {{"light", std::to_string(l->index)}, {"active", active ? "true" : "false"}});
   s.active = active;
 }
@@ -554,7 +558,9 @@ OBJHANDLE VESSEL::GetSurfaceRef() const {
   return v->state.ref ? v->state.ref->handle() : nullptr;
 }
 
-OBJHANDLE VESSEL::GetHandle() const { return handle_; }
+OBJHANDLE VESSEL::GetHandle() const {
+  return handle_;
+}
 
 char *VESSEL::GetName() const {
   static char none[] = "";
@@ -598,11 +604,13 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
   ENTER("ParseScenarioLineEx", line ? line : "");
   World::Impl &w = W();
   ScenarioReader *r = w.reader;
-  if (!r || r->vessel != v) return w.diagnose(v, "ParseScenarioLineEx", "not reading this vessel's scenario block");
+  if (!r || r->vessel != v)
+    return w.diagnose(v, "ParseScenarioLineEx", "not reading this vessel's scenario block");
   if (!line) return w.diagnose(v, "ParseScenarioLineEx", "no line");
   if (!status) return w.diagnose(v, "ParseScenarioLineEx", "no status record");
   std::string error;
-  if (!w.parse_host_line(*v, line, *static_cast<ParsedState *>(status), error) && r->error.empty()) {
+  if (!w.parse_host_line(*v, line, *static_cast<ParsedState *>(status), error) &&
+      r->error.empty()) {
     r->error = error;
     r->error_line = r->current_line;
   }
@@ -630,22 +638,40 @@ void VESSEL2::clbkAfterCreation() {}
 void VESSEL2::clbkBeforeStep(double, double, double) {}
 void VESSEL2::clbkPostStep(double, double, double) {}
 void VESSEL2::clbkDrawHUD(int, const HUDPAINTSPEC *, HDC) {}
-int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char *) { return 0; }
-void VESSEL2::clbkSetStateEx(const void *status) { DefSetStateEx(status); }
+int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char *) {
+  return 0;
+}
+void VESSEL2::clbkSetStateEx(const void *status) {
+  DefSetStateEx(status);
+}
 void VESSEL2::clbkFocusChanged(bool, OBJHANDLE, OBJHANDLE) {}
 void VESSEL2::clbkVisualCreated(void *, int) {}
 void VESSEL2::clbkVisualDestroyed(void *, int) {}
-int VESSEL2::clbkConsumeDirectKey(char *) { return 0; }
+int VESSEL2::clbkConsumeDirectKey(char *) {
+  return 0;
+}
 void VESSEL2::clbkDockEvent(int, OBJHANDLE) {}
 void VESSEL2::clbkAnimate(double) {}
 void VESSEL2::clbkRCSMode(int) {}
 void VESSEL2::clbkNavMode(int, bool) {}
-bool VESSEL2::clbkLoadPanel(int) { return false; }
-bool VESSEL2::clbkLoadVC(int) { return false; }
-int VESSEL3::clbkGeneric(int, int, void *) { return 0; }
-bool VESSEL3::clbkLoadPanel2D(int, void *, DWORD, DWORD) { return false; }
-bool VESSEL3::clbkPanelMouseEvent(int, int, int, int, void *) { return false; }
-bool VESSEL3::clbkPanelRedrawEvent(int, int, SURFHANDLE, void *) { return false; }
+bool VESSEL2::clbkLoadPanel(int) {
+  return false;
+}
+bool VESSEL2::clbkLoadVC(int) {
+  return false;
+}
+int VESSEL3::clbkGeneric(int, int, void *) {
+  return 0;
+}
+bool VESSEL3::clbkLoadPanel2D(int, void *, DWORD, DWORD) {
+  return false;
+}
+bool VESSEL3::clbkPanelMouseEvent(int, int, int, int, void *) {
+  return false;
+}
+bool VESSEL3::clbkPanelRedrawEvent(int, int, SURFHANDLE, void *) {
+  return false;
+}
 
 // ---------------------------------------------------------------- transform records
 

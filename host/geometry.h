@@ -7,17 +7,33 @@
 
 namespace vk::host {
 
-inline VECTOR3 operator+(VECTOR3 a, VECTOR3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline VECTOR3 operator-(VECTOR3 a, VECTOR3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline VECTOR3 operator-(VECTOR3 a) { return {-a.x, -a.y, -a.z}; }
-inline VECTOR3 operator*(VECTOR3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline VECTOR3 operator*(double s, VECTOR3 a) { return a * s; }
-inline VECTOR3 operator/(VECTOR3 a, double s) { return {a.x / s, a.y / s, a.z / s}; }
-inline double dot(VECTOR3 a, VECTOR3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline VECTOR3 operator+(VECTOR3 a, VECTOR3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline VECTOR3 operator-(VECTOR3 a, VECTOR3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline VECTOR3 operator-(VECTOR3 a) {
+  return {-a.x, -a.y, -a.z};
+}
+inline VECTOR3 operator*(VECTOR3 a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+inline VECTOR3 operator*(double s, VECTOR3 a) {
+  return a * s;
+}
+inline VECTOR3 operator/(VECTOR3 a, double s) {
+  return {a.x / s, a.y / s, a.z / s};
+}
+inline double dot(VECTOR3 a, VECTOR3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline VECTOR3 cross(VECTOR3 a, VECTOR3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double length(VECTOR3 a) { return std::sqrt(dot(a, a)); }
+inline double length(VECTOR3 a) {
+  return std::sqrt(dot(a, a));
+}
 inline VECTOR3 unit(VECTOR3 a) {
   double l = length(a);
   return l > 0 ? a / l : VECTOR3{0, 0, 0};

@@ -46,8 +46,7 @@ const Call &Journal::nth(std::string_view op, std::size_t index) const {
   std::size_t n = 0;
   for (const Call &c : calls_)
     if (c.op == op && n++ == index) return c;
-  throw std::out_of_range("journal has no call " + std::string(op) + " #" +
-                          std::to_string(index));
+  throw std::out_of_range("journal has no call " + std::string(op) + " #" + std::to_string(index));
 }
 
 std::vector<std::string> Journal::ops() const {

@@ -36,7 +36,7 @@ class Journal {
   std::size_t count(std::string_view op) const;
   std::vector<const Call *> calls(std::string_view op) const;
   const Call &nth(std::string_view op, std::size_t index) const;  // throws if absent
-  std::vector<std::string> ops() const;                            // every op, in order
+  std::vector<std::string> ops() const;                           // every op, in order
 
  private:
   std::vector<Call> calls_;

@@ -72,8 +72,7 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
     std::string t = trim(line.substr(0, line.find(';')));
     if (t.empty() || t[0] == '#') continue;
     std::size_t eq = t.find('=');
-    if (eq == std::string::npos)
-      throw InputError(file.string(), n, "expected \"key = value\"");
+    if (eq == std::string::npos) throw InputError(file.string(), n, "expected \"key = value\"");
     cls.values.emplace_back(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
   }
   cls.module = cls.value("Module");
@@ -144,13 +143,16 @@ void InitLib(HINSTANCE hModule) {
     m->instance = hModule;
     ++m->init_lib_calls;
   }
-  if (w->options.journal) w->journal.add({"InitLib", {static_cast<const void *>(hModule)}, w->simt});
+  if (w->options.journal)
+    w->journal.add({"InitLib", {static_cast<const void *>(hModule)}, w->simt});
 }
 
 FARPROC GetProcAddress(HINSTANCE hModule, const char *name) {
   World::Impl *w = current_impl();
   if (w && w->options.journal)
-    w->journal.add({"GetProcAddress", {static_cast<const void *>(hModule), std::string(name ? name : "")}, w->simt});
+    w->journal.add({"GetProcAddress",
+                    {static_cast<const void *>(hModule), std::string(name ? name : "")},
+                    w->simt});
   if (!hModule || !name) return nullptr;
   if (Module *m = module_of(hModule)) m->proc_lookups.emplace_back(name);
   Dl_info info{};

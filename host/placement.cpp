@@ -115,8 +115,8 @@ void World::Impl::apply_state_record(Vessel &v, const StateRecordV2 &rec) {
   }
   for (DWORD i = 0; rec.fuel && i < rec.nfuel; ++i) {
     if (rec.fuel[i].idx >= v.propellants.size()) {
-      diagnose(&v, "DefSetStateEx", "propellant index " + std::to_string(rec.fuel[i].idx) +
-                                        " does not exist");
+      diagnose(&v, "DefSetStateEx",
+               "propellant index " + std::to_string(rec.fuel[i].idx) + " does not exist");
       continue;
     }
     Propellant &p = v.propellants[rec.fuel[i].idx];
@@ -124,12 +124,11 @@ void World::Impl::apply_state_record(Vessel &v, const StateRecordV2 &rec) {
   }
   for (DWORD i = 0; rec.thruster && i < rec.nthruster; ++i) {
     if (rec.thruster[i].idx >= v.thrusters.size()) {
-      diagnose(&v, "DefSetStateEx", "thruster index " + std::to_string(rec.thruster[i].idx) +
-                                        " does not exist");
+      diagnose(&v, "DefSetStateEx",
+               "thruster index " + std::to_string(rec.thruster[i].idx) + " does not exist");
       continue;
     }
-    v.thrusters[rec.thruster[i].idx].level =
-        std::fmax(0.0, std::fmin(1.0, rec.thruster[i].level));
+    v.thrusters[rec.thruster[i].idx].level = std::fmax(0.0, std::fmin(1.0, rec.thruster[i].level));
   }
 }
 

@@ -89,7 +89,7 @@ struct Stream {
   bool has_pos = false;
   VECTOR3 pos{0, 0, 0};
   bool has_spec = false;
-  PARTICLESTREAMSPEC spec{};                  // copy of the record as handed over
+  PARTICLESTREAMSPEC spec{};                   // copy of the record as handed over
   const PARTICLESTREAMSPEC *record = nullptr;  // the record's address
   bool flowing = false;                        // as last reported
 };
@@ -128,7 +128,7 @@ struct VesselState {
   Body *ref = nullptr;
   VECTOR3 rpos{0, 0, 0};
   VECTOR3 rvel{0, 0, 0};
-  Mat3 orientation;      // vessel frame to global axes
+  Mat3 orientation;       // vessel frame to global axes
   VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
   bool landed = false;
   double longitude = 0, latitude = 0, heading = 0;  // while landed, rad

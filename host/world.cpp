@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "host/world_impl.h"
@@ -15,7 +15,9 @@ namespace {
 World *current_world = nullptr;
 }
 
-World::Impl *current_impl() { return current_world ? &current_world->impl() : nullptr; }
+World::Impl *current_impl() {
+  return current_world ? &current_world->impl() : nullptr;
+}
 
 InputError::InputError(std::string file_, int line_, const std::string &message)
     : std::runtime_error(file_ + ":" + std::to_string(line_) + ": " + message),
@@ -51,7 +53,8 @@ std::string fixed(double value, int decimals) {
 
 void World::Impl::diagnose(const Vessel *v, const std::string &op, const std::string &message) {
   diagnostics.push_back({v ? v->name : std::string(), op, message});
-  if (!listeners.empty()) emit("diagnostic", v, op + ": " + message, {{"op", op}, {"message", message}});
+  if (!listeners.empty())
+    emit("diagnostic", v, op + ": " + message, {{"op", op}, {"message", message}});
 }
 
 void World::Impl::emit(const std::string &type, const Vessel *v, const std::string &detail,
@@ -92,10 +95,11 @@ Body *World::Impl::default_ref() const {
   return bodies.empty() ? nullptr : bodies.front().get();
 }
 
-VESSEL2 *World::Impl::object2(Vessel &v) { return dynamic_cast<VESSEL2 *>(v.object); }
+VESSEL2 *World::Impl::object2(Vessel &v) {
+  return dynamic_cast<VESSEL2 *>(v.object);
+}
 
-void World::Impl::run_callback(Vessel &v, Phase phase,
-                               const std::function<void(VESSEL2 &)> &body) {
+void World::Impl::run_callback(Vessel &v, Phase phase, const std::function<void(VESSEL2 &)> &body) {
   VESSEL2 *o = object2(v);
   if (!o) return;
   calls.emplace_back(&v, phase);
@@ -150,8 +154,9 @@ void World::Impl::check_component(Vessel &v, const AnimationComponent &c) {
   const Mesh &mesh = v.meshes[c.mesh];
   for (UINT g : c.groups)
     if (mesh.found && g >= mesh.groups.size())
-      diagnose(&v, op, "mesh " + std::to_string(c.mesh) + " (\"" + mesh.name + "\") has no group " +
-                           std::to_string(g));
+      diagnose(&v, op,
+               "mesh " + std::to_string(c.mesh) + " (\"" + mesh.name + "\") has no group " +
+                   std::to_string(g));
 }
 
 void World::Impl::after_creation(Vessel &v) {
@@ -213,7 +218,9 @@ World::~World() {
   current_world = nullptr;
 }
 
-World *World::current() { return current_world; }
+World *World::current() {
+  return current_world;
+}
 
 Vessel &World::add_vessel(const std::string &name, const std::string &class_name,
                           const std::vector<std::string> &lines) {
@@ -242,7 +249,9 @@ Vessel *World::create_vessel(const std::string &name, const std::string &class_n
   return &v;
 }
 
-void World::remove_vessel(Vessel &vessel) { impl_->destroy(vessel); }
+void World::remove_vessel(Vessel &vessel) {
+  impl_->destroy(vessel);
+}
 
 Vessel *World::find_vessel(std::string_view name) const {
   for (auto &v : impl_->vessels)
@@ -262,9 +271,15 @@ std::vector<Vessel *> World::vessels() const {
   return out;
 }
 
-Vessel *World::vessel_from_handle(OBJHANDLE h) const { return impl_->vessel(h); }
-Vessel *World::focus() const { return impl_->focus; }
-void World::set_focus(Vessel &vessel) { impl_->focus = &vessel; }
+Vessel *World::vessel_from_handle(OBJHANDLE h) const {
+  return impl_->vessel(h);
+}
+Vessel *World::focus() const {
+  return impl_->focus;
+}
+void World::set_focus(Vessel &vessel) {
+  impl_->focus = &vessel;
+}
 
 Body *World::find_body(std::string_view name) const {
   for (auto &b : impl_->bodies)
@@ -301,7 +316,9 @@ std::vector<Body *> World::bodies() const {
   return out;
 }
 
-Body *World::body_from_handle(OBJHANDLE h) const { return impl_->body(h); }
+Body *World::body_from_handle(OBJHANDLE h) const {
+  return impl_->body(h);
+}
 
 void World::place_landed(Vessel &vessel, Body &body, double longitude, double latitude,
                          double heading) {
@@ -346,10 +363,18 @@ void World::run_until(double sim_time, double frame_length) {
   while (impl_->simt < sim_time - 1e-9) step(frame_length);
 }
 
-double World::sim_time() const { return impl_->simt; }
-double World::mjd() const { return impl_->options.start_mjd + impl_->simt / 86400.0; }
-long World::frame() const { return impl_->frame; }
-double World::time_acceleration() const { return impl_->warp; }
+double World::sim_time() const {
+  return impl_->simt;
+}
+double World::mjd() const {
+  return impl_->options.start_mjd + impl_->simt / 86400.0;
+}
+long World::frame() const {
+  return impl_->frame;
+}
+double World::time_acceleration() const {
+  return impl_->warp;
+}
 void World::set_time_acceleration(double warp) {
   if (!(warp > 0) || !std::isfinite(warp)) {
     impl_->diagnose(nullptr, "set_time_acceleration", "time acceleration must be positive");
@@ -357,7 +382,9 @@ void World::set_time_acceleration(double warp) {
   }
   impl_->warp = warp;
 }
-int World::flight_model() const { return impl_->options.flight_model; }
+int World::flight_model() const {
+  return impl_->options.flight_model;
+}
 
 int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   char kstate[256] = {};
@@ -397,11 +424,21 @@ std::vector<HudText> World::draw_hud(Vessel &vessel, int width, int height) {
   return canvas.texts;
 }
 
-const std::vector<Diagnostic> &World::diagnostics() const { return impl_->diagnostics; }
-void World::clear_diagnostics() { impl_->diagnostics.clear(); }
-Journal &World::journal() { return impl_->journal; }
-bool World::journaling() const { return impl_->options.journal; }
-int World::date2int_calls() const { return impl_->date2int_calls; }
+const std::vector<Diagnostic> &World::diagnostics() const {
+  return impl_->diagnostics;
+}
+void World::clear_diagnostics() {
+  impl_->diagnostics.clear();
+}
+Journal &World::journal() {
+  return impl_->journal;
+}
+bool World::journaling() const {
+  return impl_->options.journal;
+}
+int World::date2int_calls() const {
+  return impl_->date2int_calls;
+}
 
 std::vector<const Module *> World::modules() const {
   std::vector<const Module *> out;

@@ -28,9 +28,9 @@ struct WorldOptions {
   // Installation roots searched in order for Config/, Meshes/, Modules/ and Scenarios/;
   // empty: default_roots().
   std::vector<std::filesystem::path> roots;
-  bool journal = false;       // record every call (tests); off for long runs
-  bool motion = true;         // gravity, thrust, drag and touchdown move the vessels
-  int flight_model = 1;       // 0 simple, 1 realistic
+  bool journal = false;        // record every call (tests); off for long runs
+  bool motion = true;          // gravity, thrust, drag and touchdown move the vessels
+  int flight_model = 1;        // 0 simple, 1 realistic
   std::string system = "Sol";  // Config/<system>.cfg holds the bodies
   double start_mjd = 51544.5;
 };
@@ -76,8 +76,8 @@ class World {
                         const VESSELSTATUS &status);
   void remove_vessel(Vessel &vessel);  // ovcExit now
   Vessel *find_vessel(std::string_view name) const;
-  Vessel &vessel(std::string_view name) const;  // throws if absent
-  std::vector<Vessel *> vessels() const;         // creation order
+  Vessel &vessel(std::string_view name) const;    // throws if absent
+  std::vector<Vessel *> vessels() const;          // creation order
   Vessel *vessel_from_handle(OBJHANDLE h) const;  // null if not a live vessel
   Vessel *focus() const;
   void set_focus(Vessel &vessel);
@@ -90,16 +90,15 @@ class World {
   Body *body_from_handle(OBJHANDLE h) const;
 
   // ---- Placement (tests): set a vessel's state directly.
-  void place_landed(Vessel &vessel, Body &body, double longitude, double latitude,
-                    double heading);
-  void place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel,
-                    VECTOR3 arot = {0, 0, 0}, VECTOR3 vrot = {0, 0, 0});
+  void place_landed(Vessel &vessel, Body &body, double longitude, double latitude, double heading);
+  void place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 arot = {0, 0, 0},
+                    VECTOR3 vrot = {0, 0, 0});
 
   // ---- Scenarios
   void load_scenario(const std::filesystem::path &file);  // throws InputError
   void load_scenario_text(const std::string &text, const std::string &file_name);
-  std::string scenario_text();                             // the whole world as a scenario
-  void save_scenario(const std::filesystem::path &file);  // written whole or not at all
+  std::string scenario_text();                                 // the whole world as a scenario
+  void save_scenario(const std::filesystem::path &file);       // written whole or not at all
   std::vector<std::string> save_vessel_lines(Vessel &vessel);  // its block, without name/END
   std::filesystem::path find_file(const std::filesystem::path &relative) const;  // empty if none
 

@@ -22,9 +22,9 @@ struct HandleEntry {
 struct ClassFile {
   std::filesystem::path path;
   std::string class_name;
-  std::string module;  // empty for a module-less class
+  std::string module;                                       // empty for a module-less class
   std::vector<std::pair<std::string, std::string>> values;  // every "key = value" line
-  std::string value(const std::string &key) const;         // "" if absent
+  std::string value(const std::string &key) const;          // "" if absent
 };
 
 // The host's reading of one vessel's scenario block.
@@ -66,7 +66,17 @@ class HostLight : public LightEmitter {
   int index = 0;
 };
 
-enum class Phase { None, ClassSetup, LoadState, AfterCreation, BeforeStep, PostStep, Hud, Key, SaveState };
+enum class Phase {
+  None,
+  ClassSetup,
+  LoadState,
+  AfterCreation,
+  BeforeStep,
+  PostStep,
+  Hud,
+  Key,
+  SaveState
+};
 
 struct World::Impl {
   World *self = nullptr;

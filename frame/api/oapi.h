@@ -24,8 +24,7 @@ VK_API void oapiWriteScenario_int(FILEHANDLE scn, const char *item, int i);
 VK_API double oapiGetSimTime();
 VK_API double oapiGetTimeAcceleration();
 VK_API double oapiGetPlanetCurrentRotation(OBJHANDLE hPlanet);  // radians about global +y
-VK_API bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude,
-                          double *radius);
+VK_API bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude, double *radius);
 VK_API bool oapiGetHeading(OBJHANDLE hVessel, double *heading);
 
 // ---- Library functions and Windows stand-ins.

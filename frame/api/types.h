@@ -62,7 +62,7 @@ struct VESSELSTATUS {
   OBJHANDLE rbody;
   OBJHANDLE base;
   int port;
-  int status;  // 0 free flight, 1 landed
+  int status;         // 0 free flight, 1 landed
   VECTOR3 vdata[10];  // landed: vdata[0] = (longitude, latitude, heading)
   double fdata[10];
   DWORD flag[10];
@@ -137,8 +137,8 @@ struct VK_API MGROUP_TRANSFORM {
 };
 
 struct VK_API MGROUP_ROTATE : MGROUP_TRANSFORM {
-  MGROUP_ROTATE(UINT mesh, const UINT *grp, UINT ngrp, const VECTOR3 &ref,
-                const VECTOR3 &axis, float angle);
+  MGROUP_ROTATE(UINT mesh, const UINT *grp, UINT ngrp, const VECTOR3 &ref, const VECTOR3 &axis,
+                float angle);
   VECTOR3 ref;
   VECTOR3 axis;
   float angle;  // radians, right-handed about axis
@@ -150,8 +150,7 @@ struct VK_API MGROUP_TRANSLATE : MGROUP_TRANSFORM {
 };
 
 struct VK_API MGROUP_SCALE : MGROUP_TRANSFORM {
-  MGROUP_SCALE(UINT mesh, const UINT *grp, UINT ngrp, const VECTOR3 &ref,
-               const VECTOR3 &scale);
+  MGROUP_SCALE(UINT mesh, const UINT *grp, UINT ngrp, const VECTOR3 &ref, const VECTOR3 &scale);
   VECTOR3 ref;
   VECTOR3 scale;
 };

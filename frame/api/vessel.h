@@ -80,7 +80,7 @@ class VK_API VESSEL {
   void GetGlobalPos(VECTOR3 &pos) const;
   void Local2Global(const VECTOR3 &local, VECTOR3 &global) const;
   void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
-  void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;  // relative to the reference body
+  void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;   // relative to the reference body
   void GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const;  // rotation only
 
   // ---- Scenario. Only from clbkLoadStateEx: the host's own vessel lines.
@@ -96,10 +96,10 @@ class VK_API VESSEL2 : public VESSEL {
  public:
   VESSEL2(OBJHANDLE hVessel, int fmodel = 1);
 
-  virtual void clbkClassSetup(FILEHANDLE cfg);                    // once, first
-  virtual void clbkSaveState(FILEHANDLE scn);                     // writes the host's lines
-  virtual void clbkLoadStateEx(FILEHANDLE scn, void *status);     // from a scenario only
-  virtual void clbkAfterCreation();                               // once, state set
+  virtual void clbkClassSetup(FILEHANDLE cfg);                 // once, first
+  virtual void clbkSaveState(FILEHANDLE scn);                  // writes the host's lines
+  virtual void clbkLoadStateEx(FILEHANDLE scn, void *status);  // from a scenario only
+  virtual void clbkAfterCreation();                            // once, state set
   virtual void clbkBeforeStep(double simt, double simdt, double mjd);
   virtual void clbkPostStep(double simt, double simdt, double mjd);
   virtual void clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, HDC hDC);

@@ -50,9 +50,9 @@ TEST_F(Lifetime, ScenarioVesselRunsSetUpLoadAfterCreationThenFrames) {
   world().step(0.1);
   world().step(0.1);
   world().save_vessel_lines(v);
-  std::vector<std::string> expected = {"ovcInit",       "clbkClassSetup", "clbkLoadStateEx",
+  std::vector<std::string> expected = {"ovcInit",           "clbkClassSetup", "clbkLoadStateEx",
                                        "clbkAfterCreation", "clbkBeforeStep", "clbkPostStep",
-                                       "clbkBeforeStep", "clbkPostStep",   "clbkSaveState"};
+                                       "clbkBeforeStep",    "clbkPostStep",   "clbkSaveState"};
   EXPECT_EQ(lifetime(v), expected);
 }
 

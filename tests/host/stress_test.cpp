@@ -18,7 +18,8 @@ TEST(HostStress, CreatingAndDestroyingTenThousandVessels) {
   options.journal = false;
   World world(options);
   for (int round = 0; round < 10; ++round) {
-    for (int i = 0; i < 1000; ++i) world.add_vessel("F" + std::to_string(i), "Fixture/fixture_vessel");
+    for (int i = 0; i < 1000; ++i)
+      world.add_vessel("F" + std::to_string(i), "Fixture/fixture_vessel");
     world.step(0.1);
     ASSERT_EQ(world.vessels().size(), 1000u);
     while (!world.vessels().empty()) world.remove_vessel(*world.vessels().back());
