@@ -109,7 +109,22 @@ void World::Impl::run_callback(Vessel &v, Phase phase, const std::function<void(
 
 // ---------------------------------------------------------------- lifetime
 
+namespace {
+// A name that a scenario's ship line "NAME:CLASS" gives back unchanged.
+bool valid_vessel_name(const std::string &name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+  for (char c : name)
+    if (c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+}  // namespace
+
 Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) {
+  if (!valid_vessel_name(name))
+    throw InputError(cls.path.string(), 0,
+                     "invalid vessel name \"" + name +
+                         "\" (empty, with ':' or control characters, "
+                         "or with blanks at its ends)");
   auto record = std::make_unique<Vessel>();
   Vessel &v = *record;
   v.name = name;

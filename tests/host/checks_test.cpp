@@ -46,3 +46,18 @@ TEST_F(HostChecks, ScenarioCallsOutsideTheirCallbackAreRefused) {
   oapiWriteScenario_int(nullptr, "X", 1);
   expect_diagnostics({"oapiReadScenario_nextline", "oapiWriteScenario_int"});
 }
+
+TEST_F(HostChecks, VesselNamesThatAScenarioCannotKeepAreRefused) {
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  VESSELSTATUS vs;
+  v.object->GetStatus(vs);
+  for (const char *name : {"", "A:B", "line\nbreak", " padded", "padded "}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(oapiCreateVessel(name, "Fixture/fixture_vessel", vs), nullptr);
+    EXPECT_THROW(world().add_vessel(name, "Fixture/fixture_vessel"), InputError);
+  }
+  EXPECT_EQ(world().vessels().size(), 1u);
+  expect_diagnostics({"oapiCreateVessel", "oapiCreateVessel", "oapiCreateVessel",
+                      "oapiCreateVessel", "oapiCreateVessel"});
+  EXPECT_NE(oapiCreateVessel("Two words", "Fixture/fixture_vessel", vs), nullptr);
+}
