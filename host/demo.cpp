@@ -18,9 +18,6 @@ namespace vk::host {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDeg = kPi / 180;
-
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...) {
   char buf[512];
@@ -72,7 +69,7 @@ double wrap_turn(double angle) {
 // Angle in degrees between two directions.
 double angle_between(VECTOR3 a, VECTOR3 b) {
   double c = dot(unit(a), unit(b));
-  return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) / kDeg;
+  return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) / kRadPerDeg;
 }
 
 bool stream_on(const Vessel &v, std::size_t index) {
@@ -185,10 +182,11 @@ class SampleReturnMission : public Mission {
                                     first_alt_ / 1000, second_alt_ / 1000));
     bool laid = anim(*src, 2) == 1;
     if (src->state.landed)
-      r.check(laid, format("capsule landed at %.0f s at %.1f m/s, %.3f deg N %.3f deg E; second "
-                           "parachute %s",
-                           landed_t_, touchdown_speed_, src->state.latitude / kDeg,
-                           src->state.longitude / kDeg, laid ? "laid down" : "NOT laid down"));
+      r.check(laid,
+              format("capsule landed at %.0f s at %.1f m/s, %.3f deg N %.3f deg E; second "
+                     "parachute %s",
+                     landed_t_, touchdown_speed_, src->state.latitude / kRadPerDeg,
+                     src->state.longitude / kRadPerDeg, laid ? "laid down" : "NOT laid down"));
     else
       r.check(false, format("capsule still flying, %.1f km up", altitude(*src) / 1000));
     return r;
@@ -255,7 +253,8 @@ class ImpactorMission : public Mission {
     r.check(imp->state.landed && moved < 0.01 && altitude(*imp) >= -1e-6,
             format("impactor struck %s at %.0f s at %.2f m/s, %.3f deg N %.3f deg E, and "
                    "stayed there (moved %.3f m since)",
-                   body_.c_str(), impact_t_, impact_speed_, lat_ / kDeg, lon_ / kDeg, moved));
+                   body_.c_str(), impact_t_, impact_speed_, lat_ / kRadPerDeg, lon_ / kRadPerDeg,
+                   moved));
     double left = imp->propellants.size() > 1 ? imp->propellants[1].mass : -1;
     r.check(plume_t_ >= 0 && burnout_t_ >= 0,
             plume_t_ < 0     ? "the plume never started"

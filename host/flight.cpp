@@ -20,7 +20,6 @@ namespace vk::host {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMaxSubsteps = 1000;
 constexpr int kMaxRotationSteps = 64;
 constexpr double kMaxTurnPerStep = 0.2;  // rad

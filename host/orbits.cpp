@@ -7,7 +7,6 @@ namespace vk::host {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 // The date at which the solar-system file's positions and rotation angles hold.
 constexpr double kEpochMjd = 51544.5;
 

@@ -7,7 +7,6 @@
 namespace vk::host {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
 
 // Local axes at a surface direction of a body rotated by R.
 struct SurfaceAxes {

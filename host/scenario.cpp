@@ -13,8 +13,6 @@ namespace vk::host {
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
-
 std::string trim(const std::string &s) {
   std::size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return "";
@@ -48,8 +46,8 @@ std::string vec(VECTOR3 v) {
   return number(v.x) + " " + number(v.y) + " " + number(v.z);
 }
 std::string deg(VECTOR3 v, int decimals) {
-  return fixed(v.x / kDeg, decimals) + " " + fixed(v.y / kDeg, decimals) + " " +
-         fixed(v.z / kDeg, decimals);
+  return fixed(v.x / kRadPerDeg, decimals) + " " + fixed(v.y / kRadPerDeg, decimals) + " " +
+         fixed(v.z / kRadPerDeg, decimals);
 }
 
 }  // namespace
@@ -83,8 +81,8 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     double scale;
   } vec_keys[] = {{"RPOS", &out.rpos, 1},
                   {"RVEL", &out.rvel, 1},
-                  {"AROT", &out.arot, kDeg},
-                  {"VROT", &out.vrot, kDeg}};
+                  {"AROT", &out.arot, kRadPerDeg},
+                  {"VROT", &out.vrot, kRadPerDeg}};
   for (auto &k : vec_keys)
     if (starts_with_word(line, k.key, rest)) {
       if (!numbers(rest, n, 3)) {
@@ -99,8 +97,8 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
       error = "expected \"POS longitude latitude\" (degrees)";
       return false;
     }
-    out.longitude = n[0] * kDeg;
-    out.latitude = n[1] * kDeg;
+    out.longitude = n[0] * kRadPerDeg;
+    out.latitude = n[1] * kRadPerDeg;
     return true;
   }
   if (starts_with_word(line, "HEADING", rest)) {
@@ -108,7 +106,7 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
       error = "expected \"HEADING degrees\"";
       return false;
     }
-    out.heading = n[0] * kDeg;
+    out.heading = n[0] * kRadPerDeg;
     return true;
   }
   if (starts_with_word(line, "PRPLEVEL", rest)) {
@@ -167,8 +165,9 @@ void World::Impl::write_host_lines(Vessel &v, ScenarioWriter &w) {
   if (s.ref) {
     w.lines.push_back(std::string("STATUS ") + (s.landed ? "Landed " : "Orbiting ") + s.ref->name);
     if (s.landed) {
-      w.lines.push_back("POS " + fixed(s.longitude / kDeg, 9) + " " + fixed(s.latitude / kDeg, 9));
-      w.lines.push_back("HEADING " + fixed(s.heading / kDeg, 6));
+      w.lines.push_back("POS " + fixed(s.longitude / kRadPerDeg, 9) + " " +
+                        fixed(s.latitude / kRadPerDeg, 9));
+      w.lines.push_back("HEADING " + fixed(s.heading / kRadPerDeg, 6));
     }
   }
   if (!s.landed) {

@@ -7,8 +7,6 @@ namespace vk::host {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 double wrap_pi(double a) {
   a = std::fmod(a, 2 * kPi);
   if (a > kPi) a -= 2 * kPi;

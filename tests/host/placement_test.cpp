@@ -6,7 +6,6 @@
 using namespace vk::host;
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 class Placement : public vk::test::WorldTest {};
 }  // namespace
 

@@ -25,6 +25,6 @@ class FlightTest : public WorldTest {
   double altitude(const host::Vessel &v) const;
 };
 
-constexpr double kPi = 3.141592653589793;
+using host::kPi;
 
 }  // namespace vk::test

@@ -11,7 +11,7 @@ namespace {
 
 using host::Vessel;
 
-constexpr double kPi = 3.141592653589793;
+using host::kPi;
 constexpr const char *kRowK = "K = Deploy HGA/Solar Panels";
 constexpr const char *kRowG = "G = Deploy Antennae/Lens Covers";
 constexpr const char *kRowJ = "J = Jettison Tavrin-A";
