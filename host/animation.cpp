@@ -78,6 +78,18 @@ Affine Vessel::group_transform(UINT mesh, UINT group) const {
   return total;
 }
 
+VECTOR3 Vessel::global_pos() const {
+  return state.ref ? state.ref->pos + state.rpos : state.rpos;
+}
+
+VECTOR3 Vessel::global_vel() const {
+  return state.ref ? state.ref->vel + state.rvel : state.rvel;
+}
+
+double Vessel::altitude() const {
+  return state.ref ? length(state.rpos) - state.ref->radius : 0;
+}
+
 double Vessel::mass() const {
   double m = setup.empty_mass;
   for (const Propellant &p : propellants) m += p.mass;

@@ -18,7 +18,7 @@ World::Impl *begin(const char *op, const A &...args) {
 // A vessel or body position, or nothing with a diagnostic.
 bool object_pos(World::Impl &w, OBJHANDLE h, const char *op, VECTOR3 &pos) {
   if (Vessel *v = w.vessel(h)) {
-    pos = w.global_pos(*v);
+    pos = v->global_pos();
     return true;
   }
   if (Body *b = w.body(h)) {

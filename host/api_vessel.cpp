@@ -549,8 +549,7 @@ void VESSEL::DefSetStateEx(const void *status) const {
 
 double VESSEL::GetAltitude() const {
   ENTER_OR(0.0, "GetAltitude");
-  if (!v->state.ref) return 0.0;
-  return length(v->state.rpos) - v->state.ref->radius;
+  return v->altitude();
 }
 
 OBJHANDLE VESSEL::GetSurfaceRef() const {
@@ -575,17 +574,17 @@ int VESSEL::GetFlightModel() const {
 
 void VESSEL::GetGlobalPos(VECTOR3 &pos) const {
   ENTER("GetGlobalPos");
-  pos = W().global_pos(*v);
+  pos = v->global_pos();
 }
 
 void VESSEL::Local2Global(const VECTOR3 &local, VECTOR3 &global) const {
   ENTER("Local2Global", local);
-  global = v->state.orientation * local + W().global_pos(*v);
+  global = v->state.orientation * local + v->global_pos();
 }
 
 void VESSEL::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
   ENTER("Global2Local", global);
-  local = v->state.orientation.transposed() * (global - W().global_pos(*v));
+  local = v->state.orientation.transposed() * (global - v->global_pos());
 }
 
 void VESSEL::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const {

@@ -30,17 +30,9 @@ std::string format(const char *fmt, ...) {
 
 // ---------------------------------------------------------------- measuring the world
 
-VECTOR3 global_pos(const Vessel &v) {
-  return v.state.ref ? v.state.ref->pos + v.state.rpos : v.state.rpos;
-}
-
-double altitude(const Vessel &v) {
-  return v.state.ref ? length(v.state.rpos) - v.state.ref->radius : 0;
-}
-
 // A global point in the vessel's frame.
 VECTOR3 local(const Vessel &v, VECTOR3 global) {
-  return v.state.orientation.transposed() * (global - global_pos(v));
+  return v.state.orientation.transposed() * (global - v.global_pos());
 }
 
 // Velocity relative to the ground turning with the reference body about the global y axis.
@@ -112,7 +104,7 @@ class ProbesMission : public Mission {
     if (released)
       r.check(true, format("probe A released at %.1f s; now %.1f m from probe B, drifting at "
                            "%.2f m/s; probe B alone at %.0f kg empty",
-                           release_t_, length(global_pos(*a) - global_pos(*b)),
+                           release_t_, length(a->global_pos() - b->global_pos()),
                            length(a->state.rvel - b->state.rvel), b->setup.empty_mass));
     else
       r.check(false, "probe A was not released");
@@ -146,8 +138,8 @@ class SampleReturnMission : public Mission {
     Vessel *src = world.find_vessel("VELKOR-SRC");
     if (!src) return;
     if (Vessel *bus = world.find_vessel("VELKOR"))
-      bus_lowest_ = std::fmin(bus_lowest_, altitude(*bus));
-    double t = world.sim_time(), h = altitude(*src);
+      bus_lowest_ = std::fmin(bus_lowest_, bus->altitude());
+    double t = world.sim_time(), h = src->altitude();
     if (release_t_ < 0) release_t_ = t, release_alt_ = h, release_speed_ = ground_speed(*src);
     if (h <= 120000 && entry_speed_ < 0) entry_speed_ = ground_speed(*src);
     if (std::isnan(first_alt_) && anim(*src, 1) < 1) first_alt_ = h;
@@ -188,7 +180,7 @@ class SampleReturnMission : public Mission {
                      landed_t_, touchdown_speed_, src->state.latitude / kRadPerDeg,
                      src->state.longitude / kRadPerDeg, laid ? "laid down" : "NOT laid down"));
     else
-      r.check(false, format("capsule still flying, %.1f km up", altitude(*src) / 1000));
+      r.check(false, format("capsule still flying, %.1f km up", src->altitude() / 1000));
     return r;
   }
 
@@ -244,13 +236,13 @@ class ImpactorMission : public Mission {
     if (!imp) return r.check(false, "the impactor was not released"), r;
     r.check(true, format("impactor released at %.0f s", release_t_));
     if (impact_t_ < 0) {
-      r.check(false, format("impactor still flying, %.0f m up", altitude(*imp)));
+      r.check(false, format("impactor still flying, %.0f m up", imp->altitude()));
       return r;
     }
     const Body *b = imp->state.ref;
     double moved =
         b ? b->radius * std::hypot(imp->state.longitude - lon_, (imp->state.latitude - lat_)) : 0;
-    r.check(imp->state.landed && moved < 0.01 && altitude(*imp) >= -1e-6,
+    r.check(imp->state.landed && moved < 0.01 && imp->altitude() >= -1e-6,
             format("impactor struck %s at %.0f s at %.2f m/s, %.3f deg N %.3f deg E, and "
                    "stayed there (moved %.3f m since)",
                    body_.c_str(), impact_t_, impact_speed_, lat_ / kRadPerDeg, lon_ / kRadPerDeg,
@@ -287,16 +279,16 @@ class LaunchSiteMission : public Mission {
       if (p.cloud_on_t >= 0 && !cloud && p.cloud_off_t < 0) p.cloud_off_t = t;
       if (anim(*tower, 0) > 0 && p.umb_t < 0) p.umb_t = t;
       if (!rocket->state.landed && p.liftoff_t < 0) p.liftoff_t = t;
-      if (p.liftoff_t >= 0) p.apex = std::fmax(p.apex, altitude(*rocket));
+      if (p.liftoff_t >= 0) p.apex = std::fmax(p.apex, rocket->altitude());
       if (p.liftoff_t >= 0 && rocket->state.landed && p.down_t < 0) {
         p.down_t = t;
         p.down_km = length(rocket->state.rpos - tower->state.rpos) / 1000;
       }
-      VECTOR3 probe = global_pos(*tower) + tower->state.orientation * VECTOR3{0, 20, 0};
-      if (length(global_pos(*rocket) - probe) >= 30 && p.clear_t < 0) p.clear_t = t;
+      VECTOR3 probe = tower->global_pos() + tower->state.orientation * VECTOR3{0, 20, 0};
+      if (length(rocket->global_pos() - probe) >= 30 && p.clear_t < 0) p.clear_t = t;
       // The floodlights against the Sun's elevation over the structure's horizontal plane.
       bool lit = !tower->lights.empty() && tower->lights[0].active;
-      double sun = 90 - angle_between(tower->state.orientation.column(1), -global_pos(*tower));
+      double sun = 90 - angle_between(tower->state.orientation.column(1), -tower->global_pos());
       if (lit != p.lit) (lit ? p.dusk : p.dawn).push_back({t, sun});
       p.lit = lit;
     }
@@ -316,7 +308,7 @@ class LaunchSiteMission : public Mission {
                                                "climbed to %.0f km and came down %.0f km "
                                                "away at %.0f s",
                                                p.apex / 1000, p.down_km, p.down_t)
-                                         : format("%.0f km up now", altitude(*rocket) / 1000);
+                                         : format("%.0f km up now", rocket->altitude() / 1000);
       r.check(launched, launched ? format("%s lifted off at %.1f s and left the 30 m sphere at "
                                           "%.1f s; %s",
                                           p.rocket.c_str(), p.liftoff_t, p.clear_t, flight.c_str())
@@ -383,7 +375,7 @@ class CometsMission : public Mission {
         continue;
       }
       VECTOR3 nucleus = v->state.ref->pos;
-      double off = angle_between(global_pos(*v) - nucleus, sun->pos - nucleus);
+      double off = angle_between(v->global_pos() - nucleus, sun->pos - nucleus);
       r.check(
           v->state.landed && off < 0.5,
           format("%s: %s on %s, %.3f deg from the point facing the Sun", j.name.c_str(),

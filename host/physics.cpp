@@ -5,10 +5,7 @@
 namespace vk::host {
 
 void World::Impl::advance(double dt) {
-  // Vessels created during this frame join from the next one.
-  std::vector<Vessel *> active;
-  for (auto &vp : vessels)
-    if (vp->first_frame <= frame) active.push_back(vp.get());
+  const std::vector<Vessel *> &active = stepping;
 
   struct Change {
     Vessel *vessel;
@@ -16,7 +13,8 @@ void World::Impl::advance(double dt) {
   };
   std::vector<Change> changes;
   if (!options.motion) {
-    for (Vessel *v : active) run_engines(*v, dt);
+    for (Vessel *v : active)
+      if (live_vessels.count(v->handle())) run_engines(*v, dt);
   } else {
     FrameBodies frame_bodies(*this, simt, dt);
     for (Vessel *v : active) {

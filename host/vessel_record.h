@@ -157,7 +157,11 @@ class Vessel {
   Journal journal;
 
   OBJHANDLE handle() const { return reinterpret_cast<OBJHANDLE>(const_cast<Vessel *>(this)); }
-  double mass() const;  // empty mass plus all propellant
+  double mass() const;         // empty mass plus all propellant
+  VECTOR3 global_pos() const;  // the reference body's position plus rpos
+  VECTOR3 global_vel() const;
+  double altitude()
+      const;  // distance from the reference body's centre less its radius; 0 without one
   // Current transform of a mesh group from the animation states (identity if none).
   Affine group_transform(UINT mesh, UINT group) const;
   // Level of a thruster group type (mean of its members), 0 when there is none.

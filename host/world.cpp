@@ -81,14 +81,6 @@ Vessel *World::Impl::vessel(OBJHANDLE h) const {
   return reinterpret_cast<Vessel *>(h);
 }
 
-VECTOR3 World::Impl::global_pos(const Vessel &v) const {
-  return v.state.ref ? v.state.ref->pos + v.state.rpos : v.state.rpos;
-}
-
-VECTOR3 World::Impl::global_vel(const Vessel &v) const {
-  return v.state.ref ? v.state.ref->vel + v.state.rvel : v.state.rvel;
-}
-
 Body *World::Impl::default_ref() const {
   for (auto &b : bodies)
     if (b->name == "Earth") return b.get();
@@ -315,8 +307,8 @@ void World::remove_body(std::string_view name) {
     Body *b = bs[i].get();
     for (auto &v : impl_->vessels)
       if (v->state.ref == b) {  // keep the vessel where it is, now without a reference
-        v->state.rpos = impl_->global_pos(*v);
-        v->state.rvel = impl_->global_vel(*v);
+        v->state.rpos = v->global_pos();
+        v->state.rvel = v->global_vel();
         v->state.ref = nullptr;
         v->state.landed = false;
       }
@@ -349,7 +341,9 @@ void World::step(double frame_length) {
   Impl &w = *impl_;
   double dt = frame_length * w.warp;
   double mjd0 = mjd();
-  std::vector<Vessel *> active;
+  // Vessels created during this frame join from the next one.
+  std::vector<Vessel *> &active = w.stepping;
+  active.clear();
   for (auto &v : w.vessels)
     if (v->first_frame <= w.frame) active.push_back(v.get());
   w.in_frame = true;

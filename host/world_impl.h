@@ -93,6 +93,7 @@ struct World::Impl {
   double warp = 1;
   long frame = 0;
   bool in_frame = false;
+  std::vector<Vessel *> stepping;  // the vessels of the current frame, in creation order
   Vessel *focus = nullptr;
 
   std::vector<Diagnostic> diagnostics;
@@ -124,8 +125,6 @@ struct World::Impl {
   const HandleEntry *lookup(const void *h, HandleEntry::Kind kind) const;
   Body *body(OBJHANDLE h) const;
   Vessel *vessel(OBJHANDLE h) const;
-  VECTOR3 global_pos(const Vessel &v) const;
-  VECTOR3 global_vel(const Vessel &v) const;
   Body *default_ref() const;
 
   // ---- class files and modules (module_loader.cpp)

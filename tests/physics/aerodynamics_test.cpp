@@ -137,5 +137,5 @@ TEST_F(Aerodynamics, LiftFunctionGivingNoNumberIsReportedAndFliesAsNoLift) {
   expect_diagnostics(
       {"SetLiftCoeffFunc", "SetLiftCoeffFunc", "SetLiftCoeffFunc", "SetLiftCoeffFunc"});
   EXPECT_TRUE(std::isfinite(length(v.state.rpos)) && std::isfinite(length(v.state.rvel)));
-  EXPECT_GT(altitude(v), 29000);
+  EXPECT_GT(v.altitude(), 29000);
 }

@@ -35,8 +35,4 @@ VECTOR3 FlightTest::air_velocity(const host::Body &body, VECTOR3 rpos) {
   return {-w * rpos.z, 0, w * rpos.x};
 }
 
-double FlightTest::altitude(const host::Vessel &v) const {
-  return host::length(v.state.rpos) - v.state.ref->radius;
-}
-
 }  // namespace vk::test

@@ -22,7 +22,6 @@ class FlightTest : public WorldTest {
              VECTOR3 z, VECTOR3 vrot = {0, 0, 0});
   // Velocity of the air at rpos relative to a rotating body.
   static VECTOR3 air_velocity(const host::Body &body, VECTOR3 rpos);
-  double altitude(const host::Vessel &v) const;
 };
 
 using host::kPi;
