@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/world.h"
+#include "host/world/world.h"
 
 using namespace vk::host;
 

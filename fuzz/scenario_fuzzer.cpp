@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/world.h"
+#include "host/world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   vk::host::WorldOptions options;  // roots from $VK_ROOT

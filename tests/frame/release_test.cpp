@@ -2,7 +2,7 @@
 // name with a suffix and a full tank) and the start-up refill of a rig's tank.
 #include <gtest/gtest.h>
 
-#include "host/geometry.h"
+#include "host/physics/geometry.h"
 #include "tests/frame/rig_test.h"
 
 namespace vk::test {

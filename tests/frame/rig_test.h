@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/world.h"
+#include "host/world/world.h"
 #include "tests/frame/frame_rig.h"
 #include "tests/support/test_world.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/geometry.h"
-#include "host/world.h"
+#include "host/physics/geometry.h"
+#include "host/world/world.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {

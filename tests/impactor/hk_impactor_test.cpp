@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/geometry.h"
-#include "host/world.h"
+#include "host/physics/geometry.h"
+#include "host/world/world.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {

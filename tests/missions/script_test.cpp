@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
+#include "host/run/script.h"
 #include "tests/support/test_world.h"
 
 namespace vk::host {

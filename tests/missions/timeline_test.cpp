@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/timeline.h"
+#include "host/run/timeline.h"
 #include "tests/support/test_world.h"
 
 namespace vk::host {

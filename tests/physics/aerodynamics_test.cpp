@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/atmosphere.h"
-#include "host/geometry.h"
+#include "host/physics/atmosphere.h"
+#include "host/physics/geometry.h"
 #include "tests/physics/flight_test.h"
 
 using namespace vk::host;

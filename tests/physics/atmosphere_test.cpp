@@ -1,7 +1,7 @@
 // The Earth's air against the tables of the 1976 standard atmosphere.
 #include <gtest/gtest.h>
 
-#include "host/atmosphere.h"
+#include "host/physics/atmosphere.h"
 
 using vk::host::standard_density;
 

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "host/geometry.h"
+#include "host/physics/geometry.h"
 
 namespace vk::test {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/world.h"
+#include "host/world/world.h"
 #include "tests/physics/lift_log.h"
 #include "tests/support/test_world.h"
 

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "host/geometry.h"
+#include "host/physics/geometry.h"
 #include "tests/physics/flight_test.h"
 
 using namespace vk::host;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/geometry.h"
+#include "host/physics/geometry.h"
 #include "tests/physics/flight_test.h"
 
 using namespace vk::host;

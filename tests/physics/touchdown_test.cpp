@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "host/geometry.h"
+#include "host/physics/geometry.h"
 #include "tests/physics/flight_test.h"
 
 using namespace vk::host;

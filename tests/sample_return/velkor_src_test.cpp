@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/geometry.h"
+#include "host/physics/geometry.h"
 #include "tests/sample_return/velkor_test.h"
 #include "tests/support/test_world.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/world.h"
+#include "host/world/world.h"
 
 namespace velkor_test {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "host/world.h"
+#include "host/world/world.h"
 
 namespace vk::test {
 

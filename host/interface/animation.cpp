@@ -1,0 +1,121 @@
+// Mesh-group transforms from animation states, and the vessel record's derived values.
+#include <algorithm>
+#include <cmath>
+
+#include "host/world/world_impl.h"
+
+namespace vk::host {
+
+namespace {
+
+// Where a state lies within a component's range. A component spanning the whole travel
+// follows the state beyond 0 and 1 (a full-turn axis keeps turning); others stop at their ends.
+double fraction(const AnimationComponent &c, double state) {
+  if (c.state0 == 0 && c.state1 == 1) return state;
+  return std::clamp((state - c.state0) / (c.state1 - c.state0), 0.0, 1.0);
+}
+
+// The component's own motion from the animation's initial state to its current one.
+Affine delta(const Vessel &v, const AnimationComponent &c) {
+  const Animation &a = v.animations[c.animation];
+  double f = fraction(c, a.state), f0 = fraction(c, a.initial_state);
+  Affine t;
+  switch (c.type) {
+    case MGROUP_TRANSFORM::ROTATE:
+      t.linear = Mat3::rotation(c.axis, static_cast<double>(c.angle) * (f - f0));
+      t.offset = c.ref - t.linear * c.ref;
+      break;
+    case MGROUP_TRANSFORM::TRANSLATE:
+      t.offset = c.shift * (f - f0);
+      break;
+    case MGROUP_TRANSFORM::SCALE: {
+      auto ratio = [&](double s) {
+        double from = 1 + (s - 1) * f0, to = 1 + (s - 1) * f;
+        return std::fabs(from) > 1e-12 ? to / from : to;
+      };
+      t.linear = Mat3::diagonal({ratio(c.scale.x), ratio(c.scale.y), ratio(c.scale.z)});
+      t.offset = c.ref - t.linear * c.ref;
+      break;
+    }
+    default:
+      break;
+  }
+  return t;
+}
+
+}  // namespace
+
+Affine Vessel::group_transform(UINT mesh, UINT group) const {
+  // Components that move this group directly. Each carries its ancestors' motion on top of
+  // its own (child first, then parent). Several direct components apply in the order their
+  // motion happens when the animation runs from its initial state: earlier animations first,
+  // then the ranges nearest the initial state, then the order added.
+  struct Entry {
+    int animation;
+    double distance;
+    int index;
+  };
+  std::vector<Entry> direct;
+  for (int i = 0; i < static_cast<int>(components.size()); ++i) {
+    const AnimationComponent &c = components[i];
+    if (c.mesh != mesh || std::find(c.groups.begin(), c.groups.end(), group) == c.groups.end())
+      continue;
+    double mid = (c.state0 + c.state1) / 2;
+    direct.push_back({c.animation, std::fabs(mid - animations[c.animation].initial_state), i});
+  }
+  std::stable_sort(direct.begin(), direct.end(), [](const Entry &a, const Entry &b) {
+    if (a.animation != b.animation) return a.animation < b.animation;
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.index < b.index;
+  });
+  Affine total;
+  for (const Entry &e : direct) {
+    Affine chain = delta(*this, components[e.index]);
+    for (int p = components[e.index].parent; p >= 0; p = components[p].parent)
+      chain = chain.then(delta(*this, components[p]));
+    total = total.then(chain);
+  }
+  return total;
+}
+
+VECTOR3 Vessel::global_pos() const {
+  return state.ref ? state.ref->pos + state.rpos : state.rpos;
+}
+
+VECTOR3 Vessel::global_vel() const {
+  return state.ref ? state.ref->vel + state.rvel : state.rvel;
+}
+
+double Vessel::altitude() const {
+  return state.ref ? length(state.rpos) - state.ref->radius : 0;
+}
+
+double Vessel::mass() const {
+  double m = setup.empty_mass;
+  for (const Propellant &p : propellants) m += p.mass;
+  return m;
+}
+
+double Vessel::group_level(THGROUP_TYPE type) const {
+  for (const ThrusterGroup &g : groups) {
+    if (g.type != type || g.members.empty()) continue;
+    double sum = 0;
+    for (int t : g.members) sum += thrusters[t].level;
+    return sum / static_cast<double>(g.members.size());
+  }
+  return 0;
+}
+
+int Vessel::thruster_index(THRUSTER_HANDLE th) const {
+  for (int i = 0; i < static_cast<int>(thrusters.size()); ++i)
+    if (thrusters[i].handle == th) return i;
+  return -1;
+}
+
+int Vessel::propellant_index(PROPELLANT_HANDLE ph) const {
+  for (int i = 0; i < static_cast<int>(propellants.size()); ++i)
+    if (propellants[i].handle == ph) return i;
+  return -1;
+}
+
+}  // namespace vk::host

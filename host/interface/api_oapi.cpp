@@ -1,0 +1,243 @@
+// The host's definitions of the oapi functions and the HUD text stand-ins.
+#include <cstring>
+
+#include "host/interface/call.h"
+
+using namespace vk::host;
+
+namespace {
+
+// The world and the journal of the calling vessel; null without a world.
+template <class... A>
+World::Impl *begin(const char *op, const A &...args) {
+  World::Impl *w = current_impl();
+  if (w) record(*w, caller_journal(*w), op, args...);
+  return w;
+}
+
+// A vessel or body position, or nothing with a diagnostic.
+bool object_pos(World::Impl &w, OBJHANDLE h, const char *op, VECTOR3 &pos) {
+  if (Vessel *v = w.vessel(h)) {
+    pos = v->global_pos();
+    return true;
+  }
+  if (Body *b = w.body(h)) {
+    pos = b->pos;
+    return true;
+  }
+  w.diagnose(w.caller(), op, "unknown object handle");
+  return false;
+}
+
+}  // namespace
+
+OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSELSTATUS &status) {
+  World::Impl *w = begin("oapiCreateVessel", name, classname, status.rpos, status.rvel, status.arot,
+                         status.vrot, status.fuel, status.status);
+  if (!w) return nullptr;
+  if (!name || !*name || !classname) {
+    w->diagnose(w->caller(), "oapiCreateVessel", "no name or class");
+    return nullptr;
+  }
+  try {
+    Vessel *v = w->self->create_vessel(name, classname, status);
+    return v ? v->handle() : nullptr;
+  } catch (const InputError &e) {
+    w->diagnose(w->caller(), "oapiCreateVessel", e.what());
+    return nullptr;
+  }
+}
+
+DWORD oapiGetVesselCount() {
+  World::Impl *w = begin("oapiGetVesselCount");
+  return w ? static_cast<DWORD>(w->vessels.size()) : 0;
+}
+
+OBJHANDLE oapiGetVesselByIndex(DWORD index) {
+  World::Impl *w = begin("oapiGetVesselByIndex", index);
+  if (!w) return nullptr;
+  if (index >= w->vessels.size()) {
+    w->diagnose(w->caller(), "oapiGetVesselByIndex", "no vessel " + std::to_string(index));
+    return nullptr;
+  }
+  return w->vessels[index]->handle();
+}
+
+void oapiGetEngineStatus(OBJHANDLE hVessel, ENGINESTATUS *es) {
+  World::Impl *w = begin("oapiGetEngineStatus", hVessel);
+  if (!w || !es) return;
+  *es = ENGINESTATUS{};
+  Vessel *v = w->vessel(hVessel);
+  if (!v) return w->diagnose(w->caller(), "oapiGetEngineStatus", "unknown vessel handle");
+  es->main = v->group_level(THGROUP_MAIN) - v->group_level(THGROUP_RETRO);
+  es->hover = v->group_level(THGROUP_HOVER);
+}
+
+OBJHANDLE oapiGetObjectByName(const char *name) {
+  World::Impl *w = begin("oapiGetObjectByName", name);
+  if (!w || !name) return nullptr;
+  for (auto &v : w->vessels)
+    if (v->name == name) return v->handle();
+  for (auto &b : w->bodies)
+    if (b->name == name) return b->handle();
+  return nullptr;
+}
+
+OBJHANDLE oapiGetGbodyByName(const char *name) {
+  World::Impl *w = begin("oapiGetGbodyByName", name);
+  if (!w || !name) return nullptr;
+  for (auto &b : w->bodies)
+    if (b->name == name) return b->handle();
+  return nullptr;
+}
+
+void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos) {
+  World::Impl *w = begin("oapiGetGlobalPos", hObj);
+  if (!w || !pos) return;
+  *pos = {0, 0, 0};
+  object_pos(*w, hObj, "oapiGetGlobalPos", *pos);
+}
+
+void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3 *pos) {
+  World::Impl *w = begin("oapiGetRelativePos", hObj, hRef);
+  if (!w || !pos) return;
+  *pos = {0, 0, 0};
+  VECTOR3 a, b;
+  if (object_pos(*w, hObj, "oapiGetRelativePos", a) &&
+      object_pos(*w, hRef, "oapiGetRelativePos", b))
+    *pos = a - b;
+}
+
+bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line) {
+  World::Impl *w = begin("oapiReadScenario_nextline");
+  if (!w) return false;
+  ScenarioReader *r = w->reader;
+  if (!r || reinterpret_cast<FILEHANDLE>(r) != scn) {
+    w->diagnose(w->caller(), "oapiReadScenario_nextline", "not reading a scenario block");
+    return false;
+  }
+  if (r->next >= r->lines.size()) return false;
+  r->current_line = r->lines[r->next].first;
+  r->current = r->lines[r->next].second;
+  ++r->next;
+  line = r->current.data();
+  if (w->options.journal) caller_journal(*w).add({"line", {r->current}, w->simt});
+  return true;
+}
+
+namespace {
+ScenarioWriter *writer_for(World::Impl &w, FILEHANDLE scn, const char *op) {
+  ScenarioWriter *wr = w.writer;
+  if (!wr || reinterpret_cast<FILEHANDLE>(wr) != scn) {
+    w.diagnose(w.caller(), op, "not writing a scenario block");
+    return nullptr;
+  }
+  return wr;
+}
+}  // namespace
+
+void oapiWriteScenario_string(FILEHANDLE scn, const char *item, const char *string) {
+  World::Impl *w = begin("oapiWriteScenario_string", item, string);
+  if (!w) return;
+  if (ScenarioWriter *wr = writer_for(*w, scn, "oapiWriteScenario_string")) {
+    if (!item || !*item || std::strpbrk(item, " \t\r\n") ||
+        (string && std::strpbrk(string, "\r\n")))
+      return w->diagnose(w->caller(), "oapiWriteScenario_string",
+                         "a key must be one word and a value one line");
+    wr->lines.push_back(std::string(item) + " " + (string ? string : ""));
+  }
+}
+
+void oapiWriteScenario_int(FILEHANDLE scn, const char *item, int i) {
+  World::Impl *w = begin("oapiWriteScenario_int", item, i);
+  if (!w) return;
+  if (ScenarioWriter *wr = writer_for(*w, scn, "oapiWriteScenario_int")) {
+    if (!item || !*item || std::strpbrk(item, " \t\r\n"))
+      return w->diagnose(w->caller(), "oapiWriteScenario_int", "a key must be one word");
+    wr->lines.push_back(std::string(item) + " " + std::to_string(i));
+  }
+}
+
+double oapiGetSimTime() {
+  World::Impl *w = begin("oapiGetSimTime");
+  return w ? w->simt : 0.0;
+}
+
+double oapiGetTimeAcceleration() {
+  World::Impl *w = begin("oapiGetTimeAcceleration");
+  return w ? w->warp : 1.0;
+}
+
+double oapiGetPlanetCurrentRotation(OBJHANDLE hPlanet) {
+  World::Impl *w = begin("oapiGetPlanetCurrentRotation", hPlanet);
+  if (!w) return 0.0;
+  Body *b = w->body(hPlanet);
+  if (!b) {
+    w->diagnose(w->caller(), "oapiGetPlanetCurrentRotation", "unknown body handle");
+    return 0.0;
+  }
+  return b->rotation;
+}
+
+bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude, double *radius) {
+  World::Impl *w = begin("oapiGetEquPos", hVessel);
+  if (!w) return false;
+  Vessel *v = w->vessel(hVessel);
+  if (!v) {
+    w->diagnose(w->caller(), "oapiGetEquPos", "unknown vessel handle");
+    return false;
+  }
+  if (!v->state.ref) return false;
+  double lon, lat, rad;
+  w->equatorial(*v, lon, lat, rad);
+  if (longitude) *longitude = lon;
+  if (latitude) *latitude = lat;
+  if (radius) *radius = rad;
+  return true;
+}
+
+bool oapiGetHeading(OBJHANDLE hVessel, double *heading) {
+  World::Impl *w = begin("oapiGetHeading", hVessel);
+  if (!w) return false;
+  Vessel *v = w->vessel(hVessel);
+  if (!v) {
+    w->diagnose(w->caller(), "oapiGetHeading", "unknown vessel handle");
+    return false;
+  }
+  if (!v->state.ref) return false;
+  if (heading) *heading = w->heading(*v);
+  return true;
+}
+
+extern "C" {
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  World::Impl *w = begin("SetTextColor", color);
+  if (!w) return 0;
+  if (!w->canvas || reinterpret_cast<HDC>(w->canvas) != hdc) {
+    w->diagnose(w->caller(), "SetTextColor", "unknown device context");
+    return 0;
+  }
+  COLORREF old = w->canvas->colour;
+  w->canvas->colour = color;
+  return old;
+}
+
+bool TextOutA(HDC hdc, int x, int y, const char *text, int len) {
+  World::Impl *w = current_impl();
+  if (!w) return false;
+  std::string s = text && len > 0 ? std::string(text, static_cast<std::size_t>(len)) : "";
+  record(*w, caller_journal(*w), "TextOutA", x, y, s, len);
+  if (!w->canvas || reinterpret_cast<HDC>(w->canvas) != hdc) {
+    w->diagnose(w->caller(), "TextOutA", "unknown device context");
+    return false;
+  }
+  if (len < 0 || (len > 0 && !text)) {
+    w->diagnose(w->caller(), "TextOutA", "invalid text length");
+    return false;
+  }
+  w->canvas->texts.push_back({x, y, s, w->canvas->colour});
+  return true;
+}
+
+}  // extern "C"

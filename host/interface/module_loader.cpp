@@ -1,0 +1,186 @@
+// Class files, module libraries and the library functions the modules call at load time.
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+
+#include "host/world/world_impl.h"
+
+namespace vk::host {
+
+namespace {
+
+// A relative path of plain names: no root, no "..", nothing that leaves the installation.
+bool safe_relative(const std::string &p) {
+  if (p.empty() || p.front() == '/' || p.find('\\') != std::string::npos) return false;
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    std::size_t end = p.find('/', start);
+    std::string part = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char c : part)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+            c == ' '))
+        return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string trim(const std::string &s) {
+  std::size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  std::size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+std::filesystem::path World::find_file(const std::filesystem::path &relative) const {
+  for (const auto &root : impl_->options.roots) {
+    std::error_code ec;
+    auto p = root / relative;
+    if (std::filesystem::is_regular_file(p, ec)) return p;
+  }
+  return {};
+}
+
+std::string ClassFile::value(const std::string &key) const {
+  for (const auto &[k, v] : values)
+    if (strcasecmp(k.c_str(), key.c_str()) == 0) return v;
+  return "";
+}
+
+ClassFile World::Impl::read_class_file(const std::string &class_name) const {
+  if (!safe_relative(class_name))
+    throw InputError("<class " + class_name + ">", 0, "invalid class name \"" + class_name + "\"");
+  std::filesystem::path file = self->find_file("Config/" + class_name + ".cfg");
+  if (file.empty()) file = self->find_file("Config/Vessels/" + class_name + ".cfg");
+  if (file.empty())
+    throw InputError("<class " + class_name + ">", 0,
+                     "unknown vessel class \"" + class_name + "\" (no class file)");
+  ClassFile cls;
+  cls.path = file;
+  cls.class_name = class_name;
+  std::ifstream in(file);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    std::string t = trim(line.substr(0, line.find(';')));
+    if (t.empty() || t[0] == '#') continue;
+    std::size_t eq = t.find('=');
+    if (eq == std::string::npos) throw InputError(file.string(), n, "expected \"key = value\"");
+    cls.values.emplace_back(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
+  }
+  cls.module = cls.value("Module");
+  if (!cls.module.empty() && !safe_relative(cls.module))
+    throw InputError(file.string(), 0, "invalid module name \"" + cls.module + "\"");
+  return cls;
+}
+
+Module *World::Impl::load_module(const std::string &name) {
+  for (auto &m : modules)
+    if (m->name == name) return m.get();
+  std::filesystem::path path = self->find_file("Modules/" + name + ".so");
+  if (path.empty())
+    throw InputError("<module " + name + ">", 0, "module \"" + name + "\" not found in Modules/");
+  auto m = std::make_unique<Module>();
+  m->name = name;
+  m->path = path;
+  loading = m.get();
+  m->library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  loading = nullptr;
+  if (!m->library) throw InputError(path.string(), 0, std::string("cannot load: ") + dlerror());
+  m->ovcInit = reinterpret_cast<VESSEL *(*)(OBJHANDLE, int)>(dlsym(m->library, "ovcInit"));
+  m->ovcExit = reinterpret_cast<void (*)(VESSEL *)>(dlsym(m->library, "ovcExit"));
+  m->ModuleDate = reinterpret_cast<const char *(*)()>(dlsym(m->library, "ModuleDate"));
+  m->GetModuleVersion = reinterpret_cast<int (*)()>(dlsym(m->library, "GetModuleVersion"));
+  if (!m->ovcInit || !m->ovcExit || !m->ModuleDate || !m->GetModuleVersion) {
+    dlclose(m->library);
+    throw InputError(path.string(), 0,
+                     "not a vessel module (needs ovcInit, ovcExit, ModuleDate, GetModuleVersion)");
+  }
+  if (options.journal) journal.add({"load", {name}, simt});
+  modules.push_back(std::move(m));
+  return modules.back().get();
+}
+
+void World::Impl::unload_modules() {
+  while (!modules.empty()) {
+    Module &m = *modules.back();
+    if (options.journal) journal.add({"unload", {m.name}, simt});
+    loading = &m;  // the library glue may look up its exit function at detach
+    dlclose(m.library);
+    loading = nullptr;
+    modules.pop_back();
+  }
+}
+
+}  // namespace vk::host
+
+using namespace vk::host;
+
+namespace {
+Module *module_of(HINSTANCE h) {
+  World::Impl *w = current_impl();
+  if (!w) return nullptr;
+  if (w->loading && (!w->loading->instance || w->loading->instance == h)) return w->loading;
+  for (auto &m : w->modules)
+    if (m->instance == h) return m.get();
+  return nullptr;
+}
+}  // namespace
+
+extern "C" {
+
+void InitLib(HINSTANCE hModule) {
+  World::Impl *w = current_impl();
+  if (!w) return;
+  if (Module *m = w->loading) {
+    m->instance = hModule;
+    ++m->init_lib_calls;
+  }
+  if (w->options.journal)
+    w->journal.add({"InitLib", {static_cast<const void *>(hModule)}, w->simt});
+}
+
+FARPROC GetProcAddress(HINSTANCE hModule, const char *name) {
+  World::Impl *w = current_impl();
+  if (w && w->options.journal)
+    w->journal.add({"GetProcAddress",
+                    {static_cast<const void *>(hModule), std::string(name ? name : "")},
+                    w->simt});
+  if (!hModule || !name) return nullptr;
+  if (Module *m = module_of(hModule)) m->proc_lookups.emplace_back(name);
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void *>(hModule), &info) || !info.dli_fname) return nullptr;
+  void *lib = dlopen(info.dli_fname, RTLD_NOLOAD | RTLD_LAZY);
+  if (!lib) return nullptr;
+  void *sym = dlsym(lib, name);
+  Dl_info found{};
+  // Only the module's own exports count, not those of the libraries it depends on.
+  if (sym && (!dladdr(sym, &found) || found.dli_fbase != info.dli_fbase)) sym = nullptr;
+  dlclose(lib);
+  return reinterpret_cast<FARPROC>(sym);
+}
+
+int Date2Int(const char *date) {
+  static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (World::Impl *w = current_impl()) {
+    ++w->date2int_calls;
+    if (w->options.journal) w->journal.add({"Date2Int", {std::string(date ? date : "")}, w->simt});
+  }
+  if (!date) return 0;
+  char mon[4] = {};
+  int day = 0, year = 0;
+  if (std::sscanf(date, "%3s %d %d", mon, &day, &year) != 3) return 0;
+  for (int i = 0; i < 12; ++i)
+    if (std::strcmp(mon, months[i]) == 0) return year * 10000 + (i + 1) * 100 + day;
+  return 0;
+}
+
+}  // extern "C"

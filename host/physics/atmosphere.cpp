@@ -1,0 +1,89 @@
+#include "host/physics/atmosphere.h"
+
+#include <array>
+#include <cmath>
+
+namespace vk::host {
+
+namespace {
+
+// The constants of the 1976 standard.
+constexpr double kG0 = 9.80665;               // m/s^2
+constexpr double kMolarMass = 0.0289644;      // kg/mol
+constexpr double kGasConstant = 8.31432;      // J/(mol K)
+constexpr double kEarthRadius = 6356766;      // for geopotential altitude, m
+constexpr double kSeaLevelPressure = 101325;  // Pa
+
+struct Layer {
+  double base;   // geopotential altitude, m
+  double t;      // temperature at the base, K
+  double lapse;  // K/m
+  double p;      // pressure at the base, Pa (filled in below)
+};
+
+// The layers to 84852 geopotential metres (86 km geometric).
+const std::array<Layer, 7> &layers() {
+  static const std::array<Layer, 7> table = [] {
+    std::array<Layer, 7> l{{{0, 288.15, -0.0065, kSeaLevelPressure},
+                            {11000, 216.65, 0, 0},
+                            {20000, 216.65, 0.001, 0},
+                            {32000, 228.65, 0.0028, 0},
+                            {47000, 270.65, 0, 0},
+                            {51000, 270.65, -0.0028, 0},
+                            {71000, 214.65, -0.002, 0}}};
+    for (std::size_t i = 1; i < l.size(); ++i) {
+      const Layer &b = l[i - 1];
+      double dh = l[i].base - b.base;
+      l[i].p = b.lapse == 0 ? b.p * std::exp(-kG0 * kMolarMass * dh / (kGasConstant * b.t))
+                            : b.p * std::pow(b.t / (b.t + b.lapse * dh),
+                                             kG0 * kMolarMass / (kGasConstant * b.lapse));
+    }
+    return l;
+  }();
+  return table;
+}
+
+double layered_density(double altitude) {
+  double h = kEarthRadius * altitude / (kEarthRadius + altitude);  // geopotential
+  const auto &l = layers();
+  std::size_t i = l.size() - 1;
+  while (i > 0 && h < l[i].base) --i;
+  const Layer &b = l[i];
+  double dh = h - b.base;
+  double t = b.t + b.lapse * dh;
+  double p = b.lapse == 0 ? b.p * std::exp(-kG0 * kMolarMass * dh / (kGasConstant * b.t))
+                          : b.p * std::pow(b.t / t, kG0 * kMolarMass / (kGasConstant * b.lapse));
+  return p * kMolarMass / (kGasConstant * t);
+}
+
+constexpr double kLayersTop = 86000;  // geometric, m
+
+// Densities of the standard above 86 km (geometric altitude m, kg/m^3). The first point is
+// taken from the layers so that the profile is continuous.
+struct Point {
+  double altitude, density;
+};
+constexpr std::array<Point, 8> kUpper{{{86000, 0},
+                                       {90000, 3.416e-6},
+                                       {100000, 5.604e-7},
+                                       {110000, 9.708e-8},
+                                       {120000, 2.222e-8},
+                                       {130000, 8.152e-9},
+                                       {150000, 2.076e-9},
+                                       {200000, 2.541e-10}}};
+static_assert(kUpper.back().altitude == kAtmosphereTop);
+
+}  // namespace
+
+double standard_density(double altitude) {
+  if (!(altitude <= kAtmosphereTop)) return 0;  // also NaN
+  if (altitude < kLayersTop) return layered_density(altitude);
+  std::size_t i = 1;
+  while (kUpper[i].altitude < altitude) ++i;
+  const Point &a = kUpper[i - 1], &b = kUpper[i];
+  double lower = i == 1 ? layered_density(kLayersTop) : a.density;
+  double f = (altitude - a.altitude) / (b.altitude - a.altitude);
+  return lower * std::pow(b.density / lower, f);
+}
+
+}  // namespace vk::host

@@ -1,0 +1,101 @@
+// The bodies in motion: their rotation about the global +y axis and their circular orbits.
+#include <cmath>
+
+#include "host/world/world_impl.h"
+
+namespace vk::host {
+
+namespace {
+
+// The date at which the solar-system file's positions and rotation angles hold.
+constexpr double kEpochMjd = 51544.5;
+
+double rotation_at(const Body &b, double t) {
+  return b.rotation_period != 0
+             ? std::fmod(b.rotation_offset + kTwoPi * t / b.rotation_period, kTwoPi)
+             : b.rotation_offset;
+}
+
+}  // namespace
+
+void set_circular_orbit(Body &body, const Body &parent, double epoch) {
+  VECTOR3 offset = body.pos - parent.pos;
+  VECTOR3 axis = cross(offset, body.vel - parent.vel);
+  double r = length(offset);
+  if (r == 0) {
+    body.orbiting = false;
+    return;
+  }
+  if (length(axis) == 0) axis = cross(offset, {0, 0, 1});  // no plane given: pick one
+  if (length(axis) == 0) axis = cross(offset, {1, 0, 0});
+  body.orbiting = true;
+  body.orbit_offset = offset;
+  body.orbit_axis = unit(axis);
+  body.orbit_rate = std::sqrt(parent.gm() / (r * r * r));
+  body.orbit_epoch = epoch;
+}
+
+double circular_speed_error(const Body &body, const Body &parent) {
+  VECTOR3 offset = body.pos - parent.pos;
+  Body probe = body;
+  set_circular_orbit(probe, parent);
+  VECTOR3 circular = probe.orbit_rate * cross(probe.orbit_axis, offset);
+  double speed = length(circular);
+  return speed > 0 ? length(body.vel - parent.vel - circular) / speed : 1;
+}
+
+int World::Impl::body_index(const Body *b) const {
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    if (bodies[i].get() == b) return static_cast<int>(i);
+  return -1;
+}
+
+void World::Impl::bodies_at(double simt_at, std::vector<BodyMotion> &out) const {
+  // The bodies keep the calendar's time, so a scenario saved and read again (its date then
+  // being the new world's start) finds them where they were.
+  const double t = simt_at + (options.start_mjd - kEpochMjd) * 86400.0;
+  const std::size_t n = bodies.size();
+  out.assign(n, BodyMotion{});
+  // 0: not yet placed, 1: being placed (a parent loop ends here), 2: placed.
+  std::vector<char> done(n, 0);
+  auto place = [&](auto &self, std::size_t i) -> void {
+    if (done[i]) return;
+    done[i] = 1;
+    const Body &b = *bodies[i];
+    BodyMotion &m = out[i];
+    m.rotation = rotation_at(b, t);
+    m.pos = b.pos;
+    m.vel = b.vel;
+    if (!options.motion || !b.orbiting || b.parent.empty()) {
+      done[i] = 2;
+      return;
+    }
+    for (std::size_t p = 0; p < n; ++p) {
+      if (bodies[p]->name != b.parent || p == i || done[p] == 1) continue;
+      self(self, p);
+      const BodyMotion &pm = out[p];
+      VECTOR3 offset =
+          Mat3::rotation(b.orbit_axis, b.orbit_rate * (t - b.orbit_epoch)) * b.orbit_offset;
+      VECTOR3 turn = b.orbit_rate * b.orbit_axis;
+      m.pos = pm.pos + offset;
+      m.vel = pm.vel + cross(turn, offset);
+      m.acc = pm.acc + cross(turn, cross(turn, offset));
+      break;
+    }
+    done[i] = 2;
+  };
+  for (std::size_t i = 0; i < n; ++i) place(place, i);
+}
+
+void World::Impl::update_bodies() {
+  std::vector<BodyMotion> now;
+  bodies_at(simt, now);
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    Body &b = *bodies[i];
+    b.rotation = now[i].rotation;
+    b.pos = now[i].pos;
+    b.vel = now[i].vel;
+  }
+}
+
+}  // namespace vk::host

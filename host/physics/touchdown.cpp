@@ -1,0 +1,86 @@
+// Where flight meets the surface: the reference body, touchdown and lift-off.
+#include <cmath>
+
+#include "host/physics/flight.h"
+
+namespace vk::host {
+
+namespace {
+
+double wrap_pi(double a) {
+  a = std::fmod(a, 2 * kPi);
+  if (a > kPi) a -= 2 * kPi;
+  if (a <= -kPi) a += 2 * kPi;
+  return a;
+}
+
+}  // namespace
+
+std::optional<double> entry_fraction(VECTOR3 a, VECTOR3 b, double r) {
+  double c = dot(a, a) - r * r;
+  if (c <= 0) {  // starts on or inside the sphere: in unless the path leaves it
+    if (dot(b, b) >= r * r) return std::nullopt;
+    return 0.0;
+  }
+  VECTOR3 d = b - a;
+  double dd = dot(d, d), half_b = dot(a, d);
+  if (dd == 0 || half_b >= 0) return std::nullopt;  // still, or not moving inward
+  double disc = half_b * half_b - dd * c;
+  if (disc < 0) return std::nullopt;             // passes outside
+  double s = c / (-half_b + std::sqrt(disc));    // the nearer root, without cancellation
+  if (!(s >= 0 && s <= 1)) return std::nullopt;  // also a path that is not a number
+  return s;
+}
+
+double contact_radius(const Vessel &v, const Body &b) {
+  double r = b.radius + v.setup.cog_elev;
+  return std::isfinite(r) && r > 0 ? r : b.radius;
+}
+
+void choose_reference(World::Impl &w, Vessel &v, const std::vector<BodyMotion> &now) {
+  VesselState &s = v.state;
+  const int ref = w.body_index(s.ref);
+  int best = -1;
+  double best_altitude = INFINITY;
+  VECTOR3 best_offset{0, 0, 0};
+  for (std::size_t k = 0; k < now.size(); ++k) {
+    const int i = static_cast<int>(k);
+    VECTOR3 offset = i == ref   ? s.rpos
+                     : ref >= 0 ? s.rpos + (now[ref].pos - now[k].pos)
+                                : s.rpos - now[k].pos;
+    double altitude = length(offset) - w.bodies[k]->radius;
+    if (altitude < best_altitude || (altitude == best_altitude && i == ref)) {
+      best = i;
+      best_altitude = altitude;
+      best_offset = offset;
+    }
+  }
+  if (best < 0 || best == ref) return;
+  VECTOR3 vel = ref >= 0 ? s.rvel + now[ref].vel : s.rvel;
+  s.ref = w.bodies[best].get();
+  s.rpos = best_offset;
+  s.rvel = vel - now[best].vel;
+}
+
+bool lifts_off(const Vessel &v, const Drive &drive) {
+  const VesselState &s = v.state;
+  double r = length(s.rpos);
+  if (!s.ref || r == 0 || !(drive.m0 > 0)) return false;
+  double up = dot(s.orientation * drive.force, s.rpos / r);
+  double weight = drive.m0 * s.ref->gm() / (r * r);
+  return up > weight;
+}
+
+void land(World::Impl &w, Vessel &v, const Contact &c, FrameBodies &bodies) {
+  Body &b = *c.body;
+  double rotation = bodies.at(c.tau)[w.body_index(&b)].rotation;
+  VECTOR3 p = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
+  double lat = std::asin(std::fmax(-1.0, std::fmin(1.0, p.y / length(p))));
+  double lon = wrap_pi(std::atan2(p.z, p.x) - rotation);
+  v.state.ref = &b;
+  v.state.rpos = p;
+  v.state.orientation = c.orientation;
+  w.set_landed(v, b, lon, lat, w.heading(v));
+}
+
+}  // namespace vk::host

@@ -1,0 +1,134 @@
+// Where a vessel is: landed placement on a rotating body, free flight, and the records
+// that modules hand over to set a state.
+#include <cmath>
+
+#include "host/world/world_impl.h"
+
+namespace vk::host {
+
+namespace {
+
+// Local axes at a surface direction of a body rotated by R.
+struct SurfaceAxes {
+  VECTOR3 up, east, north;
+};
+SurfaceAxes surface_axes(double lon, double lat, double rotation) {
+  double a = lon + rotation;
+  VECTOR3 up{std::cos(lat) * std::cos(a), std::sin(lat), std::cos(lat) * std::sin(a)};
+  VECTOR3 east{-std::sin(a), 0, std::cos(a)};
+  return {up, east, cross(east, up)};
+}
+
+double wrap_pi(double a) {
+  a = std::fmod(a, kTwoPi);
+  if (a > kTwoPi / 2) a -= kTwoPi;
+  if (a <= -kTwoPi / 2) a += kTwoPi;
+  return a;
+}
+}  // namespace
+
+void World::Impl::set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
+  v.state.ref = &b;
+  v.state.landed = true;
+  v.state.longitude = lon;
+  v.state.latitude = lat;
+  v.state.heading = heading;
+  v.state.vrot = {0, 0, 0};
+  refresh_landed(v);
+}
+
+void World::Impl::refresh_landed(Vessel &v) {
+  const Body &b = *v.state.ref;
+  SurfaceAxes ax = surface_axes(v.state.longitude, v.state.latitude, b.rotation);
+  double r = b.radius + v.setup.cog_elev;
+  v.state.rpos = ax.up * r;
+  double omega = b.rotation_period != 0 ? kTwoPi / b.rotation_period : 0;
+  v.state.rvel = ax.east * (r * std::cos(v.state.latitude) * omega);
+  VECTOR3 forward = ax.north * std::cos(v.state.heading) + ax.east * std::sin(v.state.heading);
+  VECTOR3 right = cross(ax.up, forward);
+  v.state.orientation = Mat3::columns(right, ax.up, forward);
+}
+
+void World::Impl::set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel,
+                             const Mat3 &orientation, VECTOR3 vrot) {
+  v.state.ref = ref;
+  v.state.landed = false;
+  v.state.rpos = rpos;
+  v.state.rvel = rvel;
+  v.state.orientation = orientation;
+  v.state.vrot = vrot;
+}
+
+void World::Impl::equatorial(const Vessel &v, double &lon, double &lat, double &rad) const {
+  const VECTOR3 p = v.state.rpos;
+  rad = length(p);
+  double rotation = v.state.ref ? v.state.ref->rotation : 0;
+  lat = rad > 0 ? std::asin(std::fmax(-1.0, std::fmin(1.0, p.y / rad))) : 0;
+  lon = wrap_pi(std::atan2(p.z, p.x) - rotation);
+}
+
+double World::Impl::heading(const Vessel &v) const {
+  double lon, lat, rad;
+  equatorial(v, lon, lat, rad);
+  SurfaceAxes ax = surface_axes(lon, lat, v.state.ref ? v.state.ref->rotation : 0);
+  VECTOR3 forward = v.state.orientation.column(2);
+  double h = std::atan2(dot(forward, ax.east), dot(forward, ax.north));
+  return h < 0 ? h + kTwoPi : h;
+}
+
+void World::Impl::apply_status(Vessel &v, const VESSELSTATUS &vs) {
+  Body *ref = body(vs.rbody);
+  if (vs.rbody && !ref) diagnose(&v, "oapiCreateVessel", "unknown reference body handle");
+  if (!ref) ref = v.state.ref;
+  if (vs.status == 1 && ref) {
+    set_landed(v, *ref, vs.vdata[0].x, vs.vdata[0].y, vs.vdata[0].z);
+  } else {
+    set_flying(v, ref, vs.rpos, vs.rvel, rotation_from_euler(vs.arot), vs.vrot);
+  }
+  if (!v.propellants.empty()) {
+    Propellant &p = v.propellants.front();
+    double level = std::fmax(0.0, std::fmin(1.0, vs.fuel));
+    if (level != vs.fuel) diagnose(&v, "oapiCreateVessel", "propellant level outside 0 to 1");
+    p.mass = level * p.max_mass;
+  }
+  for (auto &g : v.groups) {
+    if (g.type == THGROUP_MAIN)
+      for (int t : g.members) v.thrusters[t].level = std::fmax(0.0, vs.eng_main);
+    if (g.type == THGROUP_RETRO)
+      for (int t : g.members) v.thrusters[t].level = std::fmax(0.0, -vs.eng_main);
+    if (g.type == THGROUP_HOVER)
+      for (int t : g.members) v.thrusters[t].level = std::fmax(0.0, vs.eng_hovr);
+  }
+}
+
+void World::Impl::apply_state_record(Vessel &v, const StateRecordV2 &rec) {
+  Body *ref = body(rec.rbody);
+  if (!ref) {
+    diagnose(&v, "DefSetStateEx", "unknown reference body handle");
+    return;
+  }
+  if (rec.status == 1) {
+    set_landed(v, *ref, rec.surf_lng, rec.surf_lat, rec.surf_hdg);
+  } else {
+    set_flying(v, ref, rec.rpos, rec.rvel, rotation_from_euler(rec.arot), rec.vrot);
+  }
+  for (DWORD i = 0; rec.fuel && i < rec.nfuel; ++i) {
+    if (rec.fuel[i].idx >= v.propellants.size()) {
+      diagnose(&v, "DefSetStateEx",
+               "propellant index " + std::to_string(rec.fuel[i].idx) + " does not exist");
+      continue;
+    }
+    Propellant &p = v.propellants[rec.fuel[i].idx];
+    p.mass = std::fmax(0.0, std::fmin(1.0, rec.fuel[i].level)) * p.max_mass;
+  }
+  for (DWORD i = 0; rec.thruster && i < rec.nthruster; ++i) {
+    if (rec.thruster[i].idx >= v.thrusters.size()) {
+      diagnose(&v, "DefSetStateEx",
+               "thruster index " + std::to_string(rec.thruster[i].idx) + " does not exist");
+      continue;
+    }
+    v.thrusters[rec.thruster[i].idx].level = std::fmax(0.0, std::fmin(1.0, rec.thruster[i].level));
+  }
+}
+
+}  // namespace vk::host

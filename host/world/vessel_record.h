@@ -1,0 +1,173 @@
+// The host's record of one vessel: everything its module handed over, and its state.
+// Tests read these fields directly.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/api/api.h"
+#include "host/interface/journal.h"
+#include "host/physics/geometry.h"
+
+namespace vk::host {
+
+struct Body;
+class Module;
+
+struct DockPort {
+  VECTOR3 pos, dir, rot;
+};
+
+struct Setup {
+  double size = 1;
+  double empty_mass = 0;
+  bool empty_mass_set = false;
+  double cw[4] = {0, 0, 0, 0};  // positive z, negative z, x, y
+  VECTOR3 cross_sections{1, 1, 1};
+  VECTOR3 pmi{1, 1, 1};
+  VECTOR3 rot_drag{0, 0, 0};
+  double cog_elev = 0;
+  std::vector<VECTOR3> touchdown;
+  VECTOR3 camera_offset{0, 0, 0};
+  double visibility_limit = 0;
+  double spot_limit = -1;
+  bool focus_enabled = true;
+  double clip_radius = 0;
+  LiftCoeffFunc lift = nullptr;
+  double wing_aspect = 0;
+  double wing_effectiveness = 0;
+  double trim_scale = 0;
+  double pitch_moment_scale = 0;
+  double bank_moment_scale = 0;
+  std::vector<DockPort> docks;
+};
+
+struct MeshGroup {
+  std::string label;
+  std::vector<VECTOR3> vertices;
+};
+
+struct Mesh {
+  std::string name;
+  VECTOR3 offset{0, 0, 0};
+  WORD visibility = 0;
+  bool deleted = false;
+  bool found = false;  // the mesh file was read
+  std::vector<MeshGroup> groups;
+};
+
+struct Propellant {
+  PROPELLANT_HANDLE handle = nullptr;
+  double max_mass = 0;
+  double mass = 0;
+  double efficiency = 1;
+};
+
+struct Thruster {
+  THRUSTER_HANDLE handle = nullptr;
+  VECTOR3 pos{0, 0, 0};
+  VECTOR3 dir{0, 0, 1};
+  double max_thrust = 0;
+  int propellant = -1;  // index into propellants, -1 for none
+  double isp = 0;
+  double isp_ref = 0;
+  double p_ref = 101400;
+  double level = 0;
+};
+
+struct ThrusterGroup {
+  THGROUP_HANDLE handle = nullptr;
+  THGROUP_TYPE type = THGROUP_MAIN;
+  std::vector<int> members;  // thruster indices, in the order handed over
+};
+
+struct Stream {
+  enum Kind { Exhaust, Reentry } kind = Exhaust;
+  PSTREAM_HANDLE handle = nullptr;
+  int thruster = -1;
+  bool has_pos = false;
+  VECTOR3 pos{0, 0, 0};
+  bool has_spec = false;
+  PARTICLESTREAMSPEC spec{};                   // copy of the record as handed over
+  const PARTICLESTREAMSPEC *record = nullptr;  // the record's address
+  bool flowing = false;                        // as last reported
+};
+
+struct Light;  // defined by the host; LightEmitter subclass
+
+struct SpotLight {
+  LightEmitter *emitter = nullptr;
+  VECTOR3 pos, dir;
+  double range = 0, att0 = 0, att1 = 0, att2 = 0, umbra = 0, penumbra = 0;
+  COLOUR4 diffuse{}, specular{}, ambient{};
+  bool active = true;
+};
+
+struct AnimationComponent {
+  ANIMATIONCOMPONENT_HANDLE handle = nullptr;
+  int animation = 0;
+  double state0 = 0, state1 = 1;
+  const MGROUP_TRANSFORM *record = nullptr;  // the module's record
+  MGROUP_TRANSFORM::TYPE type = MGROUP_TRANSFORM::NULLTRANSFORM;
+  UINT mesh = 0;
+  std::vector<UINT> groups;
+  VECTOR3 ref{0, 0, 0}, axis{0, 0, 0}, shift{0, 0, 0}, scale{1, 1, 1};
+  float angle = 0;
+  int parent = -1;  // component index, -1 for none
+};
+
+struct Animation {
+  double initial_state = 0;
+  double state = 0;
+  std::vector<int> components;
+};
+
+// Where the vessel is. Positions relative to the reference body, in global axes.
+struct VesselState {
+  Body *ref = nullptr;
+  VECTOR3 rpos{0, 0, 0};
+  VECTOR3 rvel{0, 0, 0};
+  Mat3 orientation;       // vessel frame to global axes
+  VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
+  bool landed = false;
+  double longitude = 0, latitude = 0, heading = 0;  // while landed, rad
+};
+
+class Vessel {
+ public:
+  std::string name;
+  std::string class_name;
+  Module *module = nullptr;  // null for a module-less class
+  VESSEL *object = nullptr;  // the module's object
+  bool from_scenario = false;
+  long first_frame = 0;  // the frame from which it is stepped
+
+  Setup setup;
+  std::vector<Mesh> meshes;
+  std::vector<Propellant> propellants;
+  std::vector<Thruster> thrusters;
+  std::vector<ThrusterGroup> groups;
+  std::vector<Stream> streams;
+  std::vector<SpotLight> lights;
+  std::vector<Animation> animations;
+  std::vector<AnimationComponent> components;
+  VesselState state;
+  std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
+  Journal journal;
+
+  OBJHANDLE handle() const { return reinterpret_cast<OBJHANDLE>(const_cast<Vessel *>(this)); }
+  double mass() const;         // empty mass plus all propellant
+  VECTOR3 global_pos() const;  // the reference body's position plus rpos
+  VECTOR3 global_vel() const;
+  double altitude()
+      const;  // distance from the reference body's centre less its radius; 0 without one
+  // Current transform of a mesh group from the animation states (identity if none).
+  Affine group_transform(UINT mesh, UINT group) const;
+  // Level of a thruster group type (mean of its members), 0 when there is none.
+  double group_level(THGROUP_TYPE type) const;
+  int thruster_index(THRUSTER_HANDLE th) const;  // -1 if not this vessel's
+  int propellant_index(PROPELLANT_HANDLE ph) const;
+};
+
+}  // namespace vk::host

@@ -1,0 +1,156 @@
+// The headless host: a world of bodies and vessels that loads vessel modules and drives
+// them as the simulator does. One world exists at a time; the interface functions act on it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/interface/journal.h"
+#include "host/physics/body.h"
+#include "host/world/vessel_record.h"
+
+namespace vk::host {
+
+// An error in an input file, naming the file and line.
+class InputError : public std::runtime_error {
+ public:
+  InputError(std::string file, int line, const std::string &message);
+  const std::string file;
+  const int line;
+};
+
+struct WorldOptions {
+  // Installation roots searched in order for Config/, Meshes/, Modules/ and Scenarios/;
+  // empty: default_roots().
+  std::vector<std::filesystem::path> roots;
+  bool journal = false;        // record every call (tests); off for long runs
+  bool motion = true;          // gravity, thrust, drag and touchdown move the vessels
+  int flight_model = 1;        // 0 simple, 1 realistic
+  std::string system = "Sol";  // Config/<system>.cfg holds the bodies
+  double start_mjd = 51544.5;
+};
+
+struct KeyMods {
+  bool shift = false;        // left Shift (0x2A)
+  bool right_shift = false;  // right Shift (0x36)
+  bool control = false;      // left Control (0x1D)
+};
+
+struct HudText {
+  int x, y;
+  std::string text;
+  COLORREF colour;
+};
+
+// Events the world reports as they happen (the vesselhost timeline).
+struct Event {
+  double t;
+  std::string type;    // "created", "landed", "liftoff", "mesh_removed", "animation", ...
+  std::string vessel;  // may be empty
+  std::string detail;  // readable text
+  std::vector<std::pair<std::string, std::string>> fields;  // JSON-ready values
+};
+
+class Module;
+
+class World {
+ public:
+  explicit World(WorldOptions options);
+  ~World();  // every vessel destroyed through ovcExit, then every module unloaded
+  World(const World &) = delete;
+  World &operator=(const World &) = delete;
+  static World *current();
+
+  // ---- Vessels
+  // As from a scenario: class set-up, clbkLoadStateEx with these lines, clbkAfterCreation.
+  // Throws InputError (file "<test>") for an unknown class or missing module.
+  Vessel &add_vessel(const std::string &name, const std::string &class_name,
+                     const std::vector<std::string> &lines = {});
+  // As oapiCreateVessel: class set-up, the state of the record, clbkAfterCreation.
+  Vessel *create_vessel(const std::string &name, const std::string &class_name,
+                        const VESSELSTATUS &status);
+  void remove_vessel(Vessel &vessel);  // ovcExit now
+  Vessel *find_vessel(std::string_view name) const;
+  Vessel &vessel(std::string_view name) const;    // throws if absent
+  std::vector<Vessel *> vessels() const;          // creation order
+  Vessel *vessel_from_handle(OBJHANDLE h) const;  // null if not a live vessel
+  Vessel *focus() const;
+  void set_focus(Vessel &vessel);
+
+  // ---- Bodies
+  Body *find_body(std::string_view name) const;
+  Body &add_body(Body body);
+  void remove_body(std::string_view name);
+  std::vector<Body *> bodies() const;
+  Body *body_from_handle(OBJHANDLE h) const;
+
+  // ---- Placement (tests): set a vessel's state directly.
+  void place_landed(Vessel &vessel, Body &body, double longitude, double latitude, double heading);
+  void place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 arot = {0, 0, 0},
+                    VECTOR3 vrot = {0, 0, 0});
+
+  // ---- Scenarios
+  void load_scenario(const std::filesystem::path &file);  // throws InputError
+  void load_scenario_text(const std::string &text, const std::string &file_name);
+  std::string scenario_text();                                 // the whole world as a scenario
+  void save_scenario(const std::filesystem::path &file);       // written whole or not at all
+  std::vector<std::string> save_vessel_lines(Vessel &vessel);  // its block, without name/END
+  std::filesystem::path find_file(const std::filesystem::path &relative) const;  // empty if none
+
+  // ---- Frames
+  void step(double frame_length);  // one frame of frame_length x time acceleration
+  void run_until(double sim_time, double frame_length);
+  double sim_time() const;
+  double mjd() const;
+  long frame() const;
+  double time_acceleration() const;
+  void set_time_acceleration(double warp);
+  int flight_model() const;
+
+  // ---- Input and display
+  int key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods = {});
+  int press_key(Vessel &vessel, DWORD key, KeyMods mods = {}) {
+    return key_event(vessel, key, true, mods);
+  }
+  std::vector<HudText> draw_hud(Vessel &vessel, int width, int height);
+
+  // ---- Observability
+  const std::vector<Diagnostic> &diagnostics() const;
+  void clear_diagnostics();
+  Journal &journal();  // calls made outside any vessel's callback (library glue, ...)
+  bool journaling() const;
+  int date2int_calls() const;
+  std::vector<const Module *> modules() const;
+  void on_event(std::function<void(const Event &)> listener);
+
+  struct Impl;
+  Impl &impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// A loaded module library.
+class Module {
+ public:
+  std::string name;
+  std::filesystem::path path;
+  void *library = nullptr;  // dlopen handle
+  HINSTANCE instance = nullptr;
+  int init_lib_calls = 0;
+  std::vector<std::string> proc_lookups;  // GetProcAddress names, in order
+  VESSEL *(*ovcInit)(OBJHANDLE, int) = nullptr;
+  void (*ovcExit)(VESSEL *) = nullptr;
+  const char *(*ModuleDate)() = nullptr;
+  int (*GetModuleVersion)() = nullptr;
+};
+
+// The default installation roots: $VK_ROOT (folders separated by ':'), else the build tree.
+std::vector<std::filesystem::path> default_roots();
+
+}  // namespace vk::host
