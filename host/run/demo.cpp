@@ -16,10 +16,10 @@ namespace vk::host {
 
 namespace {
 
-Report fly_mission(const MissionEntry &entry, std::FILE *out) {
+Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions &options) {
   std::unique_ptr<Mission> mission = entry.make();
   Timeline timeline(out);  // outlives the world that reports to it
-  World world({});
+  World world(options);
   timeline.attach(world);
   world.on_event([&](const Event &e) { mission->event(e); });
   std::filesystem::path script_file =
@@ -40,7 +40,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out) {
 
 }  // namespace
 
-int run_demo(std::FILE *out) {
+int run_demo(std::FILE *out, const WorldOptions &options) {
   int reached = 0, count = 0;
   for (const MissionEntry &entry : missions()) {
     ++count;
@@ -48,7 +48,7 @@ int run_demo(std::FILE *out) {
                  entry.script().c_str());
     Report r;
     try {
-      r = fly_mission(entry, out);
+      r = fly_mission(entry, out, options);
     } catch (const std::exception &e) {
       r.check(false, e.what());
     }
