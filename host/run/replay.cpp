@@ -14,10 +14,10 @@ namespace {
 
 // A sample is kept when altitude or speed moved by more than this since the last one kept,
 // and at least once a minute; the page draws straight lines between kept samples.
-constexpr double kAltitudeStep = 1.0;   // m
+constexpr double kAltitudeStep = 1.0;    // m
 constexpr double kAltitudeShare = 1e-4;  // of the altitude
-constexpr double kSpeedStep = 0.1;      // m/s
-constexpr double kLongestGap = 60;      // s
+constexpr double kSpeedStep = 0.1;       // m/s
+constexpr double kLongestGap = 60;       // s
 
 std::string colour_css(COLORREF c) {
   char text[8];
@@ -27,8 +27,7 @@ std::string colour_css(COLORREF c) {
 }
 
 std::string base64(const std::string &bytes) {
-  static const char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
@@ -42,8 +41,8 @@ std::string base64(const std::string &bytes) {
     unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
     out += {digits[n >> 18], digits[(n >> 12) & 63], '=', '='};
   } else if (i + 2 == bytes.size()) {
-    unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
-                 static_cast<unsigned char>(bytes[i + 1]) << 8;
+    unsigned n =
+        static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
     out += {digits[n >> 18], digits[(n >> 12) & 63], digits[(n >> 6) & 63], '='};
   }
   return out;
@@ -53,11 +52,20 @@ std::string html_text(const std::string &text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -159,7 +167,8 @@ std::string ReplayRecorder::record_json() const {
     for (const Hud &h : tr.hud) {
       json rows = json::array();
       for (const Row &r : h.rows)
-        rows.push_back({{"x", r.x}, {"y", r.y}, {"text", r.text}, {"colour", colour_css(r.colour)}});
+        rows.push_back(
+            {{"x", r.x}, {"y", r.y}, {"text", r.text}, {"colour", colour_css(r.colour)}});
       hud.push_back({{"t", h.t}, {"rows", rows}});
     }
     Samples s = tr.samples;
@@ -182,12 +191,8 @@ std::string ReplayRecorder::record_json() const {
     for (const auto &[key, value] : e.fields) item[key] = value;
     events.push_back(item);
   }
-  json record = {{"start", start_},
-                 {"end", end_},
-                 {"hudSize", {hud_width_, hud_height_}},
-                 {"focus", focus_},
-                 {"sceneTimeOffset", 0},
-                 {"vessels", vessels},
+  json record = {{"start", start_}, {"end", end_},          {"hudSize", {hud_width_, hud_height_}},
+                 {"focus", focus_}, {"sceneTimeOffset", 0}, {"vessels", vessels},
                  {"events", events}};
   // Invalid UTF-8 in a vessel's text is replaced rather than refused.
   return record.dump(-1, ' ', false, json::error_handler_t::replace);
