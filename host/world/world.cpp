@@ -340,6 +340,10 @@ std::vector<const Module *> World::modules() const {
   return out;
 }
 
+const Module &World::load_module(const std::string &name) {
+  return *impl_->load_module(name);
+}
+
 void World::on_event(std::function<void(const Event &)> listener) {
   impl_->events.listen(std::move(listener));
 }

@@ -108,6 +108,7 @@ class World {
   Journal &journal();  // calls made outside any vessel's callback (library glue, ...)
   int date2int_calls() const;
   std::vector<const Module *> modules() const;
+  const Module &load_module(const std::string &name);  // loaded once; throws InputError
   void on_event(std::function<void(const Event &)> listener);
 
   struct Impl;  // the world's parts (world_impl.h), for the host's own sources
