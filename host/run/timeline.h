@@ -26,12 +26,26 @@ class Timeline {
   void write_events(const std::filesystem::path &file);
   void commit();
 
-  // Records every event the world reports; the timeline must outlive the world.
+  // What the readable lines show (the events file keeps every event): only the summary
+  // (quiet), only some event types (only, empty for all), no HUD rows.
+  struct Filter {
+    bool quiet = false;
+    std::vector<std::string> only;
+    bool no_hud = false;
+  };
+  void set_filter(Filter filter) { filter_ = std::move(filter); }
+
+  // Records every event the world reports, with the vessel's state where it matters (see
+  // with_state); the timeline must outlive the world.
   void attach(World &world);
   void record(const Event &e, const std::vector<HudText> *rows = nullptr);
   // Draws the focus vessel's HUD, from the first frame on; a "hud" event when its rows
-  // differ from the last ones.
+  // differ from the last ones. Rows that differ only in their numbers (a dV counting down
+  // during a burn) are shown at most once per simulated second, and their last value when
+  // they stop changing.
   void watch_hud(World &world);
+  // At the end of the run: HUD rows still held back.
+  void finish();
 
   std::size_t count(std::string_view type) const;  // events of a type recorded so far
 
@@ -40,8 +54,14 @@ class Timeline {
   int hud_width_, hud_height_;
   std::filesystem::path events_file_, events_tmp_;
   std::ofstream events_;
+  bool shown(const Event &e) const;
+  void record_hud(double t);
+  World *world_ = nullptr;
+  Filter filter_;
   std::string hud_vessel_;
-  std::vector<HudText> hud_rows_;
+  std::vector<HudText> hud_rows_, hud_seen_;  // as last recorded, as last drawn
+  double hud_t_ = 0;                          // when hud_rows_ were recorded
+  bool hud_held_ = false;                     // hud_seen_ not yet recorded
   std::vector<std::pair<std::string, std::size_t>> counts_;
 };
 
@@ -53,5 +73,15 @@ std::string json_string(std::string_view text);
 std::string event_json(const Event &e, const std::vector<HudText> *rows = nullptr);
 // The readable line: time, vessel, type and what happened.
 std::string event_text(const Event &e);
+
+// The event with what a reader needs to know of the vessel at that moment: for "created",
+// "landed", "impact" and "liftoff", the body, altitude, longitude, latitude and speeds (the
+// fields an event already has are kept); for an animation, the mesh groups it moves.
+Event with_state(const World &world, const Event &e);
+
+// The names of the mesh groups an animation moves, shortened to their stems (numbers
+// dropped, each stem once), at most three and a count of the rest: "boom", "wing_inner_panel,
+// structure, +3 more".
+std::string animation_groups(const Vessel &v, std::size_t animation);
 
 }  // namespace vk::host

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "host/run/demo.h"
+#include "host/run/describe.h"
+#include "host/run/summary.h"
+#include "host/run/telemetry.h"
+#include <fstream>
 #include "host/run/script.h"
 #include "host/run/timeline.h"
 #include "host/world/world.h"
@@ -49,13 +53,23 @@ std::filesystem::path locate(const World &world, const std::string &file) {
 
 int run(int argc, char **argv) {
   if (argc < 3) return usage();
-  std::string scenario = argv[2], script_file, save, events;
+  std::string scenario = argv[2], script_file, save, events, telemetry_file;
   std::optional<double> until;
-  double dt = 0.1;
+  double dt = 0.1, every = 1;
   int hud_w = 1280, hud_h = 1024;
+  std::vector<std::string> telemetry_vessels;
+  Timeline::Filter filter;
+  bool strict = false;
   for (int i = 3; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--quiet") { filter.quiet = true; continue; }
+    if (a == "--no-hud") { filter.no_hud = true; continue; }
+    if (a == "--strict") { strict = true; continue; }
     if (i + 1 >= argc) return usage();
+    if (a == "--telemetry") { telemetry_file = argv[++i]; continue; }
+    if (a == "--vessel") { telemetry_vessels.push_back(argv[++i]); continue; }
+    if (a == "--only") { filter.only.push_back(argv[++i]); continue; }
+    if (a == "--every") { every = std::atof(argv[++i]); continue; }
     const char *value = argv[++i];
     double number = 0;
     if (a == "--until" && parse_number(value, number) && number >= 0)
@@ -73,15 +87,36 @@ int run(int argc, char **argv) {
   }
 
   Timeline timeline(stdout, hud_w, hud_h);  // outlives the world that reports to it
+  timeline.set_filter(filter);
   if (!events.empty()) timeline.write_events(events);
   World world({});
   Script script;
   if (!script_file.empty()) script = read_script(locate(world, script_file));
   ScriptRunner runner(std::move(script), [&](const Event &e) { timeline.record(e); });
+  runner.set_strict(strict);
   timeline.attach(world);
+  Summary summary;
+  Telemetry telemetry(every, telemetry_vessels);
+  std::vector<Event> warnings;
+  world.on_event([&](const Event &e) {
+    summary.event(world, e);
+    if (e.type == "warning") warnings.push_back(e);
+  });
   world.load_scenario(scenario);
+  if (strict && !warnings.empty()) throw std::runtime_error(warnings.front().detail);
   double end = until ? *until : std::fmax(10.0, runner.last_time());
-  fly(world, runner, end, dt, [&] { timeline.watch_hud(world); });
+  fly(world, runner, end, dt, [&] {
+    timeline.watch_hud(world);
+    summary.observe(world);
+    if (!telemetry_file.empty()) telemetry.observe(world);
+  });
+  timeline.finish();
+  for (const Event &e : summary.report(world)) timeline.record(e);
+  if (!telemetry_file.empty()) {
+    telemetry.finish(world);
+    std::ofstream out(telemetry_file);
+    out << telemetry.csv();
+  }
   if (runner.pending())
     std::fprintf(stderr, "vesselhost: %zu script actions lie after %g s and were not run\n",
                  runner.pending(), end);
@@ -100,6 +135,17 @@ int main(int argc, char **argv) {
   try {
     if (std::strcmp(argv[1], "run") == 0) return run(argc, argv);
     if (std::strcmp(argv[1], "demo") == 0 && argc == 2) return vk::host::run_demo(stdout);
+    bool json = argc > 2 && std::strcmp(argv[argc - 1], "--json") == 0;
+    if (std::strcmp(argv[1], "list") == 0) {
+      Json l = list_installation({});
+      std::fputs(json ? (l.dump(2) + "\n").c_str() : list_text(l).c_str(), stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[1], "describe") == 0 && argc > 2) {
+      Json d = describe_class({}, argv[2]);
+      std::fputs(json ? (d.dump(2) + "\n").c_str() : describe_text(d).c_str(), stdout);
+      return 0;
+    }
     return usage();
   } catch (const std::exception &e) {
     std::fflush(stdout);

@@ -64,6 +64,12 @@ void World::Impl::emit(const std::string &type, const Vessel *v, const std::stri
   for (auto &l : listeners) l(e);
 }
 
+void World::Impl::warn(const Vessel *v, const std::string &file, int line,
+                       const std::string &message) {
+  emit("warning", v, file + ":" + std::to_string(line) + ": " + message,
+       {{"file", file}, {"line", std::to_string(line)}, {"message", message}});
+}
+
 const HandleEntry *World::Impl::lookup(const void *h, HandleEntry::Kind kind) const {
   auto it = handles.find(reinterpret_cast<std::uintptr_t>(h));
   if (it == handles.end() || it->second.kind != kind) return nullptr;
@@ -150,7 +156,6 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     o.clbkClassSetup(reinterpret_cast<FILEHANDLE>(const_cast<ClassFile *>(&cls)));
   });
   for (const AnimationComponent &c : v.components) check_component(v, c);
-  emit("created", &v, "created (" + v.class_name + ")", {{"class", v.class_name}});
   return v;
 }
 
@@ -167,6 +172,10 @@ void World::Impl::check_component(Vessel &v, const AnimationComponent &c) {
 }
 
 void World::Impl::after_creation(Vessel &v) {
+  // Reported once the vessel has its state; "by" names the vessel that released it.
+  std::vector<std::pair<std::string, std::string>> fields = {{"class", v.class_name}};
+  if (caller()) fields.emplace_back("by", caller()->name);
+  emit("created", &v, "created (" + v.class_name + ")", std::move(fields));
   if (!focus && v.setup.focus_enabled) focus = &v;
   run_callback(v, Phase::AfterCreation, [&](VESSEL2 &o) {
     if (options.journal) v.journal.add({"clbkAfterCreation", {}, simt});
@@ -402,6 +411,7 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   if (mods.control) kstate[OAPI_KEY_LCONTROL] = static_cast<char>(0x80);
   if (down && key < 256) kstate[key] = static_cast<char>(0x80);
   int used = 0;
+  std::size_t before = impl_->vessels.size();
   impl_->run_callback(vessel, Phase::Key, [&](VESSEL2 &o) {
     if (impl_->options.journal)
       vessel.journal.add({"clbkConsumeBufferedKey",
@@ -410,8 +420,15 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
                           impl_->simt});
     used = o.clbkConsumeBufferedKey(key, down, kstate);
   });
-  impl_->emit("key", &vessel, std::string(used ? "consumed" : "not consumed"),
+  // What the key did at once: the craft it released (the rest shows in the next frames).
+  std::string released;
+  for (std::size_t i = before; i < impl_->vessels.size(); ++i)
+    released += (released.empty() ? "" : ", ") + impl_->vessels[i]->name;
+  impl_->emit("key", &vessel,
+              std::string(used ? "consumed" : "not consumed") +
+                  (released.empty() ? "" : ": released " + released),
               {{"key", std::to_string(key)},
+               {"released", released},
                {"down", down ? "true" : "false"},
                {"shift", mods.shift ? "true" : "false"},
                {"right_shift", mods.right_shift ? "true" : "false"},

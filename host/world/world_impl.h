@@ -42,6 +42,7 @@ struct ScenarioReader {
 // The host's own vessel lines as parsed by ParseScenarioLineEx, applied after loading.
 struct ParsedState {
   bool has_status = false;
+  bool has_rvel = false;
   bool landed = false;
   Body *ref = nullptr;
   VECTOR3 rpos{0, 0, 0}, rvel{0, 0, 0}, arot{0, 0, 0}, vrot{0, 0, 0};
@@ -116,6 +117,8 @@ struct World::Impl {
   void diagnose(const Vessel *v, const std::string &op, const std::string &message);
   void emit(const std::string &type, const Vessel *v, const std::string &detail,
             std::vector<std::pair<std::string, std::string>> fields = {});
+  // Something kept that looks wrong: a "warning" event naming the file and line.
+  void warn(const Vessel *v, const std::string &file, int line, const std::string &message);
   template <class H>
   H new_handle(HandleEntry::Kind kind, Vessel *v, int index) {
     std::uintptr_t id = next_handle++;
@@ -152,8 +155,9 @@ struct World::Impl {
   void apply_state_record(Vessel &v, const StateRecordV2 &rec);
 
   // ---- scenarios (scenario.cpp)
+  // ship_line: the block's "NAME:CLASS" line, which warnings about the whole block name.
   void load_vessel_block(Vessel &v, const std::string &file,
-                         const std::vector<std::pair<int, std::string>> &lines);
+                         const std::vector<std::pair<int, std::string>> &lines, int ship_line = 0);
   bool parse_host_line(Vessel &v, const std::string &line, ParsedState &out, std::string &error);
   void write_host_lines(Vessel &v, ScenarioWriter &w);
   std::vector<std::string> save_lines(Vessel &v);
