@@ -85,9 +85,9 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   cls.path = file;
   // One name per class: "Vessels/Hoskar/HK_Impactor" is the class "Hoskar/HK_Impactor".
   const std::string prefix = "Vessels/";
-  bool vessels_path = class_name.compare(0, prefix.size(), prefix) == 0 &&
-                      self->find_file("Config/Vessels/" + class_name.substr(prefix.size()) +
-                                      ".cfg") == file;
+  bool vessels_path =
+      class_name.compare(0, prefix.size(), prefix) == 0 &&
+      self->find_file("Config/Vessels/" + class_name.substr(prefix.size()) + ".cfg") == file;
   cls.class_name = vessels_path ? class_name.substr(prefix.size()) : class_name;
   std::ifstream in(file);
   std::string line;

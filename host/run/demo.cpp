@@ -11,6 +11,7 @@
 
 #include "host/physics/geometry.h"
 #include "host/run/script.h"
+#include "host/run/summary.h"
 #include "host/run/timeline.h"
 #include "host/world/world.h"
 
@@ -432,12 +433,16 @@ const MissionEntry kMissions[] = {
     {"Comet nuclei", "Demo/comets.scn", "Demo/comets.script", make<CometsMission>},
 };
 
-Report fly_mission(const MissionEntry &entry, std::FILE *out) {
+Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions &options) {
   std::unique_ptr<Mission> mission = entry.make();
   Timeline timeline(out);  // outlives the world that reports to it
-  World world({});
+  World world(options);
   timeline.attach(world);
-  world.on_event([&](const Event &e) { mission->event(e); });
+  Summary summary;
+  world.on_event([&](const Event &e) {
+    mission->event(e);
+    summary.event(world, e);
+  });
   std::filesystem::path script_file =
       world.find_file(std::filesystem::path("Scenarios") / entry.script);
   if (script_file.empty()) throw InputError(entry.script, 0, "no such script file");
@@ -446,7 +451,10 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out) {
   fly(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
     mission->observe(world);
+    summary.observe(world);
   });
+  timeline.finish();
+  for (const Event &e : summary.report(world)) timeline.record(e);
   Report r = mission->report(world);
   if (!world.diagnostics().empty())
     r.check(false, format("%zu diagnostics, the first: %s", world.diagnostics().size(),
@@ -456,14 +464,14 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out) {
 
 }  // namespace
 
-int run_demo(std::FILE *out) {
+int run_demo(std::FILE *out, const WorldOptions &options) {
   int reached = 0, count = 0;
   for (const MissionEntry &entry : kMissions) {
     ++count;
     std::fprintf(out, "\n== %s: %s with %s\n", entry.title, entry.scenario, entry.script);
     Report r;
     try {
-      r = fly_mission(entry, out);
+      r = fly_mission(entry, out, options);
     } catch (const std::exception &e) {
       r.check(false, e.what());
     }

@@ -104,8 +104,8 @@ Json key_effect(const World &world, const Vessel &v, const Observed &before,
       released.push_back({{"name", name}, {"name_rule", rule}, {"class", cls}});
     }
   }
-  return Json{{"animations", moves}, {"lights", lights}, {"streams", streams},
-              {"released", released}};
+  return Json{
+      {"animations", moves}, {"lights", lights}, {"streams", streams}, {"released", released}};
 }
 
 Json keys_json(const WorldOptions &options, const std::string &class_name) {
@@ -216,12 +216,12 @@ std::string list_text(const Json &list) {
                     "\n\nVessel classes (the class path a scenario's \"NAME:CLASS\" line takes):\n";
   for (const Json &c : list["classes"]) {
     char line[256];
-    std::string what = c.contains("error")   ? "cannot be created: " + c["error"].get<std::string>()
-                       : c["module"].is_null() ? std::string("module-less (class file only)")
-                                               : "module " + c["module"]["name"].get<std::string>() +
-                                                   ", " + c["module"]["date"].get<std::string>() +
-                                                   ", version " +
-                                                   std::to_string(c["module"]["version"].get<int>());
+    std::string what = c.contains("error") ? "cannot be created: " + c["error"].get<std::string>()
+                       : c["module"].is_null()
+                           ? std::string("module-less (class file only)")
+                           : "module " + c["module"]["name"].get<std::string>() + ", " +
+                                 c["module"]["date"].get<std::string>() + ", version " +
+                                 std::to_string(c["module"]["version"].get<int>());
     std::snprintf(line, sizeof line, "  %-24s %s\n", c["class"].get<std::string>().c_str(),
                   what.c_str());
     out += line;
@@ -308,10 +308,10 @@ Json describe_class(const WorldOptions &base, const std::string &class_name) {
 std::string describe_text(const Json &d) {
   std::string out = "Class " + d["class"].get<std::string>() + "\n";
   const Json &m = d["module"];
-  out += m.is_null() ? "  module-less: made from its class file\n"
-                     : "  module " + m["name"].get<std::string>() + ", " +
-                           m["date"].get<std::string>() + ", version " +
-                           std::to_string(m["version"].get<int>()) + "\n";
+  out += m.is_null()
+             ? "  module-less: made from its class file\n"
+             : "  module " + m["name"].get<std::string>() + ", " + m["date"].get<std::string>() +
+                   ", version " + std::to_string(m["version"].get<int>()) + "\n";
   out += "  mass " + fmt("%.6g", d["mass"]["empty"].get<double>()) + " kg empty, " +
          fmt("%.6g", d["mass"]["full"].get<double>()) + " kg with full tanks; size " +
          fmt("%.6g", d["size"].get<double>()) + " m\n";
@@ -346,8 +346,9 @@ std::string describe_text(const Json &d) {
   if (d["animations"].empty()) out += "  none\n";
   out += "\nLights: " + std::to_string(d["lights"].get<int>()) +
          "; particle streams: " + std::to_string(d["streams"].get<int>()) + "\n";
-  out += "\nKeys it consumes (each pressed in a fresh vessel; every other letter and digit, with "
-         "and without Shift, it leaves alone):\n";
+  out +=
+      "\nKeys it consumes (each pressed in a fresh vessel; every other letter and digit, with "
+      "and without Shift, it leaves alone):\n";
   for (const Json &k : d["keys"]) {
     std::vector<std::string> did;
     for (const Json &r : k["released"])

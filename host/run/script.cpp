@@ -287,7 +287,9 @@ void ScriptRunner::check_warp(World &world, const ScriptAction &a) {
                   std::floor(limit / frame_length_ * 100) / 100, limit);
     if (strict_) throw InputError(script_.file, a.line, text);
     if (report_)
-      report_(Event{world.sim_time(), "warning", v->name,
+      report_(Event{world.sim_time(),
+                    "warning",
+                    v->name,
                     script_.file + ":" + std::to_string(a.line) + ": " + text,
                     {{"file", script_.file}, {"line", std::to_string(a.line)}, {"message", text}}});
     return;

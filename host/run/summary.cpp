@@ -86,11 +86,11 @@ std::vector<Event> Summary::report(const World &world) const {
   std::vector<Event> out;
   for (const Track &t : tracks_) {
     const Vessel *v = world.find_vessel(t.name);
-    std::string origin = t.released_by.empty()
-                             ? (t.created_t > 0 ? format("created at %.1f s", t.created_t)
-                                                : std::string("from the scenario"))
-                             : format("released by %s at %.1f s", t.released_by.c_str(),
-                                      t.created_t);
+    std::string origin =
+        t.released_by.empty()
+            ? (t.created_t > 0 ? format("created at %.1f s", t.created_t)
+                               : std::string("from the scenario"))
+            : format("released by %s at %.1f s", t.released_by.c_str(), t.created_t);
     std::vector<std::pair<std::string, std::string>> fields = {
         {"class", t.class_name}, {"created", format("%.6g", t.created_t)}};
     if (!t.released_by.empty()) fields.emplace_back("released_by", t.released_by);
@@ -118,14 +118,15 @@ std::vector<Event> Summary::report(const World &world) const {
                           readable_place(s.longitude, s.latitude);
     } else if (v->state.ref) {
       Sample s = sample(world, *v);
-      text += "; flying at the end, " + readable_distance(s.altitude) + " above " + s.body + " at " +
-              readable_speed(s.ground_speed);
+      text += "; flying at the end, " + readable_distance(s.altitude) + " above " + s.body +
+              " at " + readable_speed(s.ground_speed);
     }
     if (t.sampled) {
       text += "; altitude " + readable_distance(t.min_alt) + " to " + readable_distance(t.max_alt) +
               "; top speed " + readable_speed(t.top_speed);
       double used = t.first_propellant - t.last_propellant;
-      text += format("; propellant used %.2f kg of %.2f kg", used, t.first_propellant);
+      if (t.first_propellant > 0)
+        text += format("; propellant used %.2f kg of %.2f kg", used, t.first_propellant);
       fields.emplace_back("min_altitude", format("%.6g", t.min_alt));
       fields.emplace_back("max_altitude", format("%.6g", t.max_alt));
       fields.emplace_back("top_speed", format("%.6g", t.top_speed));

@@ -103,10 +103,12 @@ std::string telemetry_row(const Sample &s) {
   char mjd[32];
   std::snprintf(mjd, sizeof mjd, "%.8f", s.mjd);  // 1 ms resolution
   return short_number(s.t) + "," + mjd + "," + csv_field(s.vessel) + "," + csv_field(s.body) + "," +
-         short_number(s.altitude) + "," + short_number(s.longitude) + "," + short_number(s.latitude) + "," +
-         short_number(s.ground_speed) + "," + short_number(s.inertial_speed) + "," + short_number(s.vertical_speed) + "," +
-         short_number(s.dynamic_pressure) + "," + short_number(s.mass) + "," + short_number(s.propellant) + "," +
-         (s.landed ? "landed" : "flying") + "," + short_number(s.main_level);
+         short_number(s.altitude) + "," + short_number(s.longitude) + "," +
+         short_number(s.latitude) + "," + short_number(s.ground_speed) + "," +
+         short_number(s.inertial_speed) + "," + short_number(s.vertical_speed) + "," +
+         short_number(s.dynamic_pressure) + "," + short_number(s.mass) + "," +
+         short_number(s.propellant) + "," + (s.landed ? "landed" : "flying") + "," +
+         short_number(s.main_level);
 }
 
 Telemetry::Telemetry(double every, std::vector<std::string> vessels)
@@ -126,8 +128,8 @@ void Telemetry::finish(const World &world) {
 void Telemetry::take(const World &world) {
   last_frame_ = world.frame();
   for (Vessel *v : world.vessels()) {
-    bool chosen = vessels_.empty() ||
-                  std::find(vessels_.begin(), vessels_.end(), v->name) != vessels_.end();
+    bool chosen =
+        vessels_.empty() || std::find(vessels_.begin(), vessels_.end(), v->name) != vessels_.end();
     if (!chosen) continue;
     if (std::find(seen_.begin(), seen_.end(), v->name) == seen_.end()) seen_.push_back(v->name);
     samples_.push_back(sample(world, *v));

@@ -14,18 +14,18 @@ struct Sample {
   double t = 0;    // simulation time, s
   double mjd = 0;  // modified Julian date
   std::string vessel;
-  std::string body;               // reference body, empty for none
-  double altitude = 0;            // above the body's mean radius, m
-  double longitude = 0;           // degrees east, on the body's rotating surface
-  double latitude = 0;            // degrees north
-  double ground_speed = 0;        // relative to the body's turning surface, m/s
-  double inertial_speed = 0;      // relative to the body's centre, non-rotating axes, m/s
-  double vertical_speed = 0;      // along the local vertical, m/s (positive up)
-  double dynamic_pressure = 0;    // half the air density times airspeed squared, Pa
-  double mass = 0;                // empty mass plus propellant, kg
-  double propellant = 0;          // all propellant resources, kg
+  std::string body;             // reference body, empty for none
+  double altitude = 0;          // above the body's mean radius, m
+  double longitude = 0;         // degrees east, on the body's rotating surface
+  double latitude = 0;          // degrees north
+  double ground_speed = 0;      // relative to the body's turning surface, m/s
+  double inertial_speed = 0;    // relative to the body's centre, non-rotating axes, m/s
+  double vertical_speed = 0;    // along the local vertical, m/s (positive up)
+  double dynamic_pressure = 0;  // half the air density times airspeed squared, Pa
+  double mass = 0;              // empty mass plus propellant, kg
+  double propellant = 0;        // all propellant resources, kg
   bool landed = false;
-  double main_level = 0;          // main-engine thruster group level, 0 to 1
+  double main_level = 0;  // main-engine thruster group level, 0 to 1
 };
 
 Sample sample(const World &world, const Vessel &v);

@@ -222,6 +222,14 @@ std::string event_text(const Event &e) {
   return head + vessel + " " + type + " " + what;
 }
 
+const std::vector<std::string> &event_types() {
+  static const std::vector<std::string> types = {
+      "created",        "landed", "impact", "liftoff", "mesh_removed", "animation_start",
+      "animation_stop", "light",  "stream", "key",     "hud",          "diagnostic",
+      "warning",        "warp",   "focus",  "thrust",  "save",         "summary"};
+  return types;
+}
+
 std::string animation_groups(const Vessel &v, std::size_t animation) {
   if (animation >= v.animations.size()) return "";
   std::vector<std::string> stems;
@@ -286,6 +294,7 @@ Timeline::~Timeline() {
 }
 
 void Timeline::write_events(const std::filesystem::path &file) {
+  if (file == "-") return void(events_out_ = stdout);
   events_file_ = file;
   events_tmp_ = file;
   events_tmp_ += ".tmp-" + std::to_string(::getpid());
@@ -320,8 +329,12 @@ bool Timeline::shown(const Event &e) const {
 
 void Timeline::record(const Event &event, const std::vector<HudText> *rows) {
   Event e = world_ ? with_state(*world_, event) : event;
-  if (out_ && shown(e)) std::fprintf(out_, "%s\n", event_text(e).c_str());
+  if (out_ && shown(e)) {
+    if (before_line_) before_line_();
+    std::fprintf(out_, "%s\n", event_text(e).c_str());
+  }
   if (events_.is_open()) events_ << event_json(e, rows) << '\n';
+  if (events_out_) std::fprintf(events_out_, "%s\n", event_json(e, rows).c_str());
   for (auto &[type, n] : counts_)
     if (type == e.type) return void(++n);
   counts_.emplace_back(e.type, 1);
@@ -351,10 +364,13 @@ void Timeline::watch_hud(World &world) {
     hud_held_ = false;
     return;
   }
-  if (numbers_only && t < hud_t_ + 1 - 1e-9) {
+  // The first change of numbers after other changes is shown at once; while they go on
+  // changing, once a second.
+  if (numbers_only && hud_counting_ && t < hud_t_ + 1 - 1e-9) {
     hud_held_ = true;
     return;
   }
+  hud_counting_ = numbers_only;
   record_hud(t);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,8 @@ class Timeline {
   Timeline(const Timeline &) = delete;
   Timeline &operator=(const Timeline &) = delete;
 
-  // JSON lines go to a temporary file beside file until commit() renames it into place.
+  // JSON lines go to a temporary file beside file until commit() renames it into place;
+  // "-" writes them to standard output as they happen.
   void write_events(const std::filesystem::path &file);
   void commit();
 
@@ -34,6 +36,8 @@ class Timeline {
     bool no_hud = false;
   };
   void set_filter(Filter filter) { filter_ = std::move(filter); }
+  // Called before each readable line is written (a progress line is erased first).
+  void before_line(std::function<void()> f) { before_line_ = std::move(f); }
 
   // Records every event the world reports, with the vessel's state where it matters (see
   // with_state); the timeline must outlive the world.
@@ -54,14 +58,17 @@ class Timeline {
   int hud_width_, hud_height_;
   std::filesystem::path events_file_, events_tmp_;
   std::ofstream events_;
+  std::FILE *events_out_ = nullptr;  // events on standard output
   bool shown(const Event &e) const;
   void record_hud(double t);
   World *world_ = nullptr;
   Filter filter_;
+  std::function<void()> before_line_;
   std::string hud_vessel_;
   std::vector<HudText> hud_rows_, hud_seen_;  // as last recorded, as last drawn
   double hud_t_ = 0;                          // when hud_rows_ were recorded
   bool hud_held_ = false;                     // hud_seen_ not yet recorded
+  bool hud_counting_ = false;                 // the last change was one of numbers only
   std::vector<std::pair<std::string, std::size_t>> counts_;
 };
 
@@ -71,6 +78,9 @@ std::string json_string(std::string_view text);
 // One JSON object: t, type, vessel, detail, the event's fields (numbers and booleans bare,
 // everything else as strings) and, for a HUD event, rows with x, y and text.
 std::string event_json(const Event &e, const std::vector<HudText> *rows = nullptr);
+// The event types, for --only.
+const std::vector<std::string> &event_types();
+
 // The readable line: time, vessel, type and what happened.
 std::string event_text(const Event &e);
 

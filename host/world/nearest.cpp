@@ -41,8 +41,7 @@ std::string valid_names(std::string_view name, std::vector<std::string> candidat
   if (candidates.empty()) return "";
   std::vector<std::string> sorted = nearest_names(name, std::move(candidates));
   std::string out = " (valid: ";
-  for (std::size_t i = 0; i < sorted.size() && i < shown; ++i)
-    out += (i ? ", " : "") + sorted[i];
+  for (std::size_t i = 0; i < sorted.size() && i < shown; ++i) out += (i ? ", " : "") + sorted[i];
   if (sorted.size() > shown) out += ", ...";
   return out + ")";
 }

@@ -424,16 +424,18 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   std::string released;
   for (std::size_t i = before; i < impl_->vessels.size(); ++i)
     released += (released.empty() ? "" : ", ") + impl_->vessels[i]->name;
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"key", std::to_string(key)},
+      {"down", down ? "true" : "false"},
+      {"shift", mods.shift ? "true" : "false"},
+      {"right_shift", mods.right_shift ? "true" : "false"},
+      {"control", mods.control ? "true" : "false"},
+      {"consumed", used ? "true" : "false"}};
+  if (!released.empty()) fields.emplace_back("released", released);
   impl_->emit("key", &vessel,
               std::string(used ? "consumed" : "not consumed") +
                   (released.empty() ? "" : ": released " + released),
-              {{"key", std::to_string(key)},
-               {"released", released},
-               {"down", down ? "true" : "false"},
-               {"shift", mods.shift ? "true" : "false"},
-               {"right_shift", mods.right_shift ? "true" : "false"},
-               {"control", mods.control ? "true" : "false"},
-               {"consumed", used ? "true" : "false"}});
+              std::move(fields));
   return used;
 }
 
