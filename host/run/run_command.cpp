@@ -112,7 +112,7 @@ int run(const CommandLine &cl, RunOptions &o) {
       if (p.boundary) p.boundary(world);
     progress.update(world.sim_time());
   });
-  progress.clear();
+  progress.finish(world.sim_time());
   timeline.finish();
   for (const Event &e : summary.report(world)) timeline.record(e);
   if (warnings)
