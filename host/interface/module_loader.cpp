@@ -79,8 +79,8 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   if (file.empty()) file = self->find_file("Config/Vessels/" + class_name + ".cfg");
   if (file.empty())
     throw InputError("<class " + class_name + ">", 0,
-                     "unknown vessel class \"" + class_name + "\" (no class file)" +
-                         valid_names(class_name, self->class_names()));
+                     "unknown vessel class \"" + class_name + "\": no class file Config/Vessels/" +
+                         class_name + ".cfg" + valid_names(class_name, self->class_names()));
   ClassFile cls;
   cls.path = file;
   // One name per class: "Vessels/Hoskar/HK_Impactor" is the class "Hoskar/HK_Impactor".

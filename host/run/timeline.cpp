@@ -109,6 +109,15 @@ bool same_rows(const std::vector<HudText> &a, const std::vector<HudText> &b, boo
   return true;
 }
 
+// Whether any of the vessel's thrusters pushes: set above 0 with propellant to burn.
+bool burns(const Vessel &v) {
+  for (const Thruster &t : v.thrusters)
+    if (t.level > 0 && t.max_thrust > 0 &&
+        (t.propellant < 0 || v.propellants[t.propellant].mass > 0))
+      return true;
+  return false;
+}
+
 bool has_field(const Event &e, const char *name) {
   for (const auto &[k, v] : e.fields)
     if (k == name) return true;
@@ -349,9 +358,10 @@ void Timeline::watch_hud(World &world) {
   if (focus) rows = world.draw_hud(*focus, hud_width_, hud_height_);
   std::string name = focus ? focus->name : std::string();
   double t = world.sim_time();
+  bool burning = focus && burns(*focus);
+  bool second_passed = t >= hud_t_ + 1 - 1e-9;
   if (name == hud_vessel_ && same_rows(rows, hud_seen_)) {
-    // The numbers stopped changing: the last value of a burn is shown.
-    if (hud_held_) record_hud(t);
+    if (hud_held_ && (!burning || second_passed)) record_hud(t);
     return;
   }
   // A new focus vessel with the same rows as the last is a change; one without rows, after
@@ -360,17 +370,12 @@ void Timeline::watch_hud(World &world) {
   bool numbers_only = name == hud_vessel_ && same_rows(rows, hud_rows_, false);
   hud_seen_ = std::move(rows);
   hud_vessel_ = name;
-  if (same) {
-    hud_held_ = false;
-    return;
-  }
-  // The first change of numbers after other changes is shown at once; while they go on
-  // changing, once a second.
-  if (numbers_only && hud_counting_ && t < hud_t_ + 1 - 1e-9) {
+  hud_held_ = false;
+  if (same) return;
+  if (numbers_only && burning && !second_passed) {
     hud_held_ = true;
     return;
   }
-  hud_counting_ = numbers_only;
   record_hud(t);
 }
 

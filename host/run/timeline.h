@@ -44,9 +44,9 @@ class Timeline {
   void attach(World &world);
   void record(const Event &e, const std::vector<HudText> *rows = nullptr);
   // Draws the focus vessel's HUD, from the first frame on; a "hud" event when its rows
-  // differ from the last ones. Rows that differ only in their numbers (a dV counting down
-  // during a burn) are shown at most once per simulated second, and their last value when
-  // they stop changing.
+  // differ from the last ones. While the vessel burns (a thruster set above 0 with
+  // propellant), rows that differ only in their numbers (its dV counting down) are shown at
+  // most once per simulated second, and their last value when the burn ends.
   void watch_hud(World &world);
   // At the end of the run: HUD rows still held back.
   void finish();
