@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/interface/call.h"
 #include "host/world/nearest.h"
-#include "host/world/world_impl.h"
 
 namespace vk::host {
 
@@ -66,10 +66,10 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
       error = "expected \"STATUS Landed BODY\" or \"STATUS Orbiting BODY\"";
       return false;
     }
-    Body *b = self->find_body(name);
+    Body *b = registry.find_body(name);
     if (!b) {
       std::vector<std::string> names;
-      for (Body *body : self->bodies()) names.push_back(body->name);
+      for (const auto &body : registry.bodies()) names.push_back(body->name);
       error = "unknown body \"" + name + "\"" + valid_names(name, names);
       return false;
     }
@@ -103,10 +103,9 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     }
     out.longitude = n[0] * kRadPerDeg;
     out.latitude = n[1] * kRadPerDeg;
-    if (std::fabs(n[1]) > 90 && reader)
-      warn(&v, reader->file, reader->current_line,
-           "latitude " + rest.substr(rest.find_first_of(" \t") + 1) +
-               " lies outside -90 to 90 degrees; kept as given");
+    if (std::fabs(n[1]) > 90)
+      warn_here(v, "latitude " + rest.substr(rest.find_first_of(" \t") + 1) +
+                       " lies outside -90 to 90 degrees; kept as given");
     return true;
   }
   if (starts_with_word(line, "HEADING", rest)) {
@@ -137,13 +136,17 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     }
     return true;
   }
+  // A line no one knows (another class's key, say) is kept and written back unchanged.
   // A line no one knows (another class's key, or a mistyped one) is kept and written back
   // unchanged, as the simulator keeps it.
-  if (reader)
-    warn(&v, reader->file, reader->current_line,
-         "line \"" + line + "\" was taken by neither the module nor the host; kept as read");
+  warn_here(v, "line \"" + line + "\" was taken by neither the module nor the host; kept as read");
   out.unknown.push_back(line);
   return true;
+}
+
+void World::Impl::warn_here(const Vessel &v, const std::string &message) {
+  if (const ScenarioReader *r = context.reader())
+    events.warn(&v, r->file, r->current_line, message);
 }
 
 void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
@@ -154,18 +157,16 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   reader.vessel = &v;
   for (const auto &[n, text] : lines) reader.lines.emplace_back(n, trim(text));
   ParsedState parsed;
-  ScenarioReader *outer = reader_swap(&reader);
-  run_callback(v, Phase::LoadState, [&](VESSEL2 &o) {
-    if (options.journal) v.journal.add({"clbkLoadStateEx", {}, simt});
+  run_callback(*this, v, Phase::LoadState, {.reader = &reader}, "clbkLoadStateEx", [&](VESSEL2 &o) {
     o.clbkLoadStateEx(reinterpret_cast<FILEHANDLE>(&reader), &parsed);
   });
-  reader_swap(outer);
   if (!reader.error.empty()) throw InputError(file, reader.error_line, reader.error);
   if (!(parsed.has_status && parsed.landed) && !parsed.has_rvel)
-    warn(&v, file, ship_line,
-         "vessel \"" + v.name +
-             "\" has neither RVEL nor \"STATUS Landed\": it starts at rest relative to " +
-             (parsed.ref ? parsed.ref->name : std::string("its reference body")) + "'s centre");
+    events.warn(&v, file, ship_line,
+                "vessel \"" + v.name +
+                    "\" has neither RVEL nor \"STATUS Landed\": it starts at rest relative to " +
+                    (parsed.ref ? parsed.ref->name : std::string("its reference body")) +
+                    "'s centre");
   if (parsed.has_status) {
     if (parsed.landed)
       set_landed(v, *parsed.ref, parsed.longitude, parsed.latitude, parsed.heading);
@@ -178,7 +179,7 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   v.unknown_lines = parsed.unknown;
 }
 
-void World::Impl::write_host_lines(Vessel &v, ScenarioWriter &w) {
+void write_host_lines(const Vessel &v, ScenarioWriter &w) {
   const VesselState &s = v.state;
   if (s.ref) {
     w.lines.push_back(std::string("STATUS ") + (s.landed ? "Landed " : "Orbiting ") + s.ref->name);
@@ -208,20 +209,9 @@ void World::Impl::write_host_lines(Vessel &v, ScenarioWriter &w) {
 std::vector<std::string> World::Impl::save_lines(Vessel &v) {
   ScenarioWriter w;
   w.vessel = &v;
-  ScenarioWriter *outer = writer;
-  writer = &w;
-  run_callback(v, Phase::SaveState, [&](VESSEL2 &o) {
-    if (options.journal) v.journal.add({"clbkSaveState", {}, simt});
-    o.clbkSaveState(reinterpret_cast<FILEHANDLE>(&w));
-  });
-  writer = outer;
+  run_callback(*this, v, Phase::SaveState, {.writer = &w}, "clbkSaveState",
+               [&](VESSEL2 &o) { o.clbkSaveState(reinterpret_cast<FILEHANDLE>(&w)); });
   return w.lines;
-}
-
-ScenarioReader *World::Impl::reader_swap(ScenarioReader *r) {
-  ScenarioReader *old = reader;
-  reader = r;
-  return old;
 }
 
 // ---------------------------------------------------------------- whole files
@@ -292,7 +282,7 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           std::string mjd;
           if (!starts_with_word(rest, "MJD", mjd) || !numbers(mjd, &value, 1))
             throw InputError(file, n, "expected \"Date MJD number\"");
-          w.options.start_mjd = value - w.simt / 86400.0;
+          w.clock.start_mjd = value - w.clock.simt / 86400.0;
           w.update_bodies();
         } else {
           throw InputError(file, n, "unknown environment line \"" + line + "\"");
@@ -383,7 +373,7 @@ std::string World::scenario_text() {
          "\nEND_ENVIRONMENT\n\n";
   if (w.focus) out += "BEGIN_FOCUS\n  Ship " + w.focus->name + "\nEND_FOCUS\n\n";
   out += "BEGIN_SHIPS\n";
-  for (auto &v : w.vessels) {
+  for (auto &v : w.registry.vessels()) {
     out += v->name + ":" + v->class_name + "\n";
     for (const auto &l : w.save_lines(*v)) out += "  " + l + "\n";
     out += "END\n";
