@@ -55,7 +55,15 @@ Observed observe(const World &world, const Vessel &v) {
   Observed o;
   for (const Animation &a : v.animations) o.animations.push_back(a.state);
   for (const SpotLight &l : v.lights) o.lights.push_back(l.active);
-  for (const Stream &s : v.streams) o.streams.push_back(s.flowing);
+  // A stream shows its thruster's output (the world tracks it only for a listener).
+  for (const Stream &s : v.streams) {
+    bool flowing = false;
+    if (s.kind == Stream::Exhaust && s.thruster >= 0) {
+      const Thruster &t = v.thrusters[static_cast<std::size_t>(s.thruster)];
+      flowing = t.level > 0 && (t.propellant < 0 || v.propellants[t.propellant].mass > 0);
+    }
+    o.streams.push_back(flowing);
+  }
   for (Vessel *other : world.vessels())
     if (other != &v) o.vessels.emplace_back(other->name, other->class_name);
   return o;
