@@ -1,5 +1,7 @@
 #include "host/run/replay.h"
 
+#include "host/run/telemetry.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -78,19 +80,6 @@ void fill(std::string &text, const std::string &key, const std::string &value) {
     text.replace(at, key.size(), value);
 }
 
-double speed_over_ground(const Vessel &v) {
-  const Body *b = v.state.ref;
-  VECTOR3 vel = v.state.rvel;
-  if (b && b->rotation_period != 0) {
-    // The ground moves with the body's rotation about +y: omega x r.
-    double w = 2 * 3.14159265358979323846 / b->rotation_period;
-    VECTOR3 r = v.state.rpos;
-    vel = {vel.x - w * r.z, vel.y, vel.z + w * r.x};
-  }
-  if (v.state.landed) return 0;
-  return std::sqrt(vel.x * vel.x + vel.y * vel.y + vel.z * vel.z);
-}
-
 }  // namespace
 
 ReplayRecorder::ReplayRecorder(int hud_width, int hud_height)
@@ -146,8 +135,9 @@ void ReplayRecorder::frame(World &world) {
   if (Vessel *f = world.focus(); f && focus_.empty()) focus_ = f->name;
   for (Vessel *v : world.vessels()) {
     Track &tr = track(world, *v);
-    tr.body = v->state.ref ? v->state.ref->name : "";
-    keep(tr, t, v->altitude(), speed_over_ground(*v));
+    Sample now = sample(world, *v);
+    tr.body = now.body;
+    keep(tr, t, now.altitude, now.landed ? 0 : now.ground_speed);
     std::vector<HudText> drawn = world.draw_hud(*v, hud_width_, hud_height_);
     std::vector<Row> rows;
     for (const HudText &h : drawn) rows.push_back({h.x, h.y, h.text, h.colour});
