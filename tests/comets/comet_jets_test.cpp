@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "comets/indices.h"
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
 #include "tests/support/test_world.h"
@@ -108,9 +109,9 @@ TEST_P(CometJetsSetup, BuildsAMeshlessAirframeWithAFullTank) {
   EXPECT_TRUE(v.meshes.empty());
 
   ASSERT_EQ(v.propellants.size(), 1u);
-  EXPECT_EQ(v.propellants[0].max_mass, 1000);
-  EXPECT_EQ(v.propellants[0].mass, 1000);
-  EXPECT_EQ(v.propellants[0].efficiency, 1.0);
+  EXPECT_EQ(v.propellants[comets::kTank].max_mass, 1000);
+  EXPECT_EQ(v.propellants[comets::kTank].mass, 1000);
+  EXPECT_EQ(v.propellants[comets::kTank].efficiency, 1.0);
 
   // The host calls made during the class set-up, in order.
   std::vector<std::string> setup_ops;
@@ -155,7 +156,7 @@ TEST_P(CometJetsSetup, FeedsBothJetStreamsFromOneRecord) {
   Vessel &v = add_jets(cls);
 
   ASSERT_EQ(v.streams.size(), 2u);
-  EXPECT_EQ(v.streams[0].record, v.streams[1].record);
+  EXPECT_EQ(v.streams[comets::kPlusYStream].record, v.streams[comets::kMinusYStream].record);
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const host::Stream &s = v.streams[i];
@@ -200,8 +201,8 @@ TEST_F(CometJetsTest, JetsRunOnlyBelowATimeAccelerationOf100Point1) {
     SCOPED_TRACE(c.warp);
     world().set_time_acceleration(c.warp);
     world().step(0.01);
-    EXPECT_EQ(v.thrusters[0].level, c.level);
-    EXPECT_EQ(v.thrusters[1].level, c.level);
+    EXPECT_EQ(v.thrusters[comets::kPlusYJet].level, c.level);
+    EXPECT_EQ(v.thrusters[comets::kMinusYJet].level, c.level);
     ENGINESTATUS es{};
     oapiGetEngineStatus(v.handle(), &es);
     EXPECT_EQ(es.main, c.level);
@@ -258,14 +259,14 @@ TEST_F(CometJetsTest, FollowsTheSunOnItsTurningNucleus) {
     world().place_landed(v, nucleus, 0, 0, 0);
     for (int frame = 0; frame < 40; ++frame) {
       SCOPED_TRACE(frame);
-      v.propellants[0].mass = 250;  // whatever the streams took
+      v.propellants[comets::kTank].mass = 250;  // whatever the streams took
       double rotation_before = nucleus.rotation;
       world().step(60);
       // Placed before the frame's motion, then carried on by the nucleus's turn.
       double turn = std::remainder(nucleus.rotation - rotation_before, 2 * pi);
       EXPECT_NEAR(angle_off_sun(v, nucleus), std::abs(turn), 1e-4);
       EXPECT_TRUE(v.state.landed);
-      EXPECT_EQ(v.propellants[0].mass, 1000);
+      EXPECT_EQ(v.propellants[comets::kTank].mass, 1000);
     }
   }
 }
@@ -285,8 +286,8 @@ TEST_F(CometJetsTest, HandsOverALandedRecordWithNothingElseSet) {
   EXPECT_EQ(call.d(4), 0);
   EXPECT_EQ(call.d(5), 0);
   EXPECT_EQ(call.i(6), 0);
-  EXPECT_EQ(v.thrusters[0].level, 0);
-  EXPECT_EQ(v.thrusters[1].level, 0);
+  EXPECT_EQ(v.thrusters[comets::kPlusYJet].level, 0);
+  EXPECT_EQ(v.thrusters[comets::kMinusYJet].level, 0);
 }
 
 // The longitude is atan2(r.z, r.x) + pi - R, wrapped once into 0..2 pi, with r the
@@ -337,14 +338,14 @@ TEST_F(CometJetsTest, IsPutBackAndRefilledOnlyBelowFiveMetres) {
     Vessel &v = add_jets();
     const VECTOR3 rpos{0, 0, nucleus.radius + c.altitude};
     world().place_flying(v, nucleus, rpos, {0, 0, 0});
-    v.propellants[0].mass = 400;
+    v.propellants[comets::kTank].mass = 400;
     v.journal.clear();
 
     world().step(0.01);
 
     EXPECT_EQ(v.journal.count("DefSetStateEx"), c.replaced ? 1u : 0u);
     EXPECT_EQ(v.state.landed, c.replaced);
-    EXPECT_EQ(v.propellants[0].mass, c.replaced ? 1000 : 400);
+    EXPECT_EQ(v.propellants[comets::kTank].mass, c.replaced ? 1000 : 400);
     if (c.replaced) {
       EXPECT_LT(angle_off_sun(v, nucleus), 1e-6);
     } else {
@@ -366,7 +367,7 @@ TEST_F(CometJetsTest, LeavesItsStateAloneWithoutASunOrANucleus) {
     Body &nucleus = add_nucleus({1, 0, 0}, 0);
     Vessel &v = add_jets();
     world().place_landed(v, nucleus, 1.0, 0.2, 0.3);
-    v.propellants[0].mass = 400;
+    v.propellants[comets::kTank].mass = 400;
     world().remove_body(c.removed);
     const VECTOR3 before = v.state.rpos;
     v.journal.clear();
@@ -375,9 +376,10 @@ TEST_F(CometJetsTest, LeavesItsStateAloneWithoutASunOrANucleus) {
 
     EXPECT_EQ(v.journal.count("DefSetStateEx"), 0u);
     EXPECT_EQ(v.journal.count("SetPropellantMass"), 0u);
-    EXPECT_EQ(v.propellants[0].mass, 400);
+    EXPECT_EQ(v.propellants[comets::kTank].mass, 400);
     EXPECT_NEAR(host::length(v.state.rpos - before), 0, 1e-3);
-    EXPECT_EQ(v.thrusters[0].level, 1);  // the jets still follow the time acceleration
+    EXPECT_EQ(v.thrusters[comets::kPlusYJet].level,
+              1);  // the jets still follow the time acceleration
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
+#include "impactor/indices.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -18,15 +19,18 @@ using host::Body;
 using host::KeyMods;
 using host::Vessel;
 
-constexpr double pi = 3.141592653589793;
-constexpr double deg = pi / 180;
+constexpr double deg = kRadPerDeg;
 constexpr double earth_distance = 2e7;  // m from the Earth's centre
-constexpr UINT anim_azimuth = 0, anim_elevation = 1, anim_panel = 2;
+using impactor::bus::kBusMesh;
+using impactor::bus::kImpactorMesh;
+constexpr UINT anim_azimuth = impactor::bus::kHgaAzimuthAnim;
+constexpr UINT anim_elevation = impactor::bus::kHgaElevationAnim;
+constexpr UINT anim_panel = impactor::bus::kPanelAnim;
 
 // The Earth's direction in the bus frame for an antenna azimuth (turns, 0 along +y, a quarter
 // turn along +x) and an angle off the bus's +z axis.
 VECTOR3 earth_at(double azimuth, double off_axis) {
-  const double phi = 2 * pi * azimuth;
+  const double phi = kTwoPi * azimuth;
   return {std::sin(off_axis) * std::sin(phi), std::sin(off_axis) * std::cos(phi),
           std::cos(off_axis)};
 }
@@ -58,7 +62,8 @@ class FlybyBus : public WorldTest {
 
   // Moved mesh-0 vertex k of a group.
   static VECTOR3 vertex(const Vessel &bus, UINT group, std::size_t k) {
-    return bus.group_transform(0, group).apply(bus.meshes[0].groups.at(group).vertices.at(k));
+    return bus.group_transform(kBusMesh, group)
+        .apply(bus.meshes[kBusMesh].groups.at(group).vertices.at(k));
   }
 };
 
@@ -79,9 +84,9 @@ TEST_F(FlybyBus, FreshBusCarriesTheImpactorWithAntennaStowedAndPanelAtOne) {
   EXPECT_FALSE(bus.setup.empty_mass_set);  // the first pre-step sets it
 
   ASSERT_EQ(bus.meshes.size(), 2u);
-  EXPECT_EQ(bus.meshes[0].name, "Hoskar/HK_Bus");
-  EXPECT_EQ(bus.meshes[1].name, "Hoskar/HK_Impactor");
-  expect_near(bus.meshes[1].offset, {0, 0, -1.36}, 0);
+  EXPECT_EQ(bus.meshes[kBusMesh].name, "Hoskar/HK_Bus");
+  EXPECT_EQ(bus.meshes[kImpactorMesh].name, "Hoskar/HK_Impactor");
+  expect_near(bus.meshes[kImpactorMesh].offset, {0, 0, -1.36}, 0);
   for (const host::Mesh &mesh : bus.meshes) {
     EXPECT_TRUE(mesh.found) << mesh.name;
     EXPECT_EQ(mesh.visibility, 3) << mesh.name;
@@ -94,7 +99,7 @@ TEST_F(FlybyBus, FreshBusCarriesTheImpactorWithAntennaStowedAndPanelAtOne) {
   EXPECT_EQ(bus.animations[anim_panel].state, 1.0);
   EXPECT_EQ(bus.animations[anim_panel].initial_state, 1.0);
   // At state 1 the panel is the mesh as stored.
-  expect_near(vertex(bus, 10, 2), bus.meshes[0].groups[10].vertices[2], 1e-12);
+  expect_near(vertex(bus, 10, 2), bus.meshes[kBusMesh].groups[10].vertices[2], 1e-12);
 
   ASSERT_EQ(bus.propellants.size(), 1u);
   EXPECT_EQ(bus.propellants[0].max_mass, 86.0);
@@ -208,7 +213,7 @@ TEST_F(FlybyBus, ConfigurationDecidesMassMeshHintAndJettison) {
     Vessel &bus = add_bus({"CONFIGURATION " + std::to_string(c.configuration)});
     world().step(0.1);
     EXPECT_EQ(bus.setup.empty_mass, c.empty_mass);
-    EXPECT_EQ(bus.meshes[1].deleted, c.mesh_deleted);
+    EXPECT_EQ(bus.meshes[kImpactorMesh].deleted, c.mesh_deleted);
     const std::vector<std::string> hud = hud_texts(bus);
     EXPECT_EQ(std::count(hud.begin(), hud.end(), "J = Jettison Impactor"), c.jettison_offered);
 
@@ -241,7 +246,8 @@ TEST_F(FlybyBus, JettisonReleasesAFullImpactorBesideTheBus) {
   expect_near(impactor->state.vrot, bus.state.vrot, 1e-12);
   for (int c = 0; c < 3; ++c)
     expect_near(impactor->state.orientation.column(c), turn.column(c), 1e-12);
-  EXPECT_EQ(impactor->propellants[0].mass, 8.0);  // full, not the bus's quarter
+  EXPECT_EQ(impactor->propellants[impactor::craft::kTank].mass,
+            8.0);  // full, not the bus's quarter
   EXPECT_DOUBLE_EQ(impactor->mass(), 373.0);
 
   // The bus counts it gone from the next frame on, and drops the carried mesh every frame.
@@ -249,8 +255,8 @@ TEST_F(FlybyBus, JettisonReleasesAFullImpactorBesideTheBus) {
   bus.journal.clear();
   world().step(0.1);
   EXPECT_EQ(bus.setup.empty_mass, 515.0);
-  EXPECT_TRUE(bus.meshes[1].deleted);
-  EXPECT_FALSE(bus.meshes[0].deleted);
+  EXPECT_TRUE(bus.meshes[kImpactorMesh].deleted);
+  EXPECT_FALSE(bus.meshes[kBusMesh].deleted);
   for (int i = 0; i < 2; ++i) world().step(0.1);
   EXPECT_EQ(bus.journal.count("DelMesh"), 3u);
   EXPECT_EQ(saved(bus, "CONFIGURATION"), "CONFIGURATION 1");
@@ -471,7 +477,7 @@ TEST_F(TrackingBus, DishPointsAtTheEarthOnceOnTarget) {
     expect_near(boresight, earth_at(c.azimuth, c.dish_off_axis), 1e-5);
 
     // The mount turns about the bus's z axis by the azimuth alone.
-    const double phi = 2 * pi * c.azimuth;
+    const double phi = kTwoPi * c.azimuth;
     expect_near(vertex(bus, 15, 1), {0.15 * std::cos(phi), -0.15 * std::sin(phi), 0.6}, 1e-5);
   }
 }

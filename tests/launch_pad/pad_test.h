@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launch_pad/indices.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -78,8 +79,8 @@ class PadTest : public WorldTest {
     return n;
   }
 
-  static constexpr int vent = 0;   // thruster index of the vent emitter
-  static constexpr int cloud = 1;  // thruster index of the cloud emitter
+  static constexpr UINT vent = launch_pad::kVentEmitter;
+  static constexpr UINT cloud = launch_pad::kBaseEmitter;  // the cloud stream's emitter
 };
 
 }  // namespace vk::test

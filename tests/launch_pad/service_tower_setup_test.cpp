@@ -60,16 +60,16 @@ TEST_F(ServiceTowerSetup, HandsTheHostItsMassDragMeshAndTank) {
     expect_vec(v.setup.camera_offset, {5, 70, -155});
 
     ASSERT_EQ(v.meshes.size(), 1u);
-    EXPECT_EQ(v.meshes[0].name, d.mesh);
-    EXPECT_EQ(v.meshes[0].visibility, 3);
-    EXPECT_TRUE(v.meshes[0].found);
-    EXPECT_GE(v.meshes[0].groups.size(), 48u);
+    EXPECT_EQ(v.meshes[launch_pad::kTowerMesh].name, d.mesh);
+    EXPECT_EQ(v.meshes[launch_pad::kTowerMesh].visibility, 3);
+    EXPECT_TRUE(v.meshes[launch_pad::kTowerMesh].found);
+    EXPECT_GE(v.meshes[launch_pad::kTowerMesh].groups.size(), 48u);
 
     // The tank starts full; it feeds only the two emitters.
     ASSERT_EQ(v.propellants.size(), 1u);
-    EXPECT_EQ(v.propellants[0].max_mass, 750);
-    EXPECT_EQ(v.propellants[0].mass, 750);
-    EXPECT_EQ(v.propellants[0].efficiency, 1.0);
+    EXPECT_EQ(v.propellants[launch_pad::kTank].max_mass, 750);
+    EXPECT_EQ(v.propellants[launch_pad::kTank].mass, 750);
+    EXPECT_EQ(v.propellants[launch_pad::kTank].efficiency, 1.0);
   }
 }
 
@@ -188,8 +188,8 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
     host::Vessel &v = world().add_vessel("Pad", d.class_name);
 
     ASSERT_EQ(v.animations.size(), 2u);
-    const host::Animation &umb = v.animations[0];
-    const host::Animation &tower = v.animations[1];
+    const host::Animation &umb = v.animations[launch_pad::kUmbAnim];
+    const host::Animation &tower = v.animations[launch_pad::kTowerAnim];
     EXPECT_EQ(umb.initial_state, 0.0);
     EXPECT_EQ(tower.initial_state, 0.0);
 
@@ -238,7 +238,8 @@ TEST_F(ServiceTowerSetup, TwoStructuresShareTheModulesTransformRecords) {
 
 // Position of a mesh vertex under the vessel's current animation states.
 VECTOR3 moved(const host::Vessel &v, UINT group, std::size_t vertex) {
-  return v.group_transform(0, group).apply(v.meshes[0].groups.at(group).vertices.at(vertex));
+  return v.group_transform(launch_pad::kTowerMesh, group)
+      .apply(v.meshes[launch_pad::kTowerMesh].groups.at(group).vertices.at(vertex));
 }
 
 TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
@@ -263,8 +264,8 @@ TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
       const double a = at.fraction * full;
       for (UINT g : row.design.umb_groups) {
         SCOPED_TRACE(g);
-        const VECTOR3 root = v.meshes[0].groups.at(g).vertices.at(0);
-        const VECTOR3 tip = v.meshes[0].groups.at(g).vertices.at(1);
+        const VECTOR3 root = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(0);
+        const VECTOR3 tip = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(1);
         expect_vec(moved(v, g, 0), root);  // on the pivot axis
         // Right-handed about +y through the pivot.
         const double x = tip.x - 3.125, z = tip.z - 3.915;
@@ -273,7 +274,8 @@ TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
                     3.915 - x * std::sin(a) + z * std::cos(a)},
                    1e-6);
       }
-      expect_vec(moved(v, row.fixed_group, 0), v.meshes[0].groups.at(row.fixed_group).vertices[0]);
+      expect_vec(moved(v, row.fixed_group, 0),
+                 v.meshes[launch_pad::kTowerMesh].groups.at(row.fixed_group).vertices[0]);
     }
   }
 }
@@ -309,18 +311,18 @@ TEST_F(ServiceTowerSetup, TowerRollsBackAlongMinusZByEachPadsComponents) {
     char line[64];
     std::snprintf(line, sizeof line, "TOWER 0 %0.4f", row.tower_pos);
     host::Vessel &v = world().add_vessel("Pad", row.class_name, {line});
-    const VECTOR3 p = v.meshes[0].groups.at(row.group).vertices.at(0);
+    const VECTOR3 p = v.meshes[launch_pad::kTowerMesh].groups.at(row.group).vertices.at(0);
     expect_vec(moved(v, row.group, 0), {p.x, p.y, p.z + row.shift_z}, 1e-6);
   }
 }
 
 TEST_F(ServiceTowerSetup, ANewStructureShowsTheArmAtTheRocketAndTheTowerOverThePad) {
   host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
-  EXPECT_EQ(v.animations[0].state, 0.0);
-  EXPECT_EQ(v.animations[1].state, 0.0);
-  for (UINT g = 0; g < v.meshes[0].groups.size(); ++g) {
-    for (std::size_t k = 0; k < v.meshes[0].groups[g].vertices.size(); ++k) {
-      expect_vec(moved(v, g, k), v.meshes[0].groups[g].vertices[k]);
+  EXPECT_EQ(v.animations[launch_pad::kUmbAnim].state, 0.0);
+  EXPECT_EQ(v.animations[launch_pad::kTowerAnim].state, 0.0);
+  for (UINT g = 0; g < v.meshes[launch_pad::kTowerMesh].groups.size(); ++g) {
+    for (std::size_t k = 0; k < v.meshes[launch_pad::kTowerMesh].groups[g].vertices.size(); ++k) {
+      expect_vec(moved(v, g, k), v.meshes[launch_pad::kTowerMesh].groups[g].vertices[k]);
     }
   }
 }

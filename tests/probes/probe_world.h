@@ -8,6 +8,7 @@
 
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
+#include "probes/indices.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test::probes {
@@ -27,8 +28,11 @@ struct ProbeClass {
 inline constexpr ProbeClass kBothProbes[] = {{"Tavrin-B", kProbeB, false},
                                              {"Tavrin-A", kProbeA, true}};
 
-// Animation ids, in the order the probes create them.
-inline constexpr UINT kSlp = 0, kHga = 1, kAnt = 2;
+using vk::probes::kAntAnim;
+using vk::probes::kHgaAnim;
+using vk::probes::kProbeAMesh;
+using vk::probes::kProbeMesh;
+using vk::probes::kSlpAnim;
 
 // Probe A's geometry is probe B's with x and y negated.
 inline VECTOR3 mirror(VECTOR3 p) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
+#include "sample_return/indices.h"
 #include "tests/sample_return/velkor_test.h"
 #include "tests/support/test_world.h"
 
@@ -18,8 +19,10 @@ using velkor_test::shown;
 using vk::host::Vessel;
 
 constexpr const char *kBusClass = "Velkor/VELKOR";
-constexpr UINT kCollectorAnim = 0;
-constexpr UINT kPanelAnim = 1;
+using vk::sample_return::bus::kBusMesh;
+using vk::sample_return::bus::kCapsuleMesh;
+using vk::sample_return::bus::kCollectorAnim;
+using vk::sample_return::bus::kPanelsAnim;
 
 class VelkorBus : public vk::test::WorldTest {
  protected:
@@ -68,8 +71,8 @@ TEST_F(VelkorBus, ClassSetupHandsOverTheBusMakeUp) {
   EXPECT_FALSE(s.empty_mass_set) << "the pre-step sets the empty mass, not the class set-up";
 
   ASSERT_EQ(v.meshes.size(), 2u);
-  EXPECT_EQ(v.meshes[0].name, "VELKOR/VK_BUS");
-  EXPECT_EQ(v.meshes[1].name, "VELKOR/VK_BUS2");
+  EXPECT_EQ(v.meshes[kBusMesh].name, "VELKOR/VK_BUS");
+  EXPECT_EQ(v.meshes[kCapsuleMesh].name, "VELKOR/VK_BUS2");
   for (const auto &m : v.meshes) {
     EXPECT_TRUE(m.found) << m.name;
     EXPECT_EQ(m.visibility, 3) << m.name;
@@ -83,8 +86,8 @@ TEST_F(VelkorBus, ClassSetupHandsOverTheBusMakeUp) {
   ASSERT_EQ(v.animations.size(), 2u);
   EXPECT_EQ(v.animations[kCollectorAnim].initial_state, 0.0);
   EXPECT_EQ(v.animations[kCollectorAnim].components.size(), 3u);
-  EXPECT_EQ(v.animations[kPanelAnim].initial_state, 1.0);
-  EXPECT_EQ(v.animations[kPanelAnim].components.size(), 7u);
+  EXPECT_EQ(v.animations[kPanelsAnim].initial_state, 1.0);
+  EXPECT_EQ(v.animations[kPanelsAnim].components.size(), 7u);
 }
 
 TEST_F(VelkorBus, AttitudeThrustersAreTheFourNewtonSetOnTheOneTank) {
@@ -245,7 +248,7 @@ TEST_F(VelkorBus, GSpreadsThePanelsOnceInFiftySeconds) {
   EXPECT_EQ(world().press_key(v, OAPI_KEY_G), 1);  // one way only
   world().step(0.5);
   EXPECT_EQ(own_lines(v)[2], "SOLP 0 0.0000");
-  EXPECT_EQ(v.animations[kPanelAnim].state, 0.0);
+  EXPECT_EQ(v.animations[kPanelsAnim].state, 0.0);
 }
 
 // The panels hang folded below their hinges at position 1; the leaves open first
@@ -291,10 +294,10 @@ TEST_F(VelkorBus, PanelsFoldedAtOneSpreadAtZeroLeavesOpenBeforeTheHingeTurns) {
     std::snprintf(line, sizeof line, "SOLP 1 %.4f", c.pos);
     Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
-    expect_near(shown(v, 0, kRightAftLeaf, kTip), c.right_aft_tip, "right aft tip " + at);
-    expect_near(shown(v, 0, kRightForeLeaf, kTip), c.right_fore_tip, "right fore tip " + at);
-    expect_near(shown(v, 0, kLeftAftLeaf, kTip), c.left_aft_tip, "left aft tip " + at);
-    expect_near(shown(v, 0, kLatch, 0), c.latch, "latch " + at);
+    expect_near(shown(v, kBusMesh, kRightAftLeaf, kTip), c.right_aft_tip, "right aft tip " + at);
+    expect_near(shown(v, kBusMesh, kRightForeLeaf, kTip), c.right_fore_tip, "right fore tip " + at);
+    expect_near(shown(v, kBusMesh, kLeftAftLeaf, kTip), c.left_aft_tip, "left aft tip " + at);
+    expect_near(shown(v, kBusMesh, kLatch, 0), c.latch, "latch " + at);
   }
 }
 
@@ -323,9 +326,9 @@ TEST_F(VelkorBus, CollectorOpensLidThenArmThenGrid) {
     std::snprintf(line, sizeof line, "SRC 1 %.4f", c.pos);
     Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
-    expect_near(shown(v, 1, kLid, 1), c.lid_edge, "lid " + at);
-    expect_near(shown(v, 1, kArm, 1), c.arm_end, "arm " + at);
-    expect_near(shown(v, 1, kGrid, 1), c.grid_end, "grid " + at);
+    expect_near(shown(v, kCapsuleMesh, kLid, 1), c.lid_edge, "lid " + at);
+    expect_near(shown(v, kCapsuleMesh, kArm, 1), c.arm_end, "arm " + at);
+    expect_near(shown(v, kCapsuleMesh, kGrid, 1), c.grid_end, "grid " + at);
   }
 }
 
@@ -339,10 +342,10 @@ TEST_F(VelkorBus, TwoBusesShareTheRecordsButMoveOnlyTheirOwnPanels) {
 
   world().press_key(a, OAPI_KEY_G);
   run(52.0);
-  EXPECT_EQ(a.animations[kPanelAnim].state, 0.0);
-  EXPECT_EQ(b.animations[kPanelAnim].state, 1.0);
-  expect_near(shown(a, 0, 18, 3), {1.544, 0.323, -1.31}, "spread bus");
-  expect_near(shown(b, 0, 18, 3), {0.572, -0.705, 0}, "folded bus");
+  EXPECT_EQ(a.animations[kPanelsAnim].state, 0.0);
+  EXPECT_EQ(b.animations[kPanelsAnim].state, 1.0);
+  expect_near(shown(a, kBusMesh, 18, 3), {1.544, 0.323, -1.31}, "spread bus");
+  expect_near(shown(b, kBusMesh, 18, 3), {0.572, -0.705, 0}, "folded bus");
 }
 
 TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
@@ -371,11 +374,11 @@ TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
   EXPECT_FALSE(capsule->state.landed);
 
   // The bus drops the capsule's mass and mesh from the next frame on.
-  EXPECT_FALSE(bus.meshes[1].deleted);
+  EXPECT_FALSE(bus.meshes[kCapsuleMesh].deleted);
   world().step(0.1);
   EXPECT_EQ(bus.setup.empty_mass, 254.3);
-  EXPECT_TRUE(bus.meshes[1].deleted);
-  EXPECT_FALSE(bus.meshes[0].deleted);
+  EXPECT_TRUE(bus.meshes[kCapsuleMesh].deleted);
+  EXPECT_FALSE(bus.meshes[kBusMesh].deleted);
   EXPECT_EQ(own_lines(bus)[0], "CONFIGURATION 1");
   EXPECT_EQ(hud(bus).size(), 2u) << "only the dV and panel rows remain";
 
@@ -417,7 +420,7 @@ TEST_F(VelkorBus, SavesItsLinesAfterTheHostsAndReadsThemBack) {
   // Keys in any case; a moving mechanism goes on moving after loading.
   Vessel &loaded = add_bus({"configuration 0", "src 3 0.4", "SOLP 2 0.3"}, "Velkor-B");
   EXPECT_EQ(loaded.animations[kCollectorAnim].state, 0.4);
-  EXPECT_EQ(loaded.animations[kPanelAnim].state, 0.3);
+  EXPECT_EQ(loaded.animations[kPanelsAnim].state, 0.3);
   EXPECT_EQ(own_lines(loaded),
             (std::vector<std::string>{"CONFIGURATION 0", "SRC 3 0.4000", "SOLP 2 0.3000"}));
   world().step(4.0);
@@ -437,16 +440,16 @@ TEST_F(VelkorBus, SavesItsLinesAfterTheHostsAndReadsThemBack) {
 
 TEST_F(VelkorBus, ScenarioWithCapsuleReleasedStartsWithoutItsMeshAndMass) {
   Vessel &v = add_bus({"CONFIGURATION 1"});
-  EXPECT_FALSE(v.meshes[1].deleted);
+  EXPECT_FALSE(v.meshes[kCapsuleMesh].deleted);
   world().step(0.1);
-  EXPECT_TRUE(v.meshes[1].deleted);
+  EXPECT_TRUE(v.meshes[kCapsuleMesh].deleted);
   EXPECT_EQ(v.setup.empty_mass, 254.3);
   EXPECT_EQ(hud(v), (std::vector<std::string>{"202: Remaining dV 720.92 m/s",
                                               "245: G = Deploy Solar Panels"}));
   const std::size_t removals = v.journal.count("DelMesh");
   world().step(0.1);
   EXPECT_EQ(v.journal.count("DelMesh"), removals + 1) << "repeated every frame, harmlessly";
-  EXPECT_TRUE(v.meshes[1].deleted);
+  EXPECT_TRUE(v.meshes[kCapsuleMesh].deleted);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
+#include "sample_return/indices.h"
 #include "tests/sample_return/velkor_test.h"
 #include "tests/support/test_world.h"
 
@@ -16,8 +17,13 @@ using velkor_test::expect_near;
 using vk::host::Vessel;
 
 constexpr const char *kCapsuleClass = "Velkor/Velkor-SRC";
-constexpr UINT kDrgAnim = 0, kMainAnim = 1, kChuteAnim = 2;
-constexpr UINT kSecondChute = 0, kFirstChute = 5;  // mesh groups
+using vk::sample_return::capsule::kCapsuleMesh;
+using vk::sample_return::capsule::kChuteAnim;
+using vk::sample_return::capsule::kDrgAnim;
+using vk::sample_return::capsule::kMainAnim;
+using vk::sample_return::capsule::kReentryStream;
+constexpr UINT kSecondChute = vk::sample_return::capsule::kSecondChuteGroup;
+constexpr UINT kFirstChute = vk::sample_return::capsule::kFirstChuteGroup;
 
 class VelkorCapsule : public vk::test::WorldTest {
  protected:
@@ -42,7 +48,7 @@ class VelkorCapsule : public vk::test::WorldTest {
     return v.meshes.at(0).groups.at(group).vertices.at(vertex);
   }
   VECTOR3 shown(const Vessel &v, UINT group, std::size_t vertex) {
-    return velkor_test::shown(v, 0, group, vertex);
+    return velkor_test::shown(v, kCapsuleMesh, group, vertex);
   }
   // Every vertex of a group shown at factor times its mesh-file position (about the origin).
   void expect_group_scaled(const Vessel &v, UINT group, double factor, const std::string &what) {
@@ -77,12 +83,12 @@ TEST_F(VelkorCapsule, ClassSetupHandsOverTheCapsuleMakeUp) {
   EXPECT_TRUE(v.thrusters.empty());
 
   ASSERT_EQ(v.meshes.size(), 1u);
-  EXPECT_EQ(v.meshes[0].name, "VELKOR/VK_SRC_CHUTES");
-  EXPECT_TRUE(v.meshes[0].found);
-  EXPECT_EQ(v.meshes[0].visibility, 3);
+  EXPECT_EQ(v.meshes[kCapsuleMesh].name, "VELKOR/VK_SRC_CHUTES");
+  EXPECT_TRUE(v.meshes[kCapsuleMesh].found);
+  EXPECT_EQ(v.meshes[kCapsuleMesh].visibility, 3);
 
   ASSERT_EQ(v.streams.size(), 1u);
-  const vk::host::Stream &st = v.streams[0];
+  const vk::host::Stream &st = v.streams[kReentryStream];
   EXPECT_EQ(st.kind, vk::host::Stream::Reentry);
   ASSERT_TRUE(st.has_spec);
   vk::test::expect_stream_spec(st.spec, {.flags = 0,
