@@ -11,6 +11,7 @@
 #include "comets/indices.h"
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::comets {
@@ -22,6 +23,7 @@ using host::operator-;
 using host::operator*;
 using host::Vessel;
 using std::numbers::pi;
+using test::expect_near;
 
 constexpr double nucleus_radius = 2000;
 
@@ -42,12 +44,6 @@ const JetsClass kerrin_a{"kerrin_a", "Kerrin/kerrin_a", "Kerrin-A",      "Sep 22
 
 void PrintTo(const JetsClass &cls, std::ostream *os) {
   *os << cls.name;
-}
-
-void expect_vec(VECTOR3 actual, VECTOR3 expected, double tol = 1e-12) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
 }
 
 class CometJetsTest : public test::WorldTest {
@@ -100,12 +96,12 @@ TEST_P(CometJetsSetup, BuildsAMeshlessAirframeWithAFullTank) {
   EXPECT_FALSE(v.setup.focus_enabled);
   EXPECT_EQ(std::vector<double>(v.setup.cw, v.setup.cw + 4),
             (std::vector<double>{0.3, 0.3, 0.6, 0.9}));
-  expect_vec(v.setup.rot_drag, {0.6, 0.6, 0.35}, 0);
-  expect_vec(v.setup.camera_offset, {0, 2, -6}, 0);
+  expect_near(v.setup.rot_drag, {0.6, 0.6, 0.35}, 0);
+  expect_near(v.setup.camera_offset, {0, 2, -6}, 0);
   ASSERT_EQ(v.setup.touchdown.size(), 3u);
-  expect_vec(v.setup.touchdown[0], {0, -1, -0.01}, 0);
-  expect_vec(v.setup.touchdown[1], {-1, 1, -0.01}, 0);
-  expect_vec(v.setup.touchdown[2], {1, 1, -0.01}, 0);
+  expect_near(v.setup.touchdown[0], {0, -1, -0.01}, 0);
+  expect_near(v.setup.touchdown[1], {-1, 1, -0.01}, 0);
+  expect_near(v.setup.touchdown[2], {1, 1, -0.01}, 0);
   EXPECT_TRUE(v.meshes.empty());
 
   ASSERT_EQ(v.propellants.size(), 1u);
@@ -138,8 +134,8 @@ TEST_P(CometJetsSetup, HasTwoZeroThrustJetsAsItsMainEngineGroup) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const host::Thruster &th = v.thrusters[i];
-    expect_vec(th.pos, jets[i].pos, 0);
-    expect_vec(th.dir, jets[i].dir, 0);
+    expect_near(th.pos, jets[i].pos, 0);
+    expect_near(th.dir, jets[i].dir, 0);
     EXPECT_EQ(th.max_thrust, 0);
     EXPECT_EQ(th.propellant, 0);
     EXPECT_EQ(th.isp, 1e9);

@@ -10,6 +10,7 @@
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
 #include "impactor/indices.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -35,23 +36,10 @@ VECTOR3 earth_at(double azimuth, double off_axis) {
           std::cos(off_axis)};
 }
 
-void expect_near(VECTOR3 actual, VECTOR3 expected, double tolerance) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 class FlybyBus : public WorldTest {
  protected:
   Vessel &add_bus(const std::vector<std::string> &lines = {}, const std::string &name = "HK-Bus") {
     return world().add_vessel(name, "Hoskar/HK_Bus", lines);
-  }
-
-  // The line the bus saved for key; empty when it wrote none.
-  std::string saved(Vessel &bus, std::string_view key) {
-    for (const std::string &line : world().save_vessel_lines(bus))
-      if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ' ') return line;
-    return {};
   }
 
   std::vector<std::string> hud_texts(Vessel &bus) {
@@ -62,8 +50,7 @@ class FlybyBus : public WorldTest {
 
   // Moved mesh-0 vertex k of a group.
   static VECTOR3 vertex(const Vessel &bus, UINT group, std::size_t k) {
-    return bus.group_transform(kBusMesh, group)
-        .apply(bus.meshes[kBusMesh].groups.at(group).vertices.at(k));
+    return shown(bus, kBusMesh, group, k);
   }
 };
 
@@ -193,9 +180,9 @@ TEST_F(FlybyBus, SavesConfigurationAntennaAndPanelAfterTheHostLines) {
 
 TEST_F(FlybyBus, ScenarioKeysMatchInAnyCaseAndShortLinesKeepTheRest) {
   Vessel &bus = add_bus({"ant 1 0.3", "Solp 3", "configuration"});
-  EXPECT_EQ(saved(bus, "ANT"), "ANT 1 0.3000 0.0000");
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 3 1.0000");
-  EXPECT_EQ(saved(bus, "CONFIGURATION"), "CONFIGURATION 0");
+  EXPECT_EQ(saved(bus, "ANT"), "1 0.3000 0.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "3 1.0000");
+  EXPECT_EQ(saved(bus, "CONFIGURATION"), "0");
 }
 
 // The tests on configuration differ: mass at least 1, mesh removal above 0, J and its hint 0.
@@ -259,7 +246,7 @@ TEST_F(FlybyBus, JettisonReleasesAFullImpactorBesideTheBus) {
   EXPECT_FALSE(bus.meshes[kBusMesh].deleted);
   for (int i = 0; i < 2; ++i) world().step(0.1);
   EXPECT_EQ(bus.journal.count("DelMesh"), 3u);
-  EXPECT_EQ(saved(bus, "CONFIGURATION"), "CONFIGURATION 1");
+  EXPECT_EQ(saved(bus, "CONFIGURATION"), "1");
 }
 
 TEST_F(FlybyBus, SecondJettisonIsConsumedAndShiftedJIsNot) {
@@ -267,7 +254,7 @@ TEST_F(FlybyBus, SecondJettisonIsConsumedAndShiftedJIsNot) {
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J, {.shift = true}), 0);
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J, {.right_shift = true}), 0);
   EXPECT_EQ(world().find_vessel("HK-Impactor"), nullptr);
-  EXPECT_EQ(saved(bus, "CONFIGURATION"), "CONFIGURATION 0");
+  EXPECT_EQ(saved(bus, "CONFIGURATION"), "0");
 
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J), 1);
   EXPECT_EQ(world().vessels().size(), 2u);
@@ -287,21 +274,14 @@ TEST_F(FlybyBus, KeysAreConsumedEvenWhenTheyChangeNothing) {
     const char *line_key;
     const char *line_after;
   } cases[] = {
-      {"K deploys the antenna", {}, OAPI_KEY_K, true, {}, 1, "ANT", "ANT 1 0.0000 0.0000"},
-      {"K once deployed", {"ANT 1 0.2 0.3"}, OAPI_KEY_K, true, {}, 1, "ANT", "ANT 1 0.2000 0.3000"},
-      {"G starts the panel", {}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 2 1.0000"},
-      {"G in state 0", {"SOLP 0 0.0"}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 0 0.0000"},
-      {"G in state 2", {"SOLP 2 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 2 0.5000"},
-      {"G in state 3", {"SOLP 3 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 3 0.5000"},
-      {"Shift+G", {}, OAPI_KEY_G, true, {.shift = true}, 0, "SOLP", "SOLP 1 1.0000"},
-      {"right Shift+K",
-       {},
-       OAPI_KEY_K,
-       true,
-       {.right_shift = true},
-       0,
-       "ANT",
-       "ANT 0 0.0000 0.0000"},
+      {"K deploys the antenna", {}, OAPI_KEY_K, true, {}, 1, "ANT", "1 0.0000 0.0000"},
+      {"K once deployed", {"ANT 1 0.2 0.3"}, OAPI_KEY_K, true, {}, 1, "ANT", "1 0.2000 0.3000"},
+      {"G starts the panel", {}, OAPI_KEY_G, true, {}, 1, "SOLP", "2 1.0000"},
+      {"G in state 0", {"SOLP 0 0.0"}, OAPI_KEY_G, true, {}, 1, "SOLP", "0 0.0000"},
+      {"G in state 2", {"SOLP 2 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "2 0.5000"},
+      {"G in state 3", {"SOLP 3 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "3 0.5000"},
+      {"Shift+G", {}, OAPI_KEY_G, true, {.shift = true}, 0, "SOLP", "1 1.0000"},
+      {"right Shift+K", {}, OAPI_KEY_K, true, {.right_shift = true}, 0, "ANT", "0 0.0000 0.0000"},
       {"Control does not stop K",
        {},
        OAPI_KEY_K,
@@ -309,9 +289,9 @@ TEST_F(FlybyBus, KeysAreConsumedEvenWhenTheyChangeNothing) {
        {.control = true},
        1,
        "ANT",
-       "ANT 1 0.0000 0.0000"},
-      {"G released", {}, OAPI_KEY_G, false, {}, 0, "SOLP", "SOLP 1 1.0000"},
-      {"V is no bus key", {}, OAPI_KEY_V, true, {}, 0, "SOLP", "SOLP 1 1.0000"},
+       "1 0.0000 0.0000"},
+      {"G released", {}, OAPI_KEY_G, false, {}, 0, "SOLP", "1 1.0000"},
+      {"V is no bus key", {}, OAPI_KEY_V, true, {}, 0, "SOLP", "1 1.0000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -328,9 +308,9 @@ TEST_F(FlybyBus, PanelSwingsLevelInTenSecondsAndComesToRestAtZero) {
   world().press_key(bus, OAPI_KEY_G);
   for (int i = 0; i < 4; ++i) world().step(2.5);  // 0.25 per frame
   EXPECT_EQ(bus.animations[anim_panel].state, 0.0);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 2 0.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "2 0.0000");
   world().step(2.5);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 0 0.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "0 0.0000");
 
   // Both wings turn 36 degrees about the hinge, in opposite senses, and end level.
   expect_near(vertex(bus, 10, 2), {0.007 + 1.2, -0.92, 0}, 1e-6);
@@ -344,11 +324,11 @@ TEST_F(FlybyBus, PanelLoadedReturningGoesBackToOneAndGActsAgain) {
     world().step(2.0);  // 0.2 per frame
     EXPECT_NEAR(bus.animations[anim_panel].state, pos, 1e-12);
   }
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 3 1.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "3 1.0000");
   world().step(2.0);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 1 1.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "1 1.0000");
   world().press_key(bus, OAPI_KEY_G);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 2 1.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "2 1.0000");
 }
 
 TEST_F(FlybyBus, StatusBlockShowsTheRemainingDvAndTheKeysStillOpen) {
@@ -421,7 +401,7 @@ TEST_F(TrackingBus, AzimuthCrossesTheSeamTheShortWayAndThenTakesTheTarget) {
     world().step(0.3);
     EXPECT_NEAR(bus.animations[anim_azimuth].state, azimuth, 1e-9);
   }
-  EXPECT_EQ(saved(bus, "ANT"), "ANT 1 0.1200 0.9500");  // elevation at the same rate
+  EXPECT_EQ(saved(bus, "ANT"), "1 0.1200 0.9500");  // elevation at the same rate
 }
 
 TEST_F(TrackingBus, OneFrameTurnsEachAxisByAtMostItsStep) {

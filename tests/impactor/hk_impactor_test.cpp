@@ -8,6 +8,7 @@
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
 #include "impactor/indices.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -20,12 +21,6 @@ using impactor::craft::kPlumeStream;
 using impactor::craft::kPlumeTank;
 using impactor::craft::kPlumeThruster;
 using impactor::craft::kTank;
-
-void expect_near(VECTOR3 actual, VECTOR3 expected, double tolerance = 0) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class Impactor : public WorldTest {
  protected:
@@ -69,25 +64,25 @@ TEST_F(Impactor, BodyValuesAreTheImpactorOwn) {
   EXPECT_EQ(std::vector<double>(setup.cw, setup.cw + 4), (std::vector<double>{0.3, 0.3, 0.6, 0.9}));
   EXPECT_EQ(setup.wing_aspect, 0.7);
   EXPECT_EQ(setup.wing_effectiveness, 2.5);
-  expect_near(setup.rot_drag, {0.6, 0.6, 0.35});
+  expect_near(setup.rot_drag, {0.6, 0.6, 0.35}, 0);
   EXPECT_EQ(setup.trim_scale, 0.05);
   EXPECT_EQ(setup.size, 1.0);
   EXPECT_EQ(setup.empty_mass, 364.0);
-  expect_near(setup.pmi, {0.08, 0.08, 0.08});
-  expect_near(setup.cross_sections, {1, 1, 1});
-  expect_near(setup.camera_offset, {0, 0.8, -1});
+  expect_near(setup.pmi, {0.08, 0.08, 0.08}, 0);
+  expect_near(setup.cross_sections, {1, 1, 1}, 0);
+  expect_near(setup.camera_offset, {0, 0.8, -1}, 0);
   EXPECT_EQ(setup.visibility_limit, 1e-05);
   EXPECT_EQ(setup.spot_limit, -1.0);
   ASSERT_NE(setup.lift, nullptr);
   EXPECT_EQ(setup.lift(-0.3), 0.0);
   ASSERT_EQ(setup.docks.size(), 1u);
-  expect_near(setup.docks[0].pos, {0, 0, 0});
-  expect_near(setup.docks[0].dir, {0, 1, 0});
-  expect_near(setup.docks[0].rot, {0, 0, -1});
+  expect_near(setup.docks[0].pos, {0, 0, 0}, 0);
+  expect_near(setup.docks[0].dir, {0, 1, 0}, 0);
+  expect_near(setup.docks[0].rot, {0, 0, -1}, 0);
   ASSERT_EQ(setup.touchdown.size(), 3u);
-  expect_near(setup.touchdown[0], {0, 1, -0.5});
-  expect_near(setup.touchdown[1], {1, 0, -0.5});
-  expect_near(setup.touchdown[2], {-1, 0, -0.5});
+  expect_near(setup.touchdown[0], {0, 1, -0.5}, 0);
+  expect_near(setup.touchdown[1], {1, 0, -0.5}, 0);
+  expect_near(setup.touchdown[2], {-1, 0, -0.5}, 0);
 }
 
 TEST_F(Impactor, PlumeRidesOnATenthOfANewtonFromItsOwnKilogram) {

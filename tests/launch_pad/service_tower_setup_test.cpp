@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "tests/launch_pad/pad_test.h"
+#include "tests/support/checks.h"
 
 namespace vk::test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-void expect_vec(VECTOR3 got, VECTOR3 want, double tol = 1e-9) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
 
 struct TowerPart {
   double state0, state1;
@@ -50,14 +45,14 @@ TEST_F(ServiceTowerSetup, HandsTheHostItsMassDragMeshAndTank) {
     for (double cw : v.setup.cw) EXPECT_EQ(cw, 1);
     EXPECT_EQ(v.setup.size, 80);
     EXPECT_EQ(v.setup.cog_elev, 2.47);
-    expect_vec(v.setup.cross_sections, {153, 187, 126});
-    expect_vec(v.setup.pmi, {15, 22, 8});
+    expect_near(v.setup.cross_sections, {153, 187, 126}, 1e-9);
+    expect_near(v.setup.pmi, {15, 22, 8}, 1e-9);
     ASSERT_EQ(v.setup.touchdown.size(), 3u);
-    expect_vec(v.setup.touchdown[0], {0, 0.01, 9});
-    expect_vec(v.setup.touchdown[1], {-4, 0.01, -9});
-    expect_vec(v.setup.touchdown[2], {4, 0.01, -9});
-    expect_vec(v.setup.rot_drag, {1, 1, 1});
-    expect_vec(v.setup.camera_offset, {5, 70, -155});
+    expect_near(v.setup.touchdown[0], {0, 0.01, 9}, 1e-9);
+    expect_near(v.setup.touchdown[1], {-4, 0.01, -9}, 1e-9);
+    expect_near(v.setup.touchdown[2], {4, 0.01, -9}, 1e-9);
+    expect_near(v.setup.rot_drag, {1, 1, 1}, 1e-9);
+    expect_near(v.setup.camera_offset, {5, 70, -155}, 1e-9);
 
     ASSERT_EQ(v.meshes.size(), 1u);
     EXPECT_EQ(v.meshes[launch_pad::kTowerMesh].name, d.mesh);
@@ -80,8 +75,8 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
   const VECTOR3 dirs[2] = {{0, 1, 0}, {0, -1, 0}};
   for (int i = 0; i < 2; ++i) {
     const host::Thruster &t = v.thrusters[i];
-    expect_vec(t.pos, {0, 0, 0});
-    expect_vec(t.dir, dirs[i]);
+    expect_near(t.pos, {0, 0, 0}, 1e-9);
+    expect_near(t.dir, dirs[i], 1e-9);
     EXPECT_EQ(t.max_thrust, 0);
     EXPECT_EQ(t.propellant, 0);
     EXPECT_EQ(t.isp, 50000);
@@ -140,7 +135,7 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
     EXPECT_EQ(s.kind, host::Stream::Exhaust);
     EXPECT_EQ(s.thruster, w.thruster);
     ASSERT_TRUE(s.has_pos);
-    expect_vec(s.pos, w.pos);
+    expect_near(s.pos, w.pos, 1e-9);
     ASSERT_TRUE(s.has_spec);
     vk::test::expect_stream_spec(s.spec, w.spec);
   }
@@ -162,8 +157,8 @@ TEST_F(ServiceTowerSetup, FloodlightsAreCreatedDark) {
     SCOPED_TRACE(i);
     const host::SpotLight &l = v.lights[i];
     const LightValues &w = lights[i];
-    expect_vec(l.pos, w.pos);
-    expect_vec(l.dir, w.dir);
+    expect_near(l.pos, w.pos, 1e-9);
+    expect_near(l.dir, w.dir, 1e-9);
     EXPECT_EQ(l.range, w.range);
     EXPECT_EQ(l.att0, w.att0);
     EXPECT_EQ(l.att1, 0);
@@ -200,8 +195,8 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
     EXPECT_EQ(arm.groups, d.umb_groups);
     EXPECT_EQ(arm.state0, 0.2);
     EXPECT_EQ(arm.state1, 1.0);
-    expect_vec(arm.ref, {3.125, 0, 3.915});
-    expect_vec(arm.axis, {0, 1, 0});
+    expect_near(arm.ref, {3.125, 0, 3.915}, 1e-9);
+    expect_near(arm.axis, {0, 1, 0}, 1e-9);
     EXPECT_EQ(arm.angle, 1.9195131f);
     EXPECT_EQ(arm.parent, -1);
 
@@ -217,7 +212,7 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
       std::vector<UINT> groups(w.ngroups);
       for (UINT g = 0; g < w.ngroups; ++g) groups[g] = w.first_group + g;
       EXPECT_EQ(c.groups, groups);
-      expect_vec(c.shift, {0, 0, w.shift_z});
+      expect_near(c.shift, {0, 0, w.shift_z}, 1e-9);
       EXPECT_EQ(c.parent, -1);
     }
   }
@@ -238,8 +233,7 @@ TEST_F(ServiceTowerSetup, TwoStructuresShareTheModulesTransformRecords) {
 
 // Position of a mesh vertex under the vessel's current animation states.
 VECTOR3 moved(const host::Vessel &v, UINT group, std::size_t vertex) {
-  return v.group_transform(launch_pad::kTowerMesh, group)
-      .apply(v.meshes[launch_pad::kTowerMesh].groups.at(group).vertices.at(vertex));
+  return shown(v, launch_pad::kTowerMesh, group, vertex);
 }
 
 TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
@@ -266,16 +260,16 @@ TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
         SCOPED_TRACE(g);
         const VECTOR3 root = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(0);
         const VECTOR3 tip = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(1);
-        expect_vec(moved(v, g, 0), root);  // on the pivot axis
+        expect_near(moved(v, g, 0), root, 1e-9);  // on the pivot axis
         // Right-handed about +y through the pivot.
         const double x = tip.x - 3.125, z = tip.z - 3.915;
-        expect_vec(moved(v, g, 1),
-                   {3.125 + x * std::cos(a) + z * std::sin(a), tip.y,
-                    3.915 - x * std::sin(a) + z * std::cos(a)},
-                   1e-6);
+        expect_near(moved(v, g, 1),
+                    {3.125 + x * std::cos(a) + z * std::sin(a), tip.y,
+                     3.915 - x * std::sin(a) + z * std::cos(a)},
+                    1e-6);
       }
-      expect_vec(moved(v, row.fixed_group, 0),
-                 v.meshes[launch_pad::kTowerMesh].groups.at(row.fixed_group).vertices[0]);
+      expect_near(moved(v, row.fixed_group, 0),
+                  v.meshes[launch_pad::kTowerMesh].groups.at(row.fixed_group).vertices[0], 1e-9);
     }
   }
 }
@@ -312,7 +306,7 @@ TEST_F(ServiceTowerSetup, TowerRollsBackAlongMinusZByEachPadsComponents) {
     std::snprintf(line, sizeof line, "TOWER 0 %0.4f", row.tower_pos);
     host::Vessel &v = world().add_vessel("Pad", row.class_name, {line});
     const VECTOR3 p = v.meshes[launch_pad::kTowerMesh].groups.at(row.group).vertices.at(0);
-    expect_vec(moved(v, row.group, 0), {p.x, p.y, p.z + row.shift_z}, 1e-6);
+    expect_near(moved(v, row.group, 0), {p.x, p.y, p.z + row.shift_z}, 1e-6);
   }
 }
 
@@ -322,7 +316,7 @@ TEST_F(ServiceTowerSetup, ANewStructureShowsTheArmAtTheRocketAndTheTowerOverTheP
   EXPECT_EQ(v.animations[launch_pad::kTowerAnim].state, 0.0);
   for (UINT g = 0; g < v.meshes[launch_pad::kTowerMesh].groups.size(); ++g) {
     for (std::size_t k = 0; k < v.meshes[launch_pad::kTowerMesh].groups[g].vertices.size(); ++k) {
-      expect_vec(moved(v, g, k), v.meshes[launch_pad::kTowerMesh].groups[g].vertices[k]);
+      expect_near(moved(v, g, k), v.meshes[launch_pad::kTowerMesh].groups[g].vertices[k], 1e-9);
     }
   }
 }

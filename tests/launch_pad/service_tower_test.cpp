@@ -86,7 +86,7 @@ TEST_F(Launch, ArmSwingsAwayVentStopsAndCloudFlowsUntilThePositionPassesPointNin
     EXPECT_EQ(pad.animations[launch_pad::kUmbAnim].state, k / 16.0);
     // Each pre-step sees the position of the frame before: 14/16 < 0.9 <= 15/16.
     EXPECT_EQ(pad.thrusters[cloud].level, k <= 15 ? 1 : 0);
-    const VECTOR3 now = pad.group_transform(0, tip_group).apply(tip);
+    const VECTOR3 now = pad.group_transform(launch_pad::kTowerMesh, tip_group).apply(tip);
     const bool turned = std::hypot(now.x - tip.x, now.z - tip.z) > 1e-9;
     EXPECT_EQ(turned, k >= 4) << "the arm turns visibly from position 0.2";
   }
@@ -252,9 +252,10 @@ TEST_F(ServiceTower, TwoStructuresMoveIndependently) {
   for (int k = 0; k < 50; ++k) world().step(1.0);
 
   const UINT body_group = 13;
-  const VECTOR3 p = one.meshes[0].groups[body_group].vertices[0];
-  EXPECT_NEAR(one.group_transform(0, body_group).apply(p).z, p.z - 0.5 / 0.7 * 110, 1e-6);
-  EXPECT_NEAR(two.group_transform(0, body_group).apply(p).z, p.z, 1e-9);
+  const VECTOR3 p = one.meshes[launch_pad::kTowerMesh].groups[body_group].vertices[0];
+  EXPECT_NEAR(one.group_transform(launch_pad::kTowerMesh, body_group).apply(p).z,
+              p.z - 0.5 / 0.7 * 110, 1e-6);
+  EXPECT_NEAR(two.group_transform(launch_pad::kTowerMesh, body_group).apply(p).z, p.z, 1e-9);
   EXPECT_EQ(saved(two, "TOWER"), "0 0.0000");
 }
 

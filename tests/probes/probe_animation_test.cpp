@@ -16,8 +16,7 @@ class ProbeAnimations : public WorldTest {
  protected:
   // Where a vertex of mesh 0 lies at the vessel's current animation states.
   static VECTOR3 moved(const Vessel &v, UINT group, std::size_t vertex) {
-    return v.group_transform(kProbeMesh, group)
-        .apply(v.meshes[kProbeMesh].groups.at(group).vertices.at(vertex));
+    return shown(v, kProbeMesh, group, vertex);
   }
   // The dish's boresight: from its centre (group 43) to its feed (group 44).
   static VECTOR3 boresight(const Vessel &v) {
