@@ -60,6 +60,10 @@ Sample sample(const World &world, const Vessel &v) {
     s.longitude = std::remainder(std::atan2(p.z, p.x) - b->rotation, kTwoPi) / kRadPerDeg;
     s.vertical_speed = dot(u, p) / r;
   }
+  if (s.landed) {
+    s.vertical_speed = 0;  // at rest on the turning ground, by definition
+    return s;
+  }
   VECTOR3 air = u - surface_velocity(*b, p);
   s.ground_speed = length(air);
   double rho = b->atmosphere ? standard_density(s.altitude) : 0;
