@@ -2,9 +2,10 @@
 #include "host/run/summary.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/run/measure.h"
 
 namespace vk::host {
 
@@ -22,16 +23,6 @@ bool number_field(const Event &e, const char *name, double &out) {
   char *end = nullptr;
   out = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(out);
-}
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return buf;
 }
 
 }  // namespace

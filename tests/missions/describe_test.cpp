@@ -32,9 +32,10 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   std::vector<std::string> bodies;
   for (const auto &b : list["bodies"]) bodies.push_back(b["name"]);
   EXPECT_EQ(bodies, (std::vector<std::string>{"Sun", "Earth", "Kerrin-A", "Kerrin-B"}));
-  bool demo = false;
-  for (const auto &s : list["scenarios"]) demo = demo || s["file"] == "Demo/impactor.scn";
-  EXPECT_TRUE(demo);
+  bool example = false, demo = false;
+  for (const auto &s : list["scenarios"]) example = example || s["file"] == "Examples/HK_Bus.scn";
+  for (const auto &m : list["demo_missions"]) demo = demo || m["scenario"] == "Demo/impactor.scn";
+  EXPECT_TRUE(example && demo);
   Result text = vesselhost("list");
   EXPECT_TRUE(has(lines(text.out), "Rocket/plain_rocket      module-less")) << text.out;
 }
