@@ -173,14 +173,13 @@ UINT VESSEL::AddMesh(const char *meshname, const VECTOR3 *ofs) const {
   if (!safe_mesh_name(mesh.name)) {
     W().diagnose(v, "AddMesh", "invalid mesh name \"" + mesh.name + "\"");
   } else {
-    std::filesystem::path file = W().self.find_file("Meshes/" + mesh.name + ".msh");
-    std::string error;
-    if (file.empty())
-      W().diagnose(v, "AddMesh", "mesh file \"Meshes/" + mesh.name + ".msh\" not found");
-    else if (!read_mesh_file(file, mesh.groups, error))
-      W().diagnose(v, "AddMesh", error);
-    else
+    const MeshLibrary::Entry &file = W().meshes.get(mesh.name, W().self);
+    if (!file.error.empty()) {
+      W().diagnose(v, "AddMesh", file.error);
+    } else {
+      mesh.groups = file.groups;
       mesh.found = true;
+    }
   }
   v->meshes.push_back(std::move(mesh));
   return static_cast<UINT>(v->meshes.size() - 1);

@@ -48,13 +48,34 @@ struct MeshGroup {
   std::vector<VECTOR3> vertices;
 };
 
+// A mesh file's groups, read once and shared by every vessel that adds the file.
+class MeshGroups {
+ public:
+  MeshGroups() = default;
+  explicit MeshGroups(std::shared_ptr<const std::vector<MeshGroup>> groups)
+      : groups_(std::move(groups)) {}
+  std::size_t size() const { return groups_ ? groups_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const MeshGroup &operator[](std::size_t i) const { return (*groups_)[i]; }
+  const MeshGroup &at(std::size_t i) const { return all().at(i); }
+  auto begin() const { return all().begin(); }
+  auto end() const { return all().end(); }
+
+ private:
+  const std::vector<MeshGroup> &all() const {
+    static const std::vector<MeshGroup> none;
+    return groups_ ? *groups_ : none;
+  }
+  std::shared_ptr<const std::vector<MeshGroup>> groups_;
+};
+
 struct Mesh {
   std::string name;
   VECTOR3 offset{0, 0, 0};
   WORD visibility = 0;
   bool deleted = false;
   bool found = false;  // the mesh file was read
-  std::vector<MeshGroup> groups;
+  MeshGroups groups;
 };
 
 struct Propellant {
