@@ -394,7 +394,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
   ENTER("SetThrusterLevel", th, level);
   int i = owned(v, th, HandleEntry::Thruster, "SetThrusterLevel");
   if (i < 0 || !finite(W(), v, "SetThrusterLevel", level)) return;
-  v->thrusters[i].level = clamp_checked(v, "SetThrusterLevel", level, 0, 1, "thruster level");
+  v->set_thruster_level(i, clamp_checked(v, "SetThrusterLevel", level, 0, 1, "thruster level"));
 }
 
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) const {
@@ -403,7 +403,7 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) const {
   level = clamp_checked(v, "SetThrusterGroupLevel", level, 0, 1, "thruster level");
   for (auto &g : v->groups)
     if (g.type == type)
-      for (int t : g.members) v->thrusters[t].level = level;
+      for (int t : g.members) v->set_thruster_level(t, level);
 }
 
 // ---------------------------------------------------------------- streams and lights

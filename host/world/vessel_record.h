@@ -162,6 +162,7 @@ class Vessel {
   Module *module = nullptr;      // null for a module-less class
   VESSEL *object = nullptr;      // the module's object
   VESSEL2 *callbacks = nullptr;  // the same object, as the class whose callbacks the host calls
+  OBJHANDLE id = nullptr;        // given out by the world's registry
   bool from_scenario = false;
   long first_frame = 0;  // the frame from which it is stepped
 
@@ -169,6 +170,7 @@ class Vessel {
   std::vector<Mesh> meshes;
   std::vector<Propellant> propellants;
   std::vector<Thruster> thrusters;
+  std::vector<int> firing;  // the thrusters whose level is above 0, in creation order
   std::vector<ThrusterGroup> groups;
   std::vector<Stream> streams;
   std::vector<SpotLight> lights;
@@ -178,8 +180,6 @@ class Vessel {
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 
-  OBJHANDLE id = nullptr;  // given out by the world's registry
-
   OBJHANDLE handle() const { return id; }
   double mass() const;         // empty mass plus all propellant
   VECTOR3 global_pos() const;  // the reference body's position plus rpos
@@ -188,6 +188,8 @@ class Vessel {
       const;  // distance from the reference body's centre less its radius; 0 without one
   // Current transform of a mesh group from the animation states (identity if none).
   Affine group_transform(UINT mesh, UINT group) const;
+  // Sets a thruster's level, keeping the list of firing thrusters.
+  void set_thruster_level(int index, double level);
   // Level of a thruster group type (mean of its members), 0 when there is none.
   double group_level(THGROUP_TYPE type) const;
 };
