@@ -1,11 +1,11 @@
 // A world with service structures standing on the Earth and rockets beside them.
 #pragma once
 
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "launch_pad/indices.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -30,7 +30,7 @@ class PadTest : public WorldTest {
   // (night) when its up is +x, and above it (day) when its up is -x.
   void stand_on_earth(host::Vessel &v, bool night) {
     earth().pos = {1.5e11, 0, 0};
-    const double lon = (night ? 0 : std::numbers::pi) - earth().rotation;
+    const double lon = (night ? 0 : kPi) - earth().rotation;
     world().place_landed(v, earth(), lon, 0, 0);
   }
 
@@ -61,25 +61,14 @@ class PadTest : public WorldTest {
     rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, level);
   }
 
-  // The values written after a key of the vessel's scenario block, e.g. "3 0.0625" for UMB.
-  std::string saved(host::Vessel &v, std::string_view key) {
-    for (const std::string &line : world().save_vessel_lines(v)) {
-      const std::size_t start = line.find_first_not_of(" \t");
-      if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-      const std::size_t values = line.find_first_not_of(" \t", start + key.size());
-      return values == std::string::npos ? "" : line.substr(values);
-    }
-    return "<no " + std::string(key) + " line>";
-  }
-
   static int lit(const host::Vessel &v) {
     int n = 0;
     for (const host::SpotLight &l : v.lights) n += l.active ? 1 : 0;
     return n;
   }
 
-  static constexpr int vent = 0;   // thruster index of the vent emitter
-  static constexpr int cloud = 1;  // thruster index of the cloud emitter
+  static constexpr UINT vent = launch_pad::kVentEmitter;
+  static constexpr UINT cloud = launch_pad::kBaseEmitter;  // the cloud stream's emitter
 };
 
 }  // namespace vk::test
