@@ -1,7 +1,8 @@
-// The host's definitions of the oapi functions and the HUD text stand-ins.
+// The host's definitions of the oapi functions and its recording of HUD text.
 #include <cstring>
 
 #include "host/interface/call.h"
+#include "host/platform/platform.h"
 
 using namespace vk::host;
 
@@ -209,26 +210,28 @@ bool oapiGetHeading(OBJHANDLE hVessel, double *heading) {
   return true;
 }
 
-extern "C" {
+// What the host records of a module's HUD text; the system's text functions report here
+// (host/platform), with the device context that the host handed to clbkDrawHUD.
+namespace vk::host {
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  World::Impl *w = begin("SetTextColor", color);
+std::uint32_t record_text_colour(void *dc, std::uint32_t colour) {
+  World::Impl *w = begin("SetTextColor", colour);
   if (!w) return 0;
-  if (!w->canvas || reinterpret_cast<HDC>(w->canvas) != hdc) {
+  if (!w->canvas || w->canvas->dc != dc) {
     w->diagnose(w->caller(), "SetTextColor", "unknown device context");
     return 0;
   }
   COLORREF old = w->canvas->colour;
-  w->canvas->colour = color;
+  w->canvas->colour = colour;
   return old;
 }
 
-bool TextOutA(HDC hdc, int x, int y, const char *text, int len) {
+bool record_text_out(void *dc, int x, int y, const char *text, int len) {
   World::Impl *w = current_impl();
   if (!w) return false;
   std::string s = text && len > 0 ? std::string(text, static_cast<std::size_t>(len)) : "";
   record(*w, caller_journal(*w), "TextOutA", x, y, s, len);
-  if (!w->canvas || reinterpret_cast<HDC>(w->canvas) != hdc) {
+  if (!w->canvas || w->canvas->dc != dc) {
     w->diagnose(w->caller(), "TextOutA", "unknown device context");
     return false;
   }
@@ -240,4 +243,4 @@ bool TextOutA(HDC hdc, int x, int y, const char *text, int len) {
   return true;
 }
 
-}  // extern "C"
+}  // namespace vk::host

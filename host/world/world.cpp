@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "host/platform/platform.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
@@ -420,16 +421,20 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   return used;
 }
 
-std::vector<HudText> World::draw_hud(Vessel &vessel, int width, int height) {
+std::vector<HudText> World::draw_hud(Vessel &vessel, int width, int height,
+                                     std::vector<std::uint32_t> *pixels) {
   HUDPAINTSPEC hps{width, height, width / 2, height / 2, height / 1024.0, height / 64};
+  platform::HudSurface surface(width, height);
   HudCanvas canvas;
+  canvas.dc = surface.handle();
   impl_->canvas = &canvas;
   impl_->run_callback(vessel, Phase::Hud, [&](VESSEL2 &o) {
     if (impl_->options.journal)
       vessel.journal.add({"clbkDrawHUD", {std::int64_t{width}, std::int64_t{height}}, impl_->simt});
-    o.clbkDrawHUD(0, &hps, reinterpret_cast<HDC>(&canvas));
+    o.clbkDrawHUD(0, &hps, static_cast<HDC>(surface.handle()));
   });
   impl_->canvas = nullptr;
+  if (pixels) *pixels = surface.pixels();
   return canvas.texts;
 }
 

@@ -56,6 +56,7 @@ struct ScenarioWriter {
 };
 
 struct HudCanvas {
+  void *dc = nullptr;  // the device context handed to clbkDrawHUD
   COLORREF colour = 0;
   std::vector<HudText> texts;
 };
