@@ -22,3 +22,6 @@ find_program(VK_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(VK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VK_WINE})
 endif()
+
+# GCC 12's -Wrestrict misfires on libstdc++'s inlined string copies at -O3 (GCC bug 105329).
+set(CMAKE_CXX_FLAGS_INIT -Wno-restrict)

@@ -126,7 +126,7 @@ class Module {
  public:
   std::string name;
   std::filesystem::path path;
-  void *library = nullptr;  // dlopen handle
+  void *library = nullptr;  // the system's handle of the loaded library
   HINSTANCE instance = nullptr;
   int init_lib_calls = 0;
   std::vector<std::string> proc_lookups;  // GetProcAddress names, in order
