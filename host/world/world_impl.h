@@ -180,9 +180,6 @@ struct World::Impl {
 void load_solar_system(World::Impl &w);
 // The object of a module-less class (plain_vessel.cpp).
 VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls);
-// A mesh file, or nothing (mesh_file.cpp).
-bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &groups,
-                    std::string &error);
 
 // The world the interface functions act on.
 World::Impl *current_impl();

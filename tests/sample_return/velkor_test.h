@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/world/world.h"
+#include "tests/support/test_world.h"
 
 namespace velkor_test {
 
@@ -37,6 +38,10 @@ inline std::vector<std::string> own_lines(vk::host::World &world, vk::host::Vess
 inline VECTOR3 shown(const vk::host::Vessel &v, UINT mesh, UINT group, std::size_t vertex) {
   return v.group_transform(mesh, group)
       .apply(v.meshes.at(mesh).groups.at(group).vertices.at(vertex));
+}
+// Where the vertex that the mesh file places at `at` is shown now.
+inline VECTOR3 shown(const vk::host::Vessel &v, UINT mesh, UINT group, VECTOR3 at) {
+  return vk::test::shown_vertex(v, mesh, group, at);
 }
 
 // Frames of dt for the given simulated time.

@@ -28,6 +28,10 @@ class WorldTest : public ::testing::Test {
   std::unique_ptr<host::World> world_;
 };
 
+// Where the vertex that the mesh file places at `at` (to 1e-6 m) is shown at the vessel's
+// current animation states. Fails the test, and returns `at`, when the group has none there.
+VECTOR3 shown_vertex(const host::Vessel &v, UINT mesh, UINT group, VECTOR3 at);
+
 // Every field of a particle stream record, named in the failure message.
 void expect_stream_spec(const PARTICLESTREAMSPEC &actual, const PARTICLESTREAMSPEC &expected);
 
