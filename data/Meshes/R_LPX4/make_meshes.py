@@ -43,7 +43,7 @@ def arm(height):
     """A truss from the pivot axis to the rocket; its root on the axis never moves."""
     root = (PIVOT_X, height, PIVOT_Z)
     tip = (ARM_TIP[0], height, ARM_TIP[1])
-    return join(truss(root, tip, (0, 1, 0), 1.2, 4, 0.14),
+    return join(truss(root, tip, (0, 1, 0), 1.2, 4, 0.25),
                 cylinder((PIVOT_X, height - 0.3, PIVOT_Z), (PIVOT_X, height + 1.5, PIVOT_Z), 0.2, 10))
 
 
@@ -95,9 +95,9 @@ FIXED = {
     "fixed_tower": (ORANGE, lattice_column(3.25, 3.25, 5.5, 48, 12)),
     "lightning_mast": (GREY, join(rod((6, 48, 6), (6, 60, 6), 0.3),
                                   frustum((6, 60, 6), 0.15, (6, 62, 6), 0.0, 8))),
-    "water_tank": (WHITE, join(cylinder((-30, 12, 30), (-30, 20, 30), 5, 24),
-                               *[rod((-30 + dx, 0, 30 + dz), (-30 + dx, 12, 30 + dz), 0.4)
-                                 for dx, dz in ((3, 3), (-3, 3), (3, -3), (-3, -3))])),
+    "water_tank": (WHITE, join(cylinder((-18, 12, 16), (-18, 20, 16), 4, 24),
+                               *[rod((-18 + dx, 0, 16 + dz), (-18 + dx, 12, 16 + dz), 0.4)
+                                 for dx, dz in ((2.5, 2.5), (-2.5, 2.5), (2.5, -2.5), (-2.5, -2.5))])),
     "access_ramp": (CONCRETE, box((-3, 0, 20), (3, 0.8, 30))),
     "cable_mast": (GREY, rod((-6, 0, 8), (-6, 20, 8), 0.5)),
     "stair_tower": (GREY, lattice_column(9, -5, 2.5, 30, 10)),
