@@ -1,9 +1,33 @@
 #include "host/view/cairo_image.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace vk::host {
+
+namespace {
+
+// Cairo's toy text keeps fonts and the fontconfig configuration until exit; releasing them
+// there keeps leak checkers quiet about what is not a leak.
+void release_fonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+void select_font(cairo_t *cr, cairo_font_weight_t weight) {
+  static const bool registered = std::atexit(release_fonts) == 0;
+  (void)registered;
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, weight);
+}
+
+}  // namespace
+
+void use_font(cairo_t *cr) {
+  select_font(cr, CAIRO_FONT_WEIGHT_NORMAL);
+}
 
 cairo_surface_t *surface_from(const Image &image) {
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
@@ -38,7 +62,7 @@ Image image_from(cairo_surface_t *s) {
 }
 
 void draw_label(cairo_t *cr, double x, double y, const std::string &text, double size) {
-  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  use_font(cr);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t ext;
   cairo_text_extents(cr, text.c_str(), &ext);

@@ -13,6 +13,9 @@ namespace vk::host {
 // The font every picture and plot uses.
 inline constexpr const char *kFont = "DejaVu Sans";
 
+// Selects the font for text that follows (call it rather than cairo_select_font_face).
+void use_font(cairo_t *cr);
+
 // A new RGB24 surface holding the image; the caller destroys it.
 cairo_surface_t *surface_from(const Image &image);
 Image image_from(cairo_surface_t *surface);

@@ -115,7 +115,7 @@ constexpr double kSpeedColour[3] = {0.85, 0.4, 0.1};
 void text(cairo_t *cr, double x, double y, const std::string &s, double size, double align_x,
           double angle = 0) {
   cairo_save(cr);
-  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  use_font(cr);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t e;
   cairo_text_extents(cr, s.c_str(), &e);
@@ -293,6 +293,30 @@ void draw(cairo_t *cr, const std::string &title, const PlotSeries &s,
   }
 }
 
+// The part of the run in which the vessel moves (its altitude or speed changing), with a
+// margin of a twentieth of it on each side: a craft that rests for hours after a short
+// flight is plotted over its flight.
+PlotSeries moving_part(const PlotSeries &s) {
+  std::size_t first = s.t.size(), last = 0;
+  for (std::size_t i = 1; i < s.t.size(); ++i)
+    if (std::fabs(s.altitude[i] - s.altitude[i - 1]) > 0.01 || s.speed[i] > 0.01 ||
+        s.speed[i - 1] > 0.01) {
+      first = std::min(first, i - 1);
+      last = i;
+    }
+  if (first >= last) return s;
+  const double margin = (s.t[last] - s.t[first]) / 20;
+  const double from = s.t[first] - margin, to = s.t[last] + margin;
+  PlotSeries out;
+  for (std::size_t i = 0; i < s.t.size(); ++i)
+    if (s.t[i] >= from && s.t[i] <= to) {
+      out.t.push_back(s.t[i]);
+      out.altitude.push_back(s.altitude[i]);
+      out.speed.push_back(s.speed[i]);
+    }
+  return out;
+}
+
 cairo_status_t append(void *closure, const unsigned char *data, unsigned int length) {
   static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -301,10 +325,10 @@ cairo_status_t append(void *closure, const unsigned char *data, unsigned int len
 }  // namespace
 
 PlotLayout write_plot(const std::filesystem::path &file, const std::string &title,
-                      const PlotSeries &series, const std::vector<PlotEvent> &events) {
-  if (series.t.empty() || series.t.size() != series.altitude.size() ||
-      series.t.size() != series.speed.size())
+                      const PlotSeries &all, const std::vector<PlotEvent> &events) {
+  if (all.t.empty() || all.t.size() != all.altitude.size() || all.t.size() != all.speed.size())
     throw std::runtime_error(file.string() + ": no samples to plot");
+  const PlotSeries series = moving_part(all);
   PlotLayout layout;
   const std::string ext = file.extension().string();
   if (ext == ".svg") {

@@ -33,7 +33,8 @@ inline constexpr double kPlotWidth = 1000, kPlotHeight = 700;
 // The colour of event markers, red green blue from 0 to 1; nothing else is drawn in it.
 inline constexpr double kEventColour[3] = {0.75, 0.2, 0.55};
 
-// Writes the plot, SVG or PNG by the file's extension, whole or not at all. Throws
+// Writes the plot, SVG or PNG by the file's extension, whole or not at all. The time axis
+// covers the span in which the vessel moves (its altitude or speed changing), with a margin. Throws
 // std::runtime_error naming the file when there is nothing to plot or it cannot be written.
 PlotLayout write_plot(const std::filesystem::path &file, const std::string &title,
                       const PlotSeries &series, const std::vector<PlotEvent> &events);

@@ -124,5 +124,54 @@ TEST_F(GltfScene, AnExportHoldsEveryVesselWithEachGroupAtItsTransform) {
   expect_valid({"probes.glb", "pads.glb"});
 }
 
+// The demo writes, for each mission, pictures of its vessels with meshes before and after
+// their deployments, a plot, and a glTF scene holding every vessel of the mission with one
+// animation each (and one for the bodies); every scene passes the validator.
+TEST_F(GltfScene, TheDemoWritesEachMissionsPicturesPlotAndAValidScene) {
+  const Result r = vesselhost("demo --output " + path("demo"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.out.find("pictures, plots and glTF scenes are in " + path("demo")),
+            std::string::npos);
+  const struct {
+    const char *mission;
+    std::vector<std::string> vessels, pictured;
+    const char *plotted;
+  } missions[] = {
+      {"probes", {"Tavrin-B", "Tavrin-A"}, {"Tavrin-B", "Tavrin-A"}, "Tavrin-A"},
+      {"sample_return", {"VELKOR", "VELKOR-SRC"}, {"VELKOR", "VELKOR-SRC"}, "VELKOR-SRC"},
+      {"impactor", {"HK-Bus", "HK-Impactor"}, {"HK-Bus"}, "HK-Impactor"},
+      {"launch_site",
+       {"LPX4-B", "Rocket-B", "LPX4-A", "Rocket-A"},
+       {"LPX4-B", "LPX4-A"},
+       "Rocket-B"},
+      {"comets", {"Jets-A", "Jets-B"}, {}, nullptr},
+  };
+  std::vector<std::string> scenes;
+  for (const auto &m : missions) {
+    SCOPED_TRACE(m.mission);
+    const std::string scene = std::string("demo/") + m.mission + ".glb";
+    scenes.push_back(scene);
+    const tinygltf::Model model = load(scene);
+    std::vector<std::string> vessels;
+    for (int root : model.scenes.at(0).nodes)
+      if (model.nodes.at(std::size_t(root)).mesh < 0)
+        vessels.push_back(model.nodes[std::size_t(root)].name);
+    EXPECT_EQ(vessels, m.vessels);
+    ASSERT_EQ(model.animations.size(), m.vessels.size() + 1);
+    for (std::size_t k = 0; k < m.vessels.size(); ++k)
+      EXPECT_EQ(model.animations[k].name, m.vessels[k]);
+    for (const std::string &v : m.pictured)
+      for (const char *when : {"-before.png", "-after.png"}) {
+        const std::string picture = std::string("demo/") + m.mission + "-" + v + when;
+        EXPECT_EQ(read(picture).substr(1, 3), "PNG") << picture;
+      }
+    if (m.plotted) {
+      EXPECT_EQ(read(std::string("demo/") + m.mission + "-" + m.plotted + "-plot.png").substr(1, 3),
+                "PNG");
+    }
+  }
+  expect_valid(scenes);
+}
+
 }  // namespace
 }  // namespace vk::test
