@@ -10,6 +10,7 @@
 #include "host/run/measure.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
+#include "host/run/summary.h"
 #include "host/run/timeline.h"
 #include "host/world/world.h"
 
@@ -25,8 +26,10 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   if (!output.empty()) files = std::make_unique<DemoOutput>(output, entry.name);
   World world(options);
   timeline.attach(world);
+  Summary summary;
   world.on_event([&](const Event &e) {
     mission->event(e);
+    summary.event(world, e);
     if (files) files->event(e);
   });
   std::filesystem::path script_file =
@@ -37,8 +40,11 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   fly(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
     mission->observe(world);
+    summary.observe(world);
     if (files) files->frame(world);
   });
+  timeline.finish();
+  for (const Event &e : summary.report(world)) timeline.record(e);
   Report r = mission->report(world);
   if (files) files->finish(world, out);
   if (!world.diagnostics().empty())

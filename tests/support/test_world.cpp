@@ -59,13 +59,4 @@ void expect_stream_spec(const PARTICLESTREAMSPEC &actual, const PARTICLESTREAMSP
 #undef VK_FIELD
 }
 
-VECTOR3 shown_vertex(const host::Vessel &v, UINT mesh, UINT group, VECTOR3 at) {
-  const host::MeshGroup &g = v.meshes.at(mesh).groups.at(group);
-  for (const VECTOR3 &p : g.vertices)
-    if (host::length(host::operator-(p, at)) < 1e-6) return v.group_transform(mesh, group).apply(p);
-  ADD_FAILURE() << "mesh " << mesh << " group " << group << " (" << g.label
-                << ") has no vertex at (" << at.x << ", " << at.y << ", " << at.z << ")";
-  return at;
-}
-
 }  // namespace vk::test

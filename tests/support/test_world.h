@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "host/world/world.h"
+#include "tests/support/checks.h"
 
 namespace vk::test {
 
@@ -24,13 +27,11 @@ class WorldTest : public ::testing::Test {
   host::World &fresh_world(host::WorldOptions options = test_options());
   // Expects exactly the diagnostics whose op names are listed, in order, and clears them.
   void expect_diagnostics(std::initializer_list<const char *> ops);
+  // The values of the vessel's saved line for key; see saved_values.
+  std::string saved(host::Vessel &v, std::string_view key) { return saved_values(*world_, v, key); }
 
   std::unique_ptr<host::World> world_;
 };
-
-// Where the vertex that the mesh file places at `at` (to 1e-6 m) is shown at the vessel's
-// current animation states. Fails the test, and returns `at`, when the group has none there.
-VECTOR3 shown_vertex(const host::Vessel &v, UINT mesh, UINT group, VECTOR3 at);
 
 // Every field of a particle stream record, named in the failure message.
 void expect_stream_spec(const PARTICLESTREAMSPEC &actual, const PARTICLESTREAMSPEC &expected);
