@@ -37,7 +37,8 @@ void add_gltf_part(CLI::App &run, std::vector<RunPart> &parts) {
                      write_whole(s->file, s->recorder->glb());
                      std::fprintf(stderr, "vesselhost: glTF scene written to %s\n",
                                   s->file.c_str());
-                   }});
+                   },
+                   [] { return false; }});
 }
 
 }  // namespace vk::host

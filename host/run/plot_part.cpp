@@ -49,7 +49,8 @@ void add_plot_part(CLI::App &run, std::vector<RunPart> &parts) {
                      s->recorder.write(s->file, name);
                      std::fprintf(stderr, "vesselhost: plot of %s written to %s\n", name.c_str(),
                                   s->file.c_str());
-                   }});
+                   },
+                   [] { return false; }});
 }
 
 }  // namespace vk::host

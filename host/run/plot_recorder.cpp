@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "host/run/measure.h"
+#include "host/run/telemetry.h"
 
 namespace vk::host {
 
@@ -16,9 +16,10 @@ void PlotRecorder::frame(const World &world) {
   for (const Vessel *v : world.vessels()) {
     PlotSeries &p = series_[v->name];
     if (!p.t.empty() && p.t.back() >= world.sim_time()) continue;
-    p.t.push_back(world.sim_time());
-    p.altitude.push_back(v->altitude());
-    p.speed.push_back(ground_speed(*v));
+    const Sample s = sample(world, *v);
+    p.t.push_back(s.t);
+    p.altitude.push_back(s.altitude);
+    p.speed.push_back(s.ground_speed);
   }
 }
 

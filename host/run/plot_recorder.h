@@ -1,5 +1,6 @@
 // Records what a plot shows over a run: every vessel's altitude and speed over the ground at
-// each frame boundary, and the events a plot marks. Shared by `run --plot` and the demo.
+// each frame boundary (as the telemetry samples them), and the events a plot marks. Shared by `run
+// --plot` and the demo.
 #pragma once
 
 #include <filesystem>

@@ -267,9 +267,9 @@ TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
           rooted = rooted || std::hypot(x, z) < 1e-9;
           // Right-handed about +y through the pivot.
           expect_near(moved(v, g, k),
-                     {3.125 + x * std::cos(a) + z * std::sin(a), p.y,
-                      3.915 - x * std::sin(a) + z * std::cos(a)},
-                     1e-6);
+                      {3.125 + x * std::cos(a) + z * std::sin(a), p.y,
+                       3.915 - x * std::sin(a) + z * std::cos(a)},
+                      1e-6);
         }
         EXPECT_TRUE(rooted);
       }

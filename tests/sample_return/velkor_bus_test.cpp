@@ -300,8 +300,8 @@ TEST_F(VelkorBus, PanelsFoldedAtOneSpreadAtZeroLeavesOpenBeforeTheHingeTurns) {
     const std::string at = "at " + std::to_string(c.pos);
     expect_near(shown(v, kBusMesh, kRightAftLeaf, kRightAftTip), c.right_aft_tip, kVertexTolerance,
                 "right aft tip " + at);
-    expect_near(shown(v, kBusMesh, kRightForeLeaf, kRightForeTip), c.right_fore_tip, kVertexTolerance,
-                "right fore tip " + at);
+    expect_near(shown(v, kBusMesh, kRightForeLeaf, kRightForeTip), c.right_fore_tip,
+                kVertexTolerance, "right fore tip " + at);
     expect_near(shown(v, kBusMesh, kLeftAftLeaf, kLeftAftTip), c.left_aft_tip, kVertexTolerance,
                 "left aft tip " + at);
     expect_near(shown(v, kBusMesh, kLatch, kLatchPin), c.latch, kVertexTolerance, "latch " + at);
@@ -335,9 +335,11 @@ TEST_F(VelkorBus, CollectorOpensLidThenArmThenGrid) {
     std::snprintf(line, sizeof line, "SRC 1 %.4f", c.pos);
     Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
-    expect_near(shown(v, kCapsuleMesh, kLid, lid_closed), c.lid_edge, kVertexTolerance, "lid " + at);
+    expect_near(shown(v, kCapsuleMesh, kLid, lid_closed), c.lid_edge, kVertexTolerance,
+                "lid " + at);
     expect_near(shown(v, kCapsuleMesh, kArm, arm_end), c.arm_end, kVertexTolerance, "arm " + at);
-    expect_near(shown(v, kCapsuleMesh, kGrid, grid_end), c.grid_end, kVertexTolerance, "grid " + at);
+    expect_near(shown(v, kCapsuleMesh, kGrid, grid_end), c.grid_end, kVertexTolerance,
+                "grid " + at);
   }
 }
 

@@ -97,7 +97,7 @@ TEST_F(PanelInThePicture, TheWingsBoxMovesAsTheHingeRotationSays) {
   const std::array<int, 4> drooped = box();
   bus.animations[2].state = 0;
   const std::array<int, 4> level = box();
-  const double px = 1 / camera.metres_per_pixel, a = 36 * host::kRadPerDeg;
+  const double px = 1 / camera.metres_per_pixel, a = 36 * kRadPerDeg;
   EXPECT_NEAR(drooped[3] - level[3], 1.2 * std::sin(a) * px, 2.5) << "lowest pixel rises";
   EXPECT_NEAR(drooped[0] - level[0], 1.2 * (1 - std::cos(a)) * px, 2.5) << "tip reaches out";
   EXPECT_NEAR(drooped[2], level[2], 1) << "the hinge stays";

@@ -104,7 +104,7 @@ def high_gain_antenna():
     return {
         48: ("hga_boom", GREY, cylinder((BOOM_X, BOOM_HINGE[1] - 0.012, BOOM_HINGE[2]),
                                         (BOOM_X, BOOM_HINGE[1] - 0.012, z - 0.04), 0.012, 10)),
-        43: ("hga_dish", WHITE, dish((x, y, z), facing, 0.3, 0.1)),
+        43: ("hga_dish_centre", WHITE, dish((x, y, z), facing, 0.3, 0.1)),
         44: ("hga_feed", DARK, cylinder(add(feed, (0, 0.03, 0)), feed, 0.03, 10)),
         45: ("hga_rim_x", GREY, join(rod(rim[0], rim[2], 0.004), cylinder(
             (x - 0.3, -0.765, z), (x - 0.3, -0.775, z), 0.012, 8), cylinder(
