@@ -1,6 +1,7 @@
 // `vesselhost picture SCENARIO --vessel NAME ... --output FILE.png`.
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "host/run/command_line.h"
 #include "host/run/scene_at.h"
@@ -21,7 +22,11 @@ int picture(const CommandLine &cl, const PictureOptions &o) {
   parse_size(o.size, w, h);
   const std::unique_ptr<World> world = world_at(cl, o.scene, o.vessel);
   const View view = *parse_view(o.view);
-  write_png(o.output, draw_picture(world->vessel(o.vessel), view, w, h));
+  const Vessel &v = world->vessel(o.vessel);
+  if (shown_groups(v).empty())
+    throw std::runtime_error("--vessel: " + v.name + " (" + v.class_name +
+                             ") has no mesh with surfaces to draw");
+  write_png(o.output, draw_picture(v, view, w, h));
   std::printf("picture of %s (%s view, %dx%d) written to %s\n", o.vessel.c_str(), view_name(view),
               w, h, o.output.c_str());
   return 0;

@@ -104,7 +104,7 @@ VECTOR3 origin(const World &world, const std::string &reference) {
   if (!reference.empty()) {
     if (const Vessel *v = world.find_vessel(reference)) return v->global_pos();
     if (const Body *b = world.find_body(reference)) return b->pos;
-    throw std::runtime_error("no vessel or body named \"" + reference +
+    throw std::runtime_error("--gltf-origin: no vessel or body named \"" + reference +
                              "\" to place the scene around");
   }
   if (const Vessel *f = world.focus()) return f->global_pos();

@@ -119,6 +119,10 @@ TEST_F(GltfScene, AnExportHoldsEveryVesselWithEachGroupAtItsTransform) {
   ASSERT_NE(bus, nullptr);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(bus->rotation[k], 0, 1e-9) << "the bus does not turn";
 
+  const Result rocket =
+      vesselhost("picture Demo/launch_site.scn --vessel Rocket-B --output " + path("rocket.png"));
+  EXPECT_EQ(rocket.status, 1);
+  EXPECT_NE(rocket.err.find("has no mesh"), std::string::npos) << rocket.err;
   ASSERT_EQ(vesselhost("export Demo/launch_site.scn --output " + path("pads.glb")).status, 0);
   EXPECT_EQ(load("pads.glb").scenes[0].nodes.size(), 4u) << "two pads and two rockets";
   expect_valid({"probes.glb", "pads.glb"});

@@ -122,6 +122,7 @@ TEST_F(PictureCommand, DrawsAVesselTheSameEveryTimeAndRefusesBadOptions) {
   } bad[] = {
       {"--vessel Nobody --output " + path("c.png"), 1, "no vessel \"Nobody\""},
       {"--vessel Tavrin-B --set 9=1 --output " + path("c.png"), 1, "has 3 animations"},
+      {"--vessel Tavrin-B --output " + path("no/such/folder/c.png"), 1, "cannot be written"},
       {"--vessel Tavrin-B --set x --output " + path("c.png"), 1, "ANIMATION=STATE"},
       {"--vessel Tavrin-B --view back --output " + path("c.png"), 2, "--view"},
       {"--vessel Tavrin-B --size 10x10000 --output " + path("c.png"), 2, "--size"},
@@ -133,6 +134,10 @@ TEST_F(PictureCommand, DrawsAVesselTheSameEveryTimeAndRefusesBadOptions) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+  const Result rocket =
+      vesselhost("picture Demo/launch_site.scn --vessel Rocket-B --output " + path("c.png"));
+  EXPECT_EQ(rocket.status, 1);
+  EXPECT_NE(rocket.err.find("has no mesh"), std::string::npos) << rocket.err;
   EXPECT_EQ(files(), (std::vector<std::string>{"a.png", "b.png"})) << "nothing half-written";
 }
 
