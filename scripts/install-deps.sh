@@ -19,6 +19,10 @@ packages=(
   libcairo2-dev
   libtinygltf-dev
   fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine64
+  fonts-wine
 )
 missing=()
 for p in "${packages[@]}"; do
