@@ -29,6 +29,8 @@ void add_run_command(CLI::App &app, CommandLine &cl);
 void add_demo_command(CLI::App &app, CommandLine &cl);
 void add_list_command(CLI::App &app, CommandLine &cl);
 void add_describe_command(CLI::App &app, CommandLine &cl);
+void add_picture_command(CLI::App &app, CommandLine &cl);
+void add_export_command(CLI::App &app, CommandLine &cl);
 
 // Sets what the command does once every option is parsed and checked: its exit status.
 void on_parsed(CLI::App &command, CommandLine &cl, std::function<int()> action);
@@ -38,6 +40,9 @@ CLI::Validator positive_seconds();
 CLI::Validator non_negative_seconds();
 CLI::Validator size_in_pixels();  // WxH
 CLI::Validator existing_folder();
+
+// A file name ending in `ext` (".png", ".glb", ...).
+CLI::Validator extension(const std::string &ext);
 
 // "-" names standard output.
 inline bool is_stdout(const std::string &path) {

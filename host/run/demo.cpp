@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "host/run/demo_output.h"
 #include "host/run/measure.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
@@ -17,15 +18,19 @@ namespace vk::host {
 
 namespace {
 
-Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions &options) {
+Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions &options,
+                   const std::filesystem::path &output) {
   std::unique_ptr<Mission> mission = entry.make();
   Timeline timeline(out);  // outlives the world that reports to it
+  std::unique_ptr<DemoOutput> files;
+  if (!output.empty()) files = std::make_unique<DemoOutput>(output, entry.name);
   World world(options);
   timeline.attach(world);
   Summary summary;
   world.on_event([&](const Event &e) {
     mission->event(e);
     summary.event(world, e);
+    if (files) files->event(e);
   });
   std::filesystem::path script_file =
       world.find_file(std::filesystem::path("Scenarios") / entry.script());
@@ -36,10 +41,12 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     timeline.watch_hud(world);
     mission->observe(world);
     summary.observe(world);
+    if (files) files->frame(world);
   });
   timeline.finish();
   for (const Event &e : summary.report(world)) timeline.record(e);
   Report r = mission->report(world);
+  if (files) files->finish(world, out);
   if (!world.diagnostics().empty())
     r.check(false, format("%zu diagnostics, the first: %s", world.diagnostics().size(),
                           world.diagnostics().front().text().c_str()));
@@ -48,7 +55,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
 
 }  // namespace
 
-int run_demo(std::FILE *out, const WorldOptions &options) {
+int run_demo(std::FILE *out, const WorldOptions &options, const std::filesystem::path &output) {
   int reached = 0, count = 0;
   for (const MissionEntry &entry : missions()) {
     ++count;
@@ -56,7 +63,7 @@ int run_demo(std::FILE *out, const WorldOptions &options) {
                  entry.script().c_str());
     Report r;
     try {
-      r = fly_mission(entry, out, options);
+      r = fly_mission(entry, out, options, output);
     } catch (const std::exception &e) {
       r.check(false, e.what());
     }
@@ -67,6 +74,8 @@ int run_demo(std::FILE *out, const WorldOptions &options) {
     if (r.ok) ++reached;
   }
   std::fprintf(out, "\n%d of %d missions reached their end\n", reached, count);
+  if (!output.empty())
+    std::fprintf(out, "pictures, plots and glTF scenes are in %s\n", output.string().c_str());
   return reached == count ? 0 : 1;
 }
 
