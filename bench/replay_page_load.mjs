@@ -2,7 +2,7 @@
 //   node bench/replay_page_load.mjs DIR    (DIR: the folder `vesselhost demo --output` wrote)
 // Prints, per page, its size and the time from navigation until the page reports ready
 // (scene parsed, first frame drawn): the median of five loads.
-import { readdirSync, statSync, existsSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage } from '../tests/replay/browser.mjs';
 
@@ -13,9 +13,9 @@ if (!dir) {
 }
 const browser = await launch();
 try {
-  for (const d of readdirSync(dir)) {
-    const file = join(dir, d, 'replay.html');
-    if (!existsSync(file)) continue;
+  for (const name of readdirSync(dir).filter((f) => f.endsWith('-replay.html'))) {
+    const file = join(dir, name);
+    const d = name.slice(0, -'-replay.html'.length);
     const times = [];
     for (let i = 0; i < 5; ++i) {
       const start = performance.now();

@@ -23,7 +23,10 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   std::unique_ptr<Mission> mission = entry.make();
   Timeline timeline(out);  // outlives the world that reports to it
   std::unique_ptr<DemoOutput> files;
-  if (!output.empty()) files = std::make_unique<DemoOutput>(output, entry.name);
+  if (!output.empty()) {
+    files = std::make_unique<DemoOutput>(output, entry.name);
+    timeline.write_events(files->events_file());
+  }
   World world(options);
   timeline.attach(world);
   Summary summary;
@@ -35,7 +38,10 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   std::filesystem::path script_file =
       world.find_file(std::filesystem::path("Scenarios") / entry.script());
   if (script_file.empty()) throw InputError(entry.script(), 0, "no such script file");
-  ScriptRunner runner(read_script(script_file), [&](const Event &e) { timeline.record(e); });
+  ScriptRunner runner(read_script(script_file), [&](const Event &e) {
+    timeline.record(e);
+    if (files) files->event(e);
+  });
   world.load_scenario(entry.scenario());
   fly(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
@@ -44,9 +50,15 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     if (files) files->frame(world);
   });
   timeline.finish();
-  for (const Event &e : summary.report(world)) timeline.record(e);
+  for (const Event &e : summary.report(world)) {
+    timeline.record(e);
+    if (files) files->event(e);
+  }
   Report r = mission->report(world);
-  if (files) files->finish(world, out);
+  if (files) {
+    files->finish(world, out);
+    timeline.commit();
+  }
   if (!world.diagnostics().empty())
     r.check(false, format("%zu diagnostics, the first: %s", world.diagnostics().size(),
                           world.diagnostics().front().text().c_str()));

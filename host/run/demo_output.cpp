@@ -44,11 +44,13 @@ std::filesystem::path DemoOutput::file(const std::string &what, const std::strin
 
 void DemoOutput::event(const Event &e) {
   plot_.event(e);
+  replay_.event(e);
 }
 
 void DemoOutput::frame(World &world) {
   scene_.frame(world);
   plot_.frame(world);
+  replay_.frame(world);
   for (const Vessel *v : world.vessels()) {
     auto [it, fresh] = seen_.try_emplace(v->name);
     if (fresh && has_surfaces(*v)) {
@@ -98,8 +100,18 @@ void DemoOutput::finish(World &world, std::FILE *out) {
     written_.push_back(name.string());
   }
   const std::filesystem::path scene = dir_ / (mission_ + ".glb");
-  write_whole(scene, scene_.glb());
+  const std::string glb = scene_.glb();
+  write_whole(scene, glb);
   written_.push_back(scene.string());
+  const std::filesystem::path page_template = world.find_file("Web/replay.html");
+  if (page_template.empty()) {
+    std::fprintf(out, "   no replay page: Web/replay.html is not in the installation\n");
+  } else {
+    const std::filesystem::path page = file("replay", ".html");
+    write_whole(page, replay_.page(page_template, mission_, glb));
+    written_.push_back(page.string());
+  }
+  written_.push_back(events_file().string());
   for (const std::string &w : written_) std::fprintf(out, "   wrote %s\n", w.c_str());
 }
 

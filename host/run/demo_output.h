@@ -1,6 +1,7 @@
 // What `vesselhost demo --output DIR` writes for each mission: pictures of each vessel with
 // a mesh before and after its deployments (the four views), a plot of the mission's main
-// craft (the one it releases, else the focus vessel) and the mission's glTF scene.
+// craft (the one it releases, else the focus vessel), the mission's glTF scene and its
+// replay page.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/run/plot_recorder.h"
+#include "host/run/replay.h"
 #include "host/view/gltf_scene.h"
 #include "host/world/world.h"
 
@@ -26,6 +28,8 @@ class DemoOutput {
   void frame(World &world);
   // Writes the files and lists them on out.
   void finish(World &world, std::FILE *out);
+  // Where the timeline's events are written as JSON lines.
+  std::filesystem::path events_file() const { return file("events", ".jsonl"); }
 
  private:
   struct Seen {
@@ -41,6 +45,7 @@ class DemoOutput {
   std::map<std::string, Seen> seen_;
   PlotRecorder plot_;
   SceneRecorder scene_;
+  ReplayRecorder replay_{1280, 1024};
 };
 
 }  // namespace vk::host

@@ -1,6 +1,7 @@
 #include "host/run/replay.h"
 
 #include "host/run/telemetry.h"
+#include "host/run/timeline.h"
 
 #include <cmath>
 #include <cstdio>
@@ -85,10 +86,8 @@ void fill(std::string &text, const std::string &key, const std::string &value) {
 ReplayRecorder::ReplayRecorder(int hud_width, int hud_height)
     : hud_width_(hud_width), hud_height_(hud_height) {}
 
-void ReplayRecorder::attach(World &world) {
-  world.on_event([this](const Event &e) {
-    events_.push_back({e.t, e.type, e.vessel, e.detail, e.fields});
-  });
+void ReplayRecorder::event(const Event &e) {
+  events_.push_back({e.t, e.type, e.vessel, event_what(e), e.fields});
 }
 
 ReplayRecorder::Track &ReplayRecorder::track(const World &world, const Vessel &v) {
@@ -188,35 +187,21 @@ std::string ReplayRecorder::record_json() const {
   return record.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void ReplayRecorder::write(const std::filesystem::path &file,
-                           const std::filesystem::path &page_template, const std::string &title,
-                           const std::string &glb) const {
+std::string ReplayRecorder::page(const std::filesystem::path &page_template,
+                                 const std::string &title, const std::string &glb) const {
   std::ifstream in(page_template, std::ios::binary);
-  if (!in)
-    throw std::runtime_error(page_template.string() +
-                             ": the replay page's template is missing: build the project "
-                             "(cmake --build) so that Web/replay.html is in the installation");
-  std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) throw std::runtime_error(page_template.string() + ": cannot read the page template");
+  std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string record = record_json();
   // The record sits in a script element: "</" must not end it.
   fill(record, "</", "<\\/");
-  fill(page, "@TITLE@", html_text(title));
-  fill(page, "@RECORD@",
+  fill(html, "@TITLE@", html_text(title));
+  fill(html, "@RECORD@",
        "<script type=\"application/json\" id=\"replay-record\">" + record +
            "</script>\n<script type=\"application/octet-stream\" id=\"replay-scene\">" +
            base64(glb) + "</script>");
 
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << page;
-    if (!out.flush()) {
-      std::filesystem::remove(tmp);
-      throw std::runtime_error(file.string() + ": cannot write the replay page");
-    }
-  }
-  std::filesystem::rename(tmp, file);
+  return html;
 }
 
 }  // namespace vk::host

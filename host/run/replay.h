@@ -17,15 +17,15 @@ class ReplayRecorder {
   // Each vessel's HUD is recorded as drawn at width x height.
   ReplayRecorder(int hud_width, int hud_height);
 
-  // Records every event the world reports; the recorder must outlive the world.
-  void attach(World &world);
+  // An event of the run, as the timeline records it.
+  void event(const Event &e);
   // After each frame: every vessel's samples (kept only where they change) and HUD rows.
   void frame(World &world);
 
   // The page: the template filled with the title, the record and the scene (a binary glTF of
-  // the run in the same simulation time). Written whole or not at all; throws on failure.
-  void write(const std::filesystem::path &file, const std::filesystem::path &page_template,
-             const std::string &title, const std::string &glb) const;
+  // the run in the same simulation time). Throws when the template cannot be read.
+  std::string page(const std::filesystem::path &page_template, const std::string &title,
+                   const std::string &glb) const;
 
   // The record as the page reads it (JSON).
   std::string record_json() const;

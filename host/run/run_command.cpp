@@ -22,7 +22,8 @@ namespace vk::host {
 namespace {
 
 // The parts of a run that live in files of their own, one line each.
-const std::vector<AddRunPart> kRunParts = {add_telemetry_part, add_gltf_part, add_plot_part};
+const std::vector<AddRunPart> kRunParts = {add_telemetry_part, add_gltf_part, add_plot_part,
+                                           add_replay_part};
 
 struct RunOptions {
   std::string scenario, script, save, events;
@@ -83,9 +84,14 @@ int run(const CommandLine &cl, RunOptions &o) {
     ++warnings;
     if (!first_warning) first_warning = e;
   };
+  auto to_parts = [&](const Event &e) {
+    for (RunPart &p : o.parts)
+      if (p.event) p.event(e);
+  };
   ScriptRunner runner(std::move(script), [&](const Event &e) {
     timeline.record(e);
     count(e);
+    to_parts(e);
   });
   runner.set_strict(o.strict);
   timeline.attach(world);
@@ -93,6 +99,7 @@ int run(const CommandLine &cl, RunOptions &o) {
   world.on_event([&](const Event &e) {
     summary.event(world, e);
     count(e);
+    to_parts(e);
   });
   world.load_scenario(cl.locate(o.scenario));
   if (o.strict && first_warning) throw warning_error(*first_warning);
@@ -114,7 +121,10 @@ int run(const CommandLine &cl, RunOptions &o) {
   });
   progress.finish(world.sim_time());
   timeline.finish();
-  for (const Event &e : summary.report(world)) timeline.record(e);
+  for (const Event &e : summary.report(world)) {
+    timeline.record(e);
+    to_parts(e);
+  }
   if (warnings)
     std::fprintf(stderr,
                  "vesselhost: %zu warnings (see the timeline; --strict makes them errors)\n",

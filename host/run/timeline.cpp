@@ -207,7 +207,7 @@ std::string event_json(const Event &e, const std::vector<HudText> *rows) {
   return out + "}";
 }
 
-std::string event_text(const Event &e) {
+std::string event_what(const Event &e) {
   std::string what = e.detail;
   if (e.type == "key") {
     std::string code = field(e, "key");
@@ -226,13 +226,17 @@ std::string event_text(const Event &e) {
     std::size_t number_end = what.find(' ', 10);
     what.insert(number_end == std::string::npos ? what.size() : number_end, " (" + groups + ")");
   }
+  return what;
+}
+
+std::string event_text(const Event &e) {
   char head[64];
   std::snprintf(head, sizeof head, "%10.2f  ", e.t);
   std::string vessel = e.vessel.empty() ? "-" : e.vessel;
   std::string type = e.type;
   vessel.resize(std::max<std::size_t>(vessel.size(), 14), ' ');
   type.resize(std::max<std::size_t>(type.size(), 15), ' ');
-  return head + vessel + " " + type + " " + what;
+  return head + vessel + " " + type + " " + event_what(e);
 }
 
 const std::vector<std::string> &event_types() {

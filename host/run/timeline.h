@@ -81,6 +81,8 @@ std::string event_json(const Event &e, const std::vector<HudText> *rows = nullpt
 // The event types, for --only.
 const std::vector<std::string> &event_types();
 
+// What happened, in words: the last column of the readable line.
+std::string event_what(const Event &e);
 // The readable line: time, vessel, type and what happened.
 std::string event_text(const Event &e);
 

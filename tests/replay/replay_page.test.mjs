@@ -5,21 +5,22 @@
 // screenshots are kept.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, mkdirSync, existsSync } from 'node:fs';
-import { join, basename } from 'node:path';
+import { readFileSync, readdirSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { launch, openPage } from './browser.mjs';
 
 const dir = process.env.VK_REPLAY_DIR;
 const shots = process.env.VK_REPLAY_SHOTS || join(dir, 'screenshots');
 mkdirSync(shots, { recursive: true });
 
-// Each mission's folder holds its page and the timeline's events.
-const missions = readdirSync(dir, { withFileTypes: true })
-  .filter((d) => d.isDirectory() && existsSync(join(dir, d.name, 'replay.html')))
-  .map((d) => ({
-    name: d.name,
-    page: join(dir, d.name, 'replay.html'),
-    events: readFileSync(join(dir, d.name, 'events.jsonl'), 'utf8')
+// Each mission's page, MISSION-replay.html, beside the timeline's events, MISSION-events.jsonl.
+const missions = readdirSync(dir)
+  .filter((f) => f.endsWith('-replay.html'))
+  .map((f) => f.slice(0, -'-replay.html'.length))
+  .map((name) => ({
+    name,
+    page: join(dir, `${name}-replay.html`),
+    events: readFileSync(join(dir, `${name}-events.jsonl`), 'utf8')
       .split('\n')
       .filter((l) => l.trim())
       .map((l) => JSON.parse(l)),
@@ -73,16 +74,22 @@ for (const mission of missions) {
       });
 
       await t.test('seeking to an event highlights it and shows the HUD the timeline recorded', async () => {
-        const focus = await page.evaluate(() => window.replay.state.focus.name);
-        const huds = mission.events.filter((e) => e.type === 'hud' && e.vessel === focus);
-        const candidates = mission.events
-          .map((e, i) => ({ e, i }))
-          .filter(({ e }) => e.type !== 'hud' && huds.some((h) => h.t <= e.t));
-        assert.ok(candidates.length > 0, 'an event after the first HUD of the focus vessel');
-        for (const { e } of [candidates[0], candidates[Math.floor(candidates.length / 2)], candidates.at(-1)]) {
+        // The timeline records the focus vessel's HUD whenever it changes: at an event, the
+        // page focused on that vessel shows the rows of the last such record.
+        const huds = mission.events.filter((e) => e.type === 'hud');
+        const candidates = mission.events.filter((e) => e.type !== 'hud' && huds.some((h) => h.t <= e.t));
+        if (huds.length === 0) {
+          const rows = await page.evaluate(() => document.querySelectorAll('#hud .hud-row').length);
+          assert.equal(rows, 0, 'no vessel of this mission draws a HUD');
+          return;
+        }
+        assert.ok(candidates.length > 0, 'an event after the first HUD');
+        for (const e of [candidates[0], candidates[Math.floor(candidates.length / 2)], candidates.at(-1)]) {
+          const recorded = huds.filter((h) => h.t <= e.t + 1e-6).at(-1);
+          await page.evaluate((name) => window.replay.setFocus(name), recorded.vessel);
           const index = await page.evaluate((ev) => window.replay.record.events.findIndex(
-            (x) => x.t === ev.t && x.type === ev.type && x.vessel === ev.vessel), e);
-          assert.ok(index >= 0, `event ${e.type} at ${e.t} is in the page`);
+            (x) => Math.abs(x.t - ev.t) < 1e-6 && x.type === ev.type && x.vessel === ev.vessel), e);
+          assert.ok(index >= 0, `event ${e.type} of ${e.vessel} at ${e.t} s is in the page`);
           await page.click(`#events li[data-index="${index}"]`);
           const shown = await page.evaluate(() => ({
             current: [...document.querySelectorAll('#events li.current')].map((li) => Number(li.dataset.index)),
@@ -90,16 +97,16 @@ for (const mission of missions) {
             t: window.replay.state.t,
           }));
           assert.deepEqual(shown.current, [index]);
-          assert.equal(shown.t, e.t);
-          const recorded = huds.filter((h) => h.t <= e.t).at(-1);
-          assert.deepEqual(shown.hud, recorded.rows.map((r) => r.text), `HUD at ${e.t} s`);
+          assert.ok(Math.abs(shown.t - e.t) < 1e-6, `the page is at ${shown.t} s, not ${e.t} s`);
+          assert.deepEqual(shown.hud, recorded.rows.map((r) => r.text), `${recorded.vessel}'s HUD at ${e.t} s`);
         }
       });
 
       // A deployment: an animation of a vessel from its start to its stop.
-      const start = mission.events.find((e) => e.type === 'animation_start');
-      const stop = start && mission.events.find((e) => e.type === 'animation_stop' && e.vessel === start.vessel &&
-        e.animation === start.animation && e.t > start.t);
+      const stopOf = (start) => mission.events.find((e) => e.type === 'animation_stop' &&
+        e.vessel === start.vessel && e.animation === start.animation && e.t > start.t);
+      const start = mission.events.find((e) => e.type === 'animation_start' && stopOf(e));
+      const stop = start && stopOf(start);
       await t.test('a deployment changes the vessel and nothing else', { skip: !stop && 'no deployment in this mission' }, async () => {
         await page.evaluate((name) => window.replay.setFocus(name), start.vessel);
         await page.evaluate((time) => window.replay.seek(time), start.t - 0.01);
