@@ -121,10 +121,16 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
   Vessel &v = *record;
   v.name = name;
   v.class_name = cls.class_name;
+  v.touchdown_limit = cls.number("MaxTouchdownSpeed", Vessel::kDefaultTouchdownLimit);
+  if (!(v.touchdown_limit > 0))
+    throw InputError(cls.path.string(), cls.find("MaxTouchdownSpeed")->line,
+                     "MaxTouchdownSpeed must be a positive speed in m/s");
   v.first_frame = in_frame ? frame + 1 : frame;
   v.state.ref = default_ref();
   if (v.state.ref) v.state.rpos = {v.state.ref->radius + 1e6, 0, 0};
   v.module = cls.module.empty() ? nullptr : load_module(cls.module);
+  // A module-less class reads its class file here, so that an error in it leaves no vessel.
+  std::unique_ptr<VESSEL> plain(v.module ? nullptr : make_plain_vessel(v, cls));
   live_vessels.insert(v.handle());
   vessels.push_back(std::move(record));
   last_animation_states.emplace_back();
@@ -133,7 +139,7 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     v.object = v.module->ovcInit(v.handle(), options.flight_model);
     if (options.journal) v.journal.add({"ovcInit", {std::int64_t{options.flight_model}}, simt});
   } else {
-    v.object = make_plain_vessel(v, cls);
+    v.object = plain.release();
   }
   if (!v.object || v.object->GetHandle() != v.handle() || !object2(v)) {
     std::string why = !v.object ? "ovcInit returned no vessel"
@@ -311,6 +317,11 @@ void World::remove_body(std::string_view name) {
         v->state.rvel = v->global_vel();
         v->state.ref = nullptr;
         v->state.landed = false;
+      }
+    for (auto &other : bs)
+      if (other->parent == b) {  // its orbit ends where it is
+        other->parent = nullptr;
+        other->orbiting = false;
       }
     bs.erase(bs.begin() + static_cast<long>(i));
     return;

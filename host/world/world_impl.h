@@ -20,11 +20,19 @@ struct HandleEntry {
 
 // The class file of a vessel class.
 struct ClassFile {
+  struct Entry {
+    std::string key, value;
+    int line;
+  };
   std::filesystem::path path;
   std::string class_name;
-  std::string module;                                       // empty for a module-less class
-  std::vector<std::pair<std::string, std::string>> values;  // every "key = value" line
-  std::string value(const std::string &key) const;          // "" if absent
+  std::string module;                               // empty for a module-less class
+  std::vector<Entry> entries;                       // every "key = value" line, in order
+  const Entry *find(const std::string &key) const;  // the first with this key (any case)
+  std::string value(const std::string &key) const;  // "" if absent
+  // The value as a number, fallback if absent; throws InputError (file and line) for a value
+  // that is not a finite number.
+  double number(const std::string &key, double fallback) const;
 };
 
 // The host's reading of one vessel's scenario block.
@@ -160,20 +168,11 @@ struct World::Impl {
   ScenarioReader *reader_swap(ScenarioReader *r);
   std::vector<std::string> description;  // the scenario's description block, kept as read
 
-  // ---- frames (physics.cpp)
+  // ---- frames (advance.cpp)
   void advance(double dt);
-  void update_bodies();
+  void update_bodies();   // every body to the present time
   void report_changes();  // events for animations and streams that started or stopped
-
-  // ---- bodies in motion (orbits.cpp)
-  struct BodyMotion {
-    VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, acc{0, 0, 0};  // global
-    double rotation = 0;
-  };
-  // Every body at simulation time t, in the order of `bodies`: orbits when options.motion
-  // is on, else where the bodies are now.
-  void bodies_at(double t, std::vector<BodyMotion> &out) const;
-  int body_index(const Body *b) const;  // -1 for none
+  Ephemeris ephemeris() const { return {bodies, options.start_mjd, options.motion}; }
 };
 
 // The bodies of the solar-system file (solar_system.cpp).
