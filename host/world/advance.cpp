@@ -43,7 +43,7 @@ std::string degrees(double rad, char positive, char negative) {
 }  // namespace
 
 void World::Impl::update_bodies() {
-  ephemeris().update(simt);
+  ephemeris().update(clock.simt);
 }
 
 void World::Impl::advance(double dt) {
@@ -57,15 +57,15 @@ void World::Impl::advance(double dt) {
   std::vector<Change> changes;
   if (!options.motion) {
     for (Vessel *v : active)
-      if (live_vessels.count(v->handle()))
+      if (registry.vessel(v->handle()))
         run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
   } else {
-    FrameBodies frame_bodies(ephemeris(), simt, dt);
+    FrameBodies frame_bodies(ephemeris(), clock.simt, dt);
     for (Vessel *v : active) {
-      if (!live_vessels.count(v->handle())) continue;  // a lift function may act on the world
+      if (!registry.vessel(v->handle())) continue;  // a lift function may act on the world
       Burn burn = run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
       VesselState &s = v->state;
-      FlightInput in{airframe(v->setup), flight_state(s), index_of(bodies, s.ref), burn};
+      FlightInput in{airframe(v->setup), flight_state(s), registry.body_index(s.ref), burn};
       if (s.landed) {
         // A landed vessel stays put until its thrust, along the vertical, beats its weight;
         // it leaves with the velocity of the ground under it.
@@ -74,8 +74,8 @@ void World::Impl::advance(double dt) {
         s.vrot = in.state.vrot = {0, 0, 0};
         changes.push_back({v, false, {}});
       }
-      in.ref = nearest_body(bodies, frame_bodies.start(), in.ref, in.state);
-      s.ref = in.ref >= 0 ? bodies[in.ref].get() : nullptr;
+      in.ref = nearest_body(registry.bodies(), frame_bodies.start(), in.ref, in.state);
+      s.ref = in.ref >= 0 ? registry.bodies()[in.ref].get() : nullptr;
       FlightResult out = fly(in, frame_bodies);
       for (int i = 0; i < out.lift_faults; ++i)
         diagnose(v, "SetLiftCoeffFunc", "the lift function returned a value that is not finite");
@@ -84,7 +84,7 @@ void World::Impl::advance(double dt) {
         // At rest where the path met the surface: longitude and latitude of the contact point
         // at its time, heading from the vessel's orientation there.
         const Contact &c = *out.contact;
-        Body &b = *bodies[c.body];
+        Body &b = *registry.bodies()[c.body];
         Touchdown t = touchdown(c, b, frame_bodies.at(c.tau)[c.body].rotation);
         s.ref = &b;
         s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
@@ -94,15 +94,15 @@ void World::Impl::advance(double dt) {
       }
     }
   }
-  simt += dt;
+  clock.simt += dt;
   update_bodies();
-  for (auto &vp : vessels)
+  for (auto &vp : registry.vessels())
     if (vp->state.landed && vp->state.ref) refresh_landed(*vp);
   for (const Change &c : changes) {
-    if (!live_vessels.count(c.vessel->handle()) || !c.vessel->state.ref) continue;
+    if (!registry.vessel(c.vessel->handle()) || !c.vessel->state.ref) continue;
     const std::string &body = c.vessel->state.ref->name;
     if (!c.landed) {
-      emit("liftoff", c.vessel, "lifted off from " + body, {{"body", body}});
+      events.emit("liftoff", c.vessel, "lifted off from " + body, {{"body", body}});
       continue;
     }
     // Faster than its class allows is an impact; the vessel comes to rest all the same.
@@ -120,55 +120,12 @@ void World::Impl::advance(double dt) {
         {"horizontal_speed", number(t.ground_speed)}};
     if (impact) {
       fields.push_back({"limit", number(limit)});
-      emit("impact", c.vessel,
-           "struck " + body + " at " + fixed(t.speed(), 2) + " m/s (limit " + number(limit) +
-               " m/s): " + how,
-           fields);
+      events.emit("impact", c.vessel,
+                  "struck " + body + " at " + fixed(t.speed(), 2) + " m/s (limit " + number(limit) +
+                      " m/s): " + how,
+                  fields);
     } else {
-      emit("landed", c.vessel, "landed on " + body + ", " + how, fields);
-    }
-  }
-}
-
-void World::Impl::report_changes() {
-  if (listeners.empty()) return;
-  for (std::size_t i = 0; i < vessels.size(); ++i) {
-    Vessel &v = *vessels[i];
-    std::vector<double> &last = last_animation_states[i];
-    // last holds, per animation, its state and whether it moved in the previous frame.
-    if (last.size() < 2 * v.animations.size()) {
-      std::size_t old = last.size() / 2;
-      last.resize(2 * v.animations.size());
-      for (std::size_t a = old; a < v.animations.size(); ++a) {
-        last[2 * a] = v.animations[a].initial_state;
-        last[2 * a + 1] = 0;
-      }
-    }
-    for (std::size_t a = 0; a < v.animations.size(); ++a) {
-      double state = v.animations[a].state;
-      bool moving = state != last[2 * a];
-      bool was_moving = last[2 * a + 1] != 0;
-      if (moving && !was_moving)
-        emit("animation_start", &v,
-             "animation " + std::to_string(a) + " moving from " + fixed(last[2 * a], 4),
-             {{"animation", std::to_string(a)}, {"state", number(last[2 * a])}});
-      if (!moving && was_moving)
-        emit("animation_stop", &v,
-             "animation " + std::to_string(a) + " stopped at " + fixed(state, 4),
-             {{"animation", std::to_string(a)}, {"state", number(state)}});
-      last[2 * a] = state;
-      last[2 * a + 1] = moving ? 1 : 0;
-    }
-    for (std::size_t s = 0; s < v.streams.size(); ++s) {
-      Stream &st = v.streams[s];
-      if (st.kind != Stream::Exhaust) continue;
-      // A stream shows its thruster's output: none once the thruster's resource is spent.
-      const Thruster &t = v.thrusters[st.thruster];
-      bool flowing = t.level > 0 && (t.propellant < 0 || v.propellants[t.propellant].mass > 0);
-      if (flowing != st.flowing)
-        emit("stream", &v, "stream " + std::to_string(s) + (flowing ? " on" : " off"),
-             {{"stream", std::to_string(s)}, {"flowing", flowing ? "true" : "false"}});
-      st.flowing = flowing;
+      events.emit("landed", c.vessel, "landed on " + body + ", " + how, fields);
     }
   }
 }
