@@ -87,6 +87,18 @@ double standard_density(double altitude) {
   return lower * std::pow(b.density / lower, f);
 }
 
+const char *Atmosphere::model_name() const {
+  switch (model) {
+    case Model::Standard:
+      return "Standard";
+    case Model::Table:
+      return "Table";
+    case Model::None:
+      break;
+  }
+  return "None";
+}
+
 double Atmosphere::density(double altitude) const {
   switch (model) {
     case Model::None:

@@ -5,20 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/physics/atmosphere.h"
+#include "host/physics/body.h"
 #include "host/physics/geometry.h"
 
 namespace vk::host {
-
-namespace {
-
-// The body's surface turns about the global y axis at its rotation rate.
-VECTOR3 surface_velocity(const Body &b, VECTOR3 rpos) {
-  double w = b.rotation_period != 0 ? kTwoPi / b.rotation_period : 0;
-  return VECTOR3{-rpos.z, 0, rpos.x} * w;
-}
-
-}  // namespace
 
 std::string short_number(double v) {
   if (!std::isfinite(v)) return "nan";
@@ -60,9 +50,9 @@ Sample sample(const World &world, const Vessel &v) {
     s.longitude = std::remainder(std::atan2(p.z, p.x) - b->rotation, kTwoPi) / kRadPerDeg;
     s.vertical_speed = dot(u, p) / r;
   }
-  VECTOR3 air = u - surface_velocity(*b, p);
+  VECTOR3 air = u - b->surface_velocity(p);
   s.ground_speed = length(air);
-  double rho = b->atmosphere ? standard_density(s.altitude) : 0;
+  double rho = b->atmosphere.density(s.altitude);
   s.dynamic_pressure = 0.5 * rho * s.ground_speed * s.ground_speed;
   return s;
 }
