@@ -7,6 +7,7 @@
 
 #include "host/physics/body.h"
 #include "host/physics/geometry.h"
+#include "host/run/measure.h"
 
 namespace vk::host {
 
@@ -50,8 +51,11 @@ Sample sample(const World &world, const Vessel &v) {
     s.longitude = std::remainder(std::atan2(p.z, p.x) - b->rotation, kTwoPi) / kRadPerDeg;
     s.vertical_speed = dot(u, p) / r;
   }
-  VECTOR3 air = u - b->surface_velocity(p);
-  s.ground_speed = length(air);
+  if (s.landed) {
+    s.vertical_speed = 0;  // at rest on the turning ground, by definition
+    return s;
+  }
+  s.ground_speed = ground_speed(v);
   double rho = b->atmosphere.density(s.altitude);
   s.dynamic_pressure = 0.5 * rho * s.ground_speed * s.ground_speed;
   return s;

@@ -36,10 +36,6 @@ void put(VesselState &s, const FlightState &f) {
   s.vrot = f.vrot;
 }
 
-std::string degrees(double rad, char positive, char negative) {
-  return fixed(std::fabs(rad) / kRadPerDeg, 3) + " deg " + (rad < 0 ? negative : positive);
-}
-
 }  // namespace
 
 void World::Impl::update_bodies() {
@@ -109,23 +105,21 @@ void World::Impl::advance(double dt) {
     const Touchdown &t = c.touchdown;
     const double limit = c.vessel->touchdown_limit;
     const bool impact = t.speed() > limit;
-    std::string how = fixed(t.sink_speed, 2) + " m/s down and " + fixed(t.ground_speed, 2) +
-                      " m/s along the ground, at " + degrees(t.latitude, 'N', 'S') + " " +
-                      degrees(t.longitude, 'E', 'W');
+    const std::string how = fixed(t.sink_speed, 2) + " m/s down, " + fixed(t.ground_speed, 2) +
+                            " m/s along the ground)";
     std::vector<std::pair<std::string, std::string>> fields{
         {"body", body},
         {"longitude", number(t.longitude / kRadPerDeg)},
         {"latitude", number(t.latitude / kRadPerDeg)},
+        {"speed", number(t.speed())},
         {"vertical_speed", number(t.sink_speed)},
         {"horizontal_speed", number(t.ground_speed)}};
     if (impact) {
       fields.push_back({"limit", number(limit)});
       events.emit("impact", c.vessel,
-                  "struck " + body + " at " + fixed(t.speed(), 2) + " m/s (limit " + number(limit) +
-                      " m/s): " + how,
-                  fields);
+                  "struck " + body + " (faster than its " + number(limit) + " m/s: " + how, fields);
     } else {
-      events.emit("landed", c.vessel, "landed on " + body + ", " + how, fields);
+      events.emit("landed", c.vessel, "landed on " + body + " (" + how, fields);
     }
   }
 }
