@@ -36,6 +36,10 @@ void put(VesselState &s, const FlightState &f) {
   s.vrot = f.vrot;
 }
 
+std::string degrees(double rad, char positive, char negative) {
+  return fixed(std::fabs(rad) / kRadPerDeg, 3) + " deg " + (rad < 0 ? negative : positive);
+}
+
 }  // namespace
 
 void World::Impl::update_bodies() {
@@ -105,8 +109,10 @@ void World::Impl::advance(double dt) {
     const Touchdown &t = c.touchdown;
     const double limit = c.vessel->touchdown_limit;
     const bool impact = t.speed() > limit;
-    const std::string how = fixed(t.sink_speed, 2) + " m/s down, " + fixed(t.ground_speed, 2) +
-                            " m/s along the ground)";
+    const std::string where =
+        " at " + degrees(t.latitude, 'N', 'S') + " " + degrees(t.longitude, 'E', 'W');
+    const std::string how = " (" + fixed(t.sink_speed, 2) + " m/s down, " +
+                            fixed(t.ground_speed, 2) + " m/s along the ground)";
     std::vector<std::pair<std::string, std::string>> fields{
         {"body", body},
         {"longitude", number(t.longitude / kRadPerDeg)},
@@ -117,9 +123,10 @@ void World::Impl::advance(double dt) {
     if (impact) {
       fields.push_back({"limit", number(limit)});
       events.emit("impact", c.vessel,
-                  "struck " + body + " (faster than its " + number(limit) + " m/s: " + how, fields);
+                  "struck " + body + where + ", faster than its " + number(limit) + " m/s" + how,
+                  fields);
     } else {
-      events.emit("landed", c.vessel, "landed on " + body + " (" + how, fields);
+      events.emit("landed", c.vessel, "landed on " + body + where + how, fields);
     }
   }
 }

@@ -117,8 +117,8 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
     const Event &e = events[0];
     EXPECT_EQ(e.type, "impact");
     EXPECT_EQ(e.vessel, "Impactor");
-    EXPECT_EQ(e.detail.rfind(std::string("struck ") + c.body + " (faster than its 10 m/s: ", 0), 0u)
-        << e.detail;
+    EXPECT_EQ(e.detail.rfind(std::string("struck ") + c.body + " at ", 0), 0u) << e.detail;
+    EXPECT_NE(e.detail.find(", faster than its 10 m/s ("), std::string::npos) << e.detail;
     EXPECT_EQ(e.fields[0], (std::pair<std::string, std::string>{"body", c.body}));
     EXPECT_NEAR(field(e, "longitude"), lon / kPi * 180, 1e-9);
     EXPECT_NEAR(field(e, "latitude"), lat / kPi * 180, 1e-9);
