@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, first as released, then under the sanitizers.
+# Builds everything and runs every test, first as released, then under the sanitizers, then
+# cross-built for Windows and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --workflow --preset default
 cmake --workflow --preset asan
+cmake --workflow --preset windows
