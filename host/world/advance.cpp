@@ -12,14 +12,23 @@ void World::Impl::advance(double dt) {
     bool landed;  // else lifted off
   };
   std::vector<Change> changes;
+  // A lift function may act on the world: the list is checked only once a vessel was removed.
+  const unsigned long removals = registry.removals();
+  auto live = [&](const Vessel *v) {
+    return registry.removals() == removals || registry.vessel(v->handle());
+  };
   if (!options.motion) {
     for (Vessel *v : active)
-      if (registry.vessel(v->handle())) run_engines(*v, dt);
+      if (!v->firing.empty() && live(v)) run_engines(*v, dt);
   } else {
     FrameBodies frame_bodies(*this, clock.simt, dt);
-    for (Vessel *v : active) {
-      if (!registry.vessel(v->handle())) continue;  // a lift function may act on the world
-      Drive drive = run_engines(*v, dt);
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      Vessel *v = active[i];
+      if (i + 4 < active.size()) __builtin_prefetch(active[i + 4]);
+      if (!live(v)) continue;
+      // Without a firing thruster nothing pushes and nothing burns.
+      Drive drive = v->firing.empty() ? Drive{{0, 0, 0}, {0, 0, 0}, v->mass(), v->mass()}
+                                      : run_engines(*v, dt);
       if (v->state.landed) {
         // A landed vessel stays put until its thrust, along the vertical, beats its weight;
         // it leaves with the velocity of the ground under it.
