@@ -55,15 +55,26 @@ void World::Impl::advance(double dt) {
     Touchdown touchdown;
   };
   std::vector<Change> changes;
+  // A lift function may act on the world: the list is checked only once a vessel was removed.
+  const unsigned long removals = registry.removals();
+  auto live = [&](const Vessel *v) {
+    return registry.removals() == removals || registry.vessel(v->handle());
+  };
   if (!options.motion) {
     for (Vessel *v : active)
-      if (registry.vessel(v->handle()))
+      if (!v->firing.empty() && live(v))
         run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
   } else {
     FrameBodies frame_bodies(ephemeris(), clock.simt, dt);
-    for (Vessel *v : active) {
-      if (!registry.vessel(v->handle())) continue;  // a lift function may act on the world
-      Burn burn = run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      Vessel *v = active[i];
+      if (i + 4 < active.size()) __builtin_prefetch(active[i + 4]);
+      if (!live(v)) continue;
+      // Without a firing thruster nothing pushes and nothing burns.
+      const double m = v->mass();
+      Burn burn = v->firing.empty()
+                      ? Burn{{0, 0, 0}, {0, 0, 0}, m, m}
+                      : run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
       VesselState &s = v->state;
       FlightInput in{airframe(v->setup), flight_state(s), registry.body_index(s.ref), burn};
       if (s.landed) {

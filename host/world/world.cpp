@@ -273,11 +273,14 @@ void World::step(double frame_length) {
   const Registry &reg = w.registry;
   double dt = frame_length * w.clock.warp;
   double simt0 = w.clock.simt, mjd0 = mjd();
-  // Vessels created during this frame join from the next one.
+  // Vessels created during the last frame join from this one. They are the newest: the
+  // vessels of the frame are all but those at the end that joined later.
+  const auto &all = reg.vessels();
+  std::size_t joined = all.size();
+  while (joined > 0 && all[joined - 1]->first_frame > w.clock.frame) --joined;
   std::vector<Vessel *> &active = w.stepping;
   active.clear();
-  for (auto &v : reg.vessels())
-    if (v->first_frame <= w.clock.frame) active.push_back(v.get());
+  for (std::size_t i = 0; i < joined; ++i) active.push_back(all[i].get());
   // A callback may remove vessels: the rest of the list is checked only once one was.
   const unsigned long removals = reg.removals();
   auto each_live = [&](auto &&callback) {
