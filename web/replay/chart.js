@@ -34,7 +34,12 @@ export class Chart {
         title: `${vessel.name}: altitude and speed`,
         cursor: { show: false },
         legend: { show: true, live: false },
-        scales: { x: { time: false } },
+        // A quantity that never changes (a vessel standing on the ground) still gets an axis.
+        scales: {
+          x: { time: false },
+          alt: { range: (u, min, max) => (min === max ? [min - 1, max + 1] : [min, max]) },
+          speed: { range: (u, min, max) => (min === max ? [min - 1, max + 1] : [min, max]) },
+        },
         axes: [
           { label: 'simulation time (s)', stroke: '#ccc', grid: { stroke: '#333' } },
           { label: 'altitude (km)', scale: 'alt', stroke: '#6cf', grid: { stroke: '#333' } },
