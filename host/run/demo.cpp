@@ -432,10 +432,10 @@ const MissionEntry kMissions[] = {
     {"Comet nuclei", "Demo/comets.scn", "Demo/comets.script", make<CometsMission>},
 };
 
-Report fly_mission(const MissionEntry &entry, std::FILE *out) {
+Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions &options) {
   std::unique_ptr<Mission> mission = entry.make();
   Timeline timeline(out);  // outlives the world that reports to it
-  World world({});
+  World world(options);
   timeline.attach(world);
   world.on_event([&](const Event &e) { mission->event(e); });
   std::filesystem::path script_file =
@@ -456,14 +456,14 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out) {
 
 }  // namespace
 
-int run_demo(std::FILE *out) {
+int run_demo(std::FILE *out, const WorldOptions &options) {
   int reached = 0, count = 0;
   for (const MissionEntry &entry : kMissions) {
     ++count;
     std::fprintf(out, "\n== %s: %s with %s\n", entry.title, entry.scenario, entry.script);
     Report r;
     try {
-      r = fly_mission(entry, out);
+      r = fly_mission(entry, out, options);
     } catch (const std::exception &e) {
       r.check(false, e.what());
     }

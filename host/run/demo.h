@@ -3,10 +3,12 @@
 
 #include <cstdio>
 
+#include "host/world/world.h"
+
 namespace vk::host {
 
 // Flies every mission, printing its timeline and what it achieved; 0 when every mission
 // reached its end without a diagnostic, 1 otherwise.
-int run_demo(std::FILE *out);
+int run_demo(std::FILE *out, const WorldOptions &options = {});
 
 }  // namespace vk::host

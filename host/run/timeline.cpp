@@ -180,6 +180,7 @@ Timeline::~Timeline() {
 }
 
 void Timeline::write_events(const std::filesystem::path &file) {
+  if (file == "-") return void(events_out_ = stdout);
   events_file_ = file;
   events_tmp_ = file;
   events_tmp_ += ".tmp-" + std::to_string(::getpid());
@@ -207,6 +208,7 @@ void Timeline::attach(World &world) {
 void Timeline::record(const Event &e, const std::vector<HudText> *rows) {
   if (out_) std::fprintf(out_, "%s\n", event_text(e).c_str());
   if (events_.is_open()) events_ << event_json(e, rows) << '\n';
+  if (events_out_) std::fprintf(events_out_, "%s\n", event_json(e, rows).c_str());
   for (auto &[type, n] : counts_)
     if (type == e.type) return void(++n);
   counts_.emplace_back(e.type, 1);

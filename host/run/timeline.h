@@ -22,7 +22,8 @@ class Timeline {
   Timeline(const Timeline &) = delete;
   Timeline &operator=(const Timeline &) = delete;
 
-  // JSON lines go to a temporary file beside file until commit() renames it into place.
+  // JSON lines go to a temporary file beside file until commit() renames it into place;
+  // "-" writes them to standard output as they happen.
   void write_events(const std::filesystem::path &file);
   void commit();
 
@@ -40,6 +41,7 @@ class Timeline {
   int hud_width_, hud_height_;
   std::filesystem::path events_file_, events_tmp_;
   std::ofstream events_;
+  std::FILE *events_out_ = nullptr;  // events on standard output
   std::string hud_vessel_;
   std::vector<HudText> hud_rows_;
   std::vector<std::pair<std::string, std::size_t>> counts_;

@@ -1,106 +1,67 @@
-// vesselhost: flies scenario files in the headless host, with scripts, and the demo missions.
-#include <cmath>
+// vesselhost: the headless host's command. Each command adds itself to the app from its own
+// file; this file holds the options they share, and turns parse errors into exit status 2.
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <string>
+#include <iostream>
 
-#include "host/run/demo.h"
-#include "host/run/script.h"
-#include "host/run/timeline.h"
-#include "host/world/world.h"
+#include "host/run/command_line.h"
+#include "host/run/version.h"
 
 namespace {
 
 using namespace vk::host;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: vesselhost run SCENARIO [--script FILE] [--until T] [--dt S] [--save FILE]\n"
-               "                      [--hud WxH] [--events FILE]\n"
-               "       vesselhost demo\n"
-               "  --until  simulation time to fly to (default: 10 s, or the script's last action)\n"
-               "  --dt     frame length in seconds (default 0.1), times the time acceleration\n"
-               "  --hud    size of the HUD drawn for the focus vessel (default 1280x1024)\n"
-               "  --events the timeline as JSON lines\n");
+constexpr AddCommand kCommands[] = {add_run_command, add_demo_command};
+
+int usage_error(const CLI::App &app, const std::string &message) {
+  std::string command = "vesselhost";
+  for (const CLI::App *sub : app.get_subcommands()) command += " " + sub->get_name();
+  std::fprintf(stderr, "%s: %s\nRun \"%s --help\" for the options.\n", command.c_str(),
+               message.c_str(), command.c_str());
   return 2;
-}
-
-bool parse_number(const char *text, double &out) {
-  char *end = nullptr;
-  out = std::strtod(text, &end);
-  return end != text && *end == '\0' && std::isfinite(out);
-}
-
-bool parse_size(const char *text, int &w, int &h) {
-  char x = 0, tail = 0;
-  return std::sscanf(text, "%d%c%d%c", &w, &x, &h, &tail) == 3 && x == 'x' && w > 0 && h > 0 &&
-         w <= 100000 && h <= 100000;
-}
-
-// A file as given, else under Scenarios/ of the installation.
-std::filesystem::path locate(const World &world, const std::string &file) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(file, ec)) return file;
-  std::filesystem::path found = world.find_file(std::filesystem::path("Scenarios") / file);
-  return found.empty() ? std::filesystem::path(file) : found;
-}
-
-int run(int argc, char **argv) {
-  if (argc < 3) return usage();
-  std::string scenario = argv[2], script_file, save, events;
-  std::optional<double> until;
-  double dt = 0.1;
-  int hud_w = 1280, hud_h = 1024;
-  for (int i = 3; i < argc; ++i) {
-    std::string a = argv[i];
-    if (i + 1 >= argc) return usage();
-    const char *value = argv[++i];
-    double number = 0;
-    if (a == "--until" && parse_number(value, number) && number >= 0)
-      until = number;
-    else if (a == "--dt" && parse_number(value, number) && number > 0)
-      dt = number;
-    else if (a == "--script")
-      script_file = value;
-    else if (a == "--save")
-      save = value;
-    else if (a == "--events")
-      events = value;
-    else if (!(a == "--hud" && parse_size(value, hud_w, hud_h)))
-      return usage();
-  }
-
-  Timeline timeline(stdout, hud_w, hud_h);  // outlives the world that reports to it
-  if (!events.empty()) timeline.write_events(events);
-  World world({});
-  Script script;
-  if (!script_file.empty()) script = read_script(locate(world, script_file));
-  ScriptRunner runner(std::move(script), [&](const Event &e) { timeline.record(e); });
-  timeline.attach(world);
-  world.load_scenario(scenario);
-  double end = until ? *until : std::fmax(10.0, runner.last_time());
-  fly(world, runner, end, dt, [&] { timeline.watch_hud(world); });
-  if (runner.pending())
-    std::fprintf(stderr, "vesselhost: %zu script actions lie after %g s and were not run\n",
-                 runner.pending(), end);
-  if (!world.diagnostics().empty())
-    std::fprintf(stderr, "vesselhost: %zu diagnostics (see the timeline)\n",
-                 world.diagnostics().size());
-  if (!save.empty()) world.save_scenario(save);
-  timeline.commit();
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) return usage();
+  CLI::App app("Load vessel modules and fly them headless, as the simulator would.", "vesselhost");
+  CommandLine cl;
+  bool version = false, modules = false;
+  app.add_option("--root", cl.roots,
+                 "Installation folder with Config/, Meshes/,\nModules/ and Scenarios/; "
+                 "repeatable, searched\nin order (default: the folders of $VK_ROOT,\n"
+                 "separated by ':', else the program's folder)")
+      ->type_name("DIR")
+      ->check(existing_folder())
+      ->expected(1)
+      ->take_all();
+  CLI::Option *version_opt = app.add_flag("--version", version, "Print the version and exit");
+  app.add_flag("--modules", modules,
+               "With --version: each module's ModuleDate\nand version, as the module reports them")
+      ->needs(version_opt);
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  for (AddCommand add : kCommands) add(app, cl);
+  for (CLI::App *sub : app.get_subcommands({}))
+    sub->footer(sub->get_footer() +
+                "\n\nThe options of vesselhost itself (--root DIR) may come here too.");
+  app.footer("Run \"vesselhost COMMAND --help\" for a command's options.");
+
   try {
-    if (std::strcmp(argv[1], "run") == 0) return run(argc, argv);
-    if (std::strcmp(argv[1], "demo") == 0 && argc == 2) return vk::host::run_demo(stdout);
-    return usage();
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForAllHelp &) {
+    std::cout << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::ParseError &e) {
+    return usage_error(app, e.what());
+  }
+  try {
+    if (version) return print_version(stdout, cl, modules);
+    if (!cl.action) return usage_error(app, "a command is required (run or demo)");
+    return cl.action();
   } catch (const std::exception &e) {
     std::fflush(stdout);
     std::fprintf(stderr, "vesselhost: %s\n", e.what());

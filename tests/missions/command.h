@@ -34,6 +34,7 @@ class Command : public ::testing::Test {
   struct Result {
     int status;          // exit status, -1 if the command did not exit
     std::string output;  // standard output, then standard error
+    std::string out, err;
   };
 
   void SetUp() override {
@@ -71,7 +72,8 @@ class Command : public ::testing::Test {
     std::string cmd = std::string("VK_ROOT=") + VK_ROOT + ":" + VK_FIXTURE_ROOT + " " +
                       VK_HOST_CLI + " " + args + " >" + out + " 2>" + err;
     int raw = std::system(cmd.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out) + slurp(err)};
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out) + slurp(err), slurp(out),
+             slurp(err)};
     return r;
   }
 

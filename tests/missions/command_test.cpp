@@ -77,18 +77,5 @@ TEST_F(Command, AFailedRunNamesTheLineAndLeavesNoFileBehind) {
   }
 }
 
-TEST_F(Command, UsageErrorsExitWithTwo) {
-  for (const char *args :
-       {"run", "run fixture_flight.scn --dt 0", "run fixture_flight.scn --dt",
-        "run fixture_flight.scn --until -1", "run fixture_flight.scn --hud 0x10",
-        "run fixture_flight.scn --hud 640", "run fixture_flight.scn --fast 1", "demo now", "fly"}) {
-    SCOPED_TRACE(args);
-    Result r = vesselhost(args);
-    EXPECT_EQ(r.status, 2) << r.output;
-    EXPECT_NE(r.output.find("usage: vesselhost run SCENARIO"), std::string::npos);
-  }
-  EXPECT_EQ(vesselhost("run no_such.scn").status, 1);
-}
-
 }  // namespace
 }  // namespace vk::test

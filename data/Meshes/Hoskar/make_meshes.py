@@ -7,9 +7,13 @@ below the hinge line through (0.007, -0.92, 0), so that the 36 degree turn to st
 them level, group 10 out along +x and group 9 along -x.
 """
 import math
-import os
+import pathlib
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+import mesh_writer  # noqa: E402
+
+OUT = mesh_writer.output_dir(__file__)
 
 HINGE = (0.007, -0.92, 0.0)
 WING = 1.2  # hinge to tip, m
@@ -49,14 +53,6 @@ IMPACTOR = [
 ]
 
 
-def write(name, groups, comment):
-    lines = ["VKMESH 1", f"# {comment}", f"GROUPS {len(groups)}"]
-    for index, (label, vertices) in enumerate(groups):
-        lines.append(f"GROUP {index} {label}")
-        lines += [f"V {x:.6f} {y:.6f} {z:.6f}" for x, y, z in vertices]
-    with open(os.path.join(HERE, name), "w") as out:
-        out.write("\n".join(lines) + "\n")
-
-
-write("HK_Bus.msh", BUS, "flyby bus: antenna stowed, solar panel at state 1 (written by make_meshes.py)")
-write("HK_Impactor.msh", IMPACTOR, "impactor (written by make_meshes.py)")
+mesh_writer.write(OUT, "HK_Bus",
+                  ["flyby bus: antenna stowed, solar panel at state 1 (written by make_meshes.py)"], BUS)
+mesh_writer.write(OUT, "HK_Impactor", ["impactor (written by make_meshes.py)"], IMPACTOR)

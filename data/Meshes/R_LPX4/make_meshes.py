@@ -4,8 +4,15 @@
 Both have 48 groups. Position 0 of every animation is the mesh as written: the umbilical arm
 reaching from its pivot (3.125, y, 3.915) to the rocket beside the origin, the tower body standing
 over the pad. The arm's root vertices lie on the pivot axis; its tips swing away from the rocket.
-Run from this folder: python3 make_meshes.py
 """
+
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+import mesh_writer  # noqa: E402
+
+OUT = mesh_writer.output_dir(__file__)
 
 PIVOT_X, PIVOT_Z = 3.125, 3.915
 ARM_HEIGHTS = (18.0, 22.0, 26.0)
@@ -52,19 +59,9 @@ def build(arm_groups, tower_groups, carriage_group, count=48):
     return groups
 
 
-def write(path, title, groups):
-    with open(path, "w") as f:
-        f.write("VKMESH 1\n# %s (written by make_meshes.py)\n" % title)
-        f.write("GROUPS %d\n" % len(groups))
-        for i, (label, verts) in enumerate(groups):
-            f.write("GROUP %d %s\n" % (i, label))
-            for x, y, z in verts:
-                f.write("V %g %g %g\n" % (x, y, z))
-
-
 # Pad B: arm 8-10, tower body 13-47, then the rail carriage (group 0) slides.
-write("lpx4_mss_b.msh", "service structure of pad B",
-      build((8, 9, 10), range(13, 48), 0))
+mesh_writer.write(OUT, "lpx4_mss_b", ["service structure of pad B (written by make_meshes.py)"],
+                  build((8, 9, 10), range(13, 48), 0))
 # Pad A: arm 7-9, tower body 12-46 over the whole travel.
-write("lpx4_mss_a.msh", "service structure of pad A",
-      build((7, 8, 9), range(12, 47), None))
+mesh_writer.write(OUT, "lpx4_mss_a", ["service structure of pad A (written by make_meshes.py)"],
+                  build((7, 8, 9), range(12, 47), None))

@@ -19,21 +19,18 @@ VK_SRC_CHUTES (the capsule's mesh): the capsule and its two parachutes, packed s
 group 5 the first parachute, group 0 the second, both trailing behind (-z).
 """
 
-import os
+import pathlib
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+import mesh_writer  # noqa: E402
+
+OUT = mesh_writer.output_dir(__file__)
 
 
 def write_mesh(name, count, groups):
     """groups: {index: (label, [vertices])}; other indices get an empty 'spare' group."""
-    lines = ["VKMESH 1", f"# {name}: written by make_meshes.py", f"GROUPS {count}"]
-    for i in range(count):
-        label, verts = groups.get(i, ("spare", []))
-        lines.append(f"GROUP {i} {label}")
-        for x, y, z in verts:
-            lines.append(f"V {x:g} {y:g} {z:g}")
-    with open(os.path.join(HERE, name + ".msh"), "w") as f:
-        f.write("\n".join(lines) + "\n")
+    mesh_writer.write(OUT, name, [f"{name}: written by make_meshes.py"], mesh_writer.indexed(count, groups, lambda i: "spare"))
 
 
 def sheet(x, y_top, y_bottom, z0, z1):

@@ -7,6 +7,12 @@ animations are. A few vertices per group: hinge lines, panel corners, tips.
 """
 
 import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+import mesh_writer  # noqa: E402
+
+OUT = mesh_writer.output_dir(__file__)
 
 GROUPS = 116
 
@@ -87,21 +93,9 @@ def mirrored(groups):
     return {i: (label, [(-x, -y, z) for x, y, z in vs]) for i, (label, vs) in groups.items()}
 
 
-def fmt(v):
-    s = f"{v:.5f}".rstrip("0").rstrip(".")
-    return "0" if s in ("-0", "") else s
-
-
-def write(path, title, groups):
-    lines = ["VKMESH 1", f"# {title}", f"# written by make_meshes.py", f"GROUPS {GROUPS}"]
-    for idx in range(GROUPS):
-        label, vertices = groups[idx]
-        lines.append(f"GROUP {idx} {label}")
-        lines += [f"V {fmt(x)} {fmt(y)} {fmt(z)}" for x, y, z in vertices]
-    path.write_text("\n".join(lines) + "\n")
-
-
-here = pathlib.Path(__file__).resolve().parent
 b = probe_b()
-write(here / "tavrin_b.msh", "probe B, appendages stowed", b)
-write(here / "tavrin_a.msh", "probe A: probe B's mesh with x and y negated", mirrored(b))
+a = mirrored(b)
+mesh_writer.write(OUT, "tavrin_b", ["probe B, appendages stowed", "written by make_meshes.py"],
+                  [b[i] for i in range(GROUPS)])
+mesh_writer.write(OUT, "tavrin_a", ["probe A: probe B's mesh with x and y negated", "written by make_meshes.py"],
+                  [a[i] for i in range(GROUPS)])

@@ -1,0 +1,48 @@
+// What the vesselhost commands share: the installation roots, the checks that turn a bad
+// option value into a usage error naming the option, and the action of the command given.
+//
+// Each command lives in its own file and adds itself to the app with one function of the
+// AddCommand form; vesselhost_main.cpp lists those functions.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/world/world.h"
+
+namespace vk::host {
+
+struct CommandLine {
+  std::vector<std::string> roots;  // --root, in order; empty: default_roots()
+  std::function<int()> action;     // set by the command given, run once parsing succeeded
+
+  WorldOptions world_options() const;
+  // A file as given, else under Scenarios/ of the installation.
+  std::filesystem::path locate(const std::string &file) const;
+};
+
+using AddCommand = void (*)(CLI::App &app, CommandLine &cl);
+void add_run_command(CLI::App &app, CommandLine &cl);
+void add_demo_command(CLI::App &app, CommandLine &cl);
+
+// Sets what the command does once every option is parsed and checked: its exit status.
+void on_parsed(CLI::App &command, CommandLine &cl, std::function<int()> action);
+
+// Checks of option values. A failed check reads "--dt: must be ..., got "0"".
+CLI::Validator positive_seconds();
+CLI::Validator non_negative_seconds();
+CLI::Validator size_in_pixels();  // WxH
+CLI::Validator existing_folder();
+
+// "-" names standard output.
+inline bool is_stdout(const std::string &path) {
+  return path == "-";
+}
+
+// "640x480" into its two numbers; false unless both are from 1 to 100000.
+bool parse_size(const std::string &text, int &width, int &height);
+
+}  // namespace vk::host

@@ -1,0 +1,24 @@
+// `vesselhost run`: flies a scenario headless with a script.
+//
+// A part of a run that lives in its own file (telemetry, plots, ...) adds its options to the
+// run command with an AddRunPart function listed in run_command.cpp, and takes part in the
+// flight through the steps it returns.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <vector>
+
+#include "host/world/world.h"
+
+namespace vk::host {
+
+struct RunPart {
+  std::function<void(World &)> start;     // the scenario loaded, before the first frame
+  std::function<void(World &)> boundary;  // at every frame boundary, the first and last included
+  std::function<void(World &)> finish;    // after the last frame, with the run's other outputs
+};
+
+using AddRunPart = void (*)(CLI::App &run, std::vector<RunPart> &parts);
+
+}  // namespace vk::host
