@@ -2,7 +2,7 @@
 # Installs what the build needs on a fresh Debian machine (as root), and nothing when it is there.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format python3
-  libcli11-dev)
+  libcli11-dev nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -11,7 +11,7 @@ namespace {
 
 using namespace vk::host;
 
-constexpr AddCommand kCommands[] = {add_run_command, add_demo_command};
+constexpr AddCommand kCommands[] = {add_run_command, add_demo_command, add_validate_command};
 
 int usage_error(const CLI::App &app, const std::string &message) {
   std::string command = "vesselhost";

@@ -1,6 +1,8 @@
 // The checks of a vessel in flight: its HUD, frames of length 0, time acceleration, and keys
 // with Shift held.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -25,6 +27,11 @@ bool shows_invalid_number(const std::string &text) {
   }
   return false;
 }
+
+// How far past 0 or 1 an animation may stand: a tracking dish that turns the short way round
+// passes the seam by less than a turn; a mechanism that runs away with a long step goes far
+// beyond.
+constexpr double kSeamAllowance = 1;
 
 struct Size {
   int w, h;
@@ -129,6 +136,9 @@ Outcome check_zero_step(Context &c) {
     for (const FramePlan &p : plan_frames(rng, 10 * c.settings.strictness)) play(*world, p);
     for (double warp : {1.0, 100.0}) {
       world->set_time_acceleration(warp);
+      // The first frame of length 0 may still act on the time the last real frame passed (a
+      // vessel placed from the bodies at the frame's start); from then on nothing may change.
+      world->step(0);
       std::string before = world_state(*world);
       for (int i = 0; i < 5; ++i) world->step(0);
       std::string change = first_changed_line(before, world_state(*world));
@@ -160,7 +170,7 @@ Outcome check_time_acceleration(Context &c) {
       for (Vessel *v : world->vessels())
         for (std::size_t a = 0; a < v->animations.size(); ++a) {
           double s = v->animations[a].state;
-          if (!(s >= 0 && s <= 1))
+          if (!(s >= -kSeamAllowance && s <= 1 + kSeamAllowance))
             return Outcome::failed("at time acceleration " + num(warp) + " (seed " +
                                        std::to_string(seed) + ") animation " + std::to_string(a) +
                                        " of " + v->name + " stands at " + num(s),
@@ -182,13 +192,21 @@ Outcome check_time_acceleration(Context &c) {
 Outcome check_shift_keys(Context &c) {
   for (std::uint64_t seed : c.seeds()) {
     c.announce(seed);
-    // Two worlds alike; one gets every key with Shift held. After a frame they must agree.
-    std::mt19937_64 rng_a(seed), rng_b(seed);
-    auto pressed = make_world(c), quiet = make_world(c);
+    // Two runs alike, one at a time; one gets every key with Shift held. After a frame they
+    // must agree.
+    std::string quiet_state;
+    {
+      std::mt19937_64 rng(seed);
+      auto quiet = make_world(c);
+      quiet->add_vessel(kSubject, c.target.class_name);
+      for (const FramePlan &p : plan_frames(rng, 10)) play(*quiet, p);
+      quiet->step(0.1);
+      quiet_state = world_state(*quiet);
+    }
+    std::mt19937_64 rng(seed);
+    auto pressed = make_world(c);
     pressed->add_vessel(kSubject, c.target.class_name);
-    quiet->add_vessel(kSubject, c.target.class_name);
-    for (const FramePlan &p : plan_frames(rng_a, 10)) play(*pressed, p);
-    for (const FramePlan &p : plan_frames(rng_b, 10)) play(*quiet, p);
+    for (const FramePlan &p : plan_frames(rng, 10)) play(*pressed, p);
     Vessel &v = *pressed->vessels().front();
     for (int which = 0; which < 2; ++which) {
       host::KeyMods mods;
@@ -205,8 +223,7 @@ Outcome check_shift_keys(Context &c) {
       }
     }
     pressed->step(0.1);
-    quiet->step(0.1);
-    std::string change = first_changed_line(world_state(*quiet), world_state(*pressed));
+    std::string change = first_changed_line(quiet_state, world_state(*pressed));
     if (!change.empty())
       return Outcome::failed("keys with Shift held changed the vessel (seed " +
                                  std::to_string(seed) + "): " + change,

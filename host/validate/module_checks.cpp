@@ -199,6 +199,7 @@ Outcome check_exports(Context &c) {
 Outcome check_lifetime_order(Context &c) {
   auto world = make_world(c, true);
   Vessel &first = world->add_vessel(kSubject, c.target.class_name);
+  const std::string first_setup = setup_print(first);
   const auto &calls = first.journal.all();
   for (const host::Call &call : calls) {
     if (call.op == "ovcInit") break;
@@ -217,6 +218,7 @@ Outcome check_lifetime_order(Context &c) {
 
   // A second vessel from a scenario and a third as a released craft must be set up alike.
   Vessel &second = world->add_vessel(std::string(kSubject) + "-2", c.target.class_name);
+  const std::string second_setup = setup_print(second);
   VESSELSTATUS vs{};
   first.object->GetStatus(vs);
   Vessel *third =
@@ -227,7 +229,7 @@ Outcome check_lifetime_order(Context &c) {
   if (second.object == first.object || third->object == first.object)
     return Outcome::failed("ovcInit returned the same object for two vessels",
                            "allocate one object per call of ovcInit");
-  std::string a = setup_print(first), b = setup_print(second), d = setup_print(*third);
+  const std::string &a = first_setup, &b = second_setup, d = setup_print(*third);
   if (a != b)
     return Outcome::failed("the second vessel's set-up differs from the first's: " +
                                first_difference(a, b),
@@ -295,6 +297,7 @@ Outcome check_load_unload(Context &c) {
 Outcome check_setup(Context &c) {
   auto world = make_world(c);
   Vessel &v = world->add_vessel(kSubject, c.target.class_name);
+  world->step(0.1);  // some values are the first frame's to give
   std::vector<std::string> faults;
   auto positive = [&](const char *what, double x) {
     if (!(std::isfinite(x) && x > 0)) faults.push_back(std::string(what) + " " + num(x));

@@ -86,7 +86,11 @@ std::vector<std::string> hostile_lines(std::mt19937_64 &rng,
       continue;
     }
     std::string key;
-    if (kind < 4 || keys.empty()) {
+    if (kind == 1) {  // now and then one of the host's own lines, which it may refuse
+      static const char *const host_keys[] = {"STATUS", "POS", "HEADING", "RPOS",
+                                              "RVEL",   "AROT", "VROT",    "PRPLEVEL"};
+      key = host_keys[pick(rng, 8)];
+    } else if (kind < 4 || keys.empty()) {
       key = std::string(1 + pick(rng, 12), 'A');
       for (char &ch : key) ch = static_cast<char>('A' + pick(rng, 26));
     } else {

@@ -48,18 +48,26 @@ int decimals(const std::string &s) {
   return dot == std::string::npos ? 0 : static_cast<int>(s.size() - dot - 1);
 }
 
-// Two lines agree word for word, numbers to within a unit of the last digit they were written
-// with (and a relative 1e-9 for numbers written in full).
+// Two lines agree word for word, numbers to within ten units of the last digit they were
+// written with or 1e-7 of the line's largest number (a vector's components). Not exactly: the
+// loaded world restarts its clock from the written date, which puts the bodies' rotation some
+// 1e-9 degrees off, and what flies or lands on them a little off with it.
 bool agree(const std::string &a, const std::string &b) {
   if (a == b) return true;
   std::vector<std::string> wa = words(a), wb = words(b);
   if (wa.size() != wb.size()) return false;
+  double scale = 0;
+  for (const auto *ws : {&wa, &wb})
+    for (const std::string &w : *ws) {
+      double x;
+      if (parse(w, x) && std::isfinite(x)) scale = std::fmax(scale, std::fabs(x));
+    }
   for (std::size_t i = 0; i < wa.size(); ++i) {
     if (wa[i] == wb[i]) continue;
     double x, y;
     if (!parse(wa[i], x) || !parse(wb[i], y)) return false;
     double unit = std::pow(10.0, -std::min(decimals(wa[i]), decimals(wb[i])));
-    if (!(std::fabs(x - y) <= 1.01 * unit + 1e-9 * std::fmax(std::fabs(x), std::fabs(y))))
+    if (!(std::fabs(x - y) <= 10.01 * unit + 1e-7 * std::fmax(scale, 1.0)))
       return false;
   }
   return true;
@@ -84,12 +92,22 @@ std::string roster(const World &world) {
   return out;
 }
 
-// Where a trial puts the vessel: landed on the Earth for odd seeds, else the host's default.
+// Where a trial puts the vessel: in a circular orbit of the Earth for even seeds, landed on a
+// comet nucleus for odd ones. Not landed on the Earth: a dish pointed at the Earth's centre
+// from its surface turns by rounding alone, and the runs could not be compared.
 std::vector<std::string> start_lines(std::mt19937_64 &rng, std::uint64_t seed) {
-  if (seed % 2 == 0) return {};
-  std::uniform_real_distribution<double> lon(-180, 180), lat(-80, 80), heading(0, 360);
-  return {"STATUS Landed Earth", "POS " + num(lon(rng)) + " " + num(lat(rng)),
-          "HEADING " + num(heading(rng))};
+  if (seed % 2 == 0) {
+    const double r = 6771000, v = std::sqrt(3.986004e14 / r);
+    return {"STATUS Orbiting Earth", "RPOS " + num(r) + " 0 0", "RVEL 0 0 " + num(v),
+            "AROT 0 0 0", "VROT 0 0 0"};
+  }
+  // In thousandths of a degree, which the host writes back exactly.
+  auto degrees = [&](int lo, int hi) {
+    return num((lo * 1000 + static_cast<int>(rng() % static_cast<unsigned>((hi - lo) * 1000))) /
+               1000.0);
+  };
+  return {"STATUS Landed Kerrin-A", "POS " + degrees(-180, 180) + " " + degrees(-80, 80),
+          "HEADING " + degrees(0, 360)};
 }
 
 }  // namespace
@@ -105,16 +123,23 @@ Outcome check_state_round_trip(Context &c) {
     const std::string where = " (seed " + std::to_string(seed) + ", saved after frame " +
                               std::to_string(save_at) + " of " + std::to_string(frames) + ")";
 
-    auto uninterrupted = make_world(c);
-    uninterrupted->add_vessel(kSubject, c.target.class_name, lines);
-    std::string saved;
+    // One world exists at a time: the uninterrupted run first, then the continued one.
+    std::string saved, uninterrupted_end, uninterrupted_roster;
     double warp_at_save = 1;
-    for (int f = 0; f < frames; ++f) {
-      if (f == save_at) {
-        saved = uninterrupted->scenario_text();
-        warp_at_save = uninterrupted->time_acceleration();
+    {
+      auto world = make_world(c);
+      world->add_vessel(kSubject, c.target.class_name, lines);
+      for (int f = 0; f < frames; ++f) {
+        if (f == save_at) {
+          saved = world->scenario_text();
+          warp_at_save = world->time_acceleration();
+        }
+        play(*world, plan[static_cast<std::size_t>(f)]);
       }
-      play(*uninterrupted, plan[static_cast<std::size_t>(f)]);
+      if (Outcome o = fail_on_diagnostics(*world, "in the run" + where); o.status != Status::Passed)
+        return o;
+      uninterrupted_end = world->scenario_text();
+      uninterrupted_roster = roster(*world);
     }
 
     auto continued = make_world(c);
@@ -133,21 +158,18 @@ Outcome check_state_round_trip(Context &c) {
     // The time acceleration belongs to the run, not to the scenario.
     continued->set_time_acceleration(warp_at_save);
     for (int f = save_at; f < frames; ++f) play(*continued, plan[static_cast<std::size_t>(f)]);
-    if (roster(*uninterrupted) != roster(*continued))
+    if (uninterrupted_roster != roster(*continued))
       return Outcome::failed("released craft lost or duplicated" + where + ": the run without a "
-                                 "save ends with " + roster(*uninterrupted) +
+                                 "save ends with " + uninterrupted_roster +
                                  "; the continued run with " + roster(*continued),
                              "save whether the craft was released, and after loading neither "
                              "release it again nor forget that it was");
-    std::string diff = disagreement(uninterrupted->scenario_text(), continued->scenario_text());
+    std::string diff = disagreement(uninterrupted_end, continued->scenario_text());
     if (!diff.empty())
       return Outcome::failed("the continued run differs from the uninterrupted one" + where +
                                  ": " + diff,
                              "save every value the vessel's behaviour depends on, and restore "
                              "it whole in clbkLoadStateEx");
-    if (Outcome o = fail_on_diagnostics(*uninterrupted, "in the run" + where);
-        o.status != Status::Passed)
-      return o;
     if (Outcome o = fail_on_diagnostics(*continued, "in the continued run" + where);
         o.status != Status::Passed)
       return o;
@@ -191,6 +213,13 @@ bool has_non_finite(const host::Arg &a) {
   return false;
 }
 
+// The host's own vessel lines, which it parses itself and refuses when malformed.
+bool is_host_key(const std::string &key) {
+  for (const char *k : {"STATUS", "POS", "HEADING", "RPOS", "RVEL", "AROT", "VROT", "PRPLEVEL"})
+    if (key == k) return true;
+  return false;
+}
+
 bool reported(const World &world, const std::string &vessel, const std::string &op) {
   for (const host::Diagnostic &d : world.diagnostics())
     if (d.vessel == vessel && (op.empty() || d.op == op)) return true;
@@ -207,7 +236,7 @@ Outcome check_garbage_state(Context &c) {
     Vessel &probe = world->add_vessel(kSubject, c.target.class_name);
     for (const std::string &line : world->save_vessel_lines(probe)) {
       std::string key = line.substr(0, line.find(' '));
-      if (!key.empty()) keys.push_back(key);
+      if (!key.empty() && !is_host_key(key)) keys.push_back(key);
     }
     world->remove_vessel(probe);
   }
