@@ -39,6 +39,9 @@ std::string vessel_text(host::World &world, host::Vessel &vessel);
 // A number as text that reads back as the same double.
 std::string num(double x);
 
+// The scan codes a fresh vessel of the class consumes: the keys random input favours.
+std::vector<DWORD> consumed_keys(const Context &c);
+
 // The name every check gives the vessel it validates.
 inline constexpr const char *kSubject = "Subject";
 

@@ -17,11 +17,21 @@ std::unique_ptr<host::World> make_world(const Context &c, bool journal) {
   return std::make_unique<host::World>(options);
 }
 
+std::vector<DWORD> consumed_keys(const Context &c) {
+  auto world = make_world(c);
+  std::vector<DWORD> keys;
+  for (DWORD key = 1; key < 256; ++key) {
+    host::Vessel &v = world->add_vessel("Keys" + std::to_string(key), c.target.class_name);
+    if (world->press_key(v, key)) keys.push_back(key);
+    world->remove_vessel(v);
+  }
+  return keys;
+}
+
 std::string diagnostics_text(const host::World &world, std::size_t limit) {
   std::string out;
   const auto &all = world.diagnostics();
-  for (std::size_t i = 0; i < all.size() && i < limit; ++i)
-    out += (i ? "; " : "") + all[i].text();
+  for (std::size_t i = 0; i < all.size() && i < limit; ++i) out += (i ? "; " : "") + all[i].text();
   if (all.size() > limit) out += "; and " + std::to_string(all.size() - limit) + " more";
   return out;
 }

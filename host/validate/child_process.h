@@ -9,10 +9,10 @@
 namespace vk::validate {
 
 struct ChildEnd {
-  std::string message;    // everything the child wrote to its channel
-  bool exited = false;    // exited by itself (with `exit_code`)
+  std::string message;  // everything the child wrote to its channel
+  bool exited = false;  // exited by itself (with `exit_code`)
   int exit_code = 0;
-  int signal = 0;         // the signal that ended it, 0 if none
+  int signal = 0;          // the signal that ended it, 0 if none
   bool timed_out = false;  // killed at the time limit
 };
 

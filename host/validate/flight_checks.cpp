@@ -72,10 +72,11 @@ std::string first_changed_line(const std::string &a, const std::string &b) {
 }  // namespace
 
 Outcome check_hud(Context &c) {
-  std::vector<Size> sizes = {{1, 1},       {2, 2},      {16, 9},     {640, 480},   {800, 600},
+  const std::vector<DWORD> keys = consumed_keys(c);
+  std::vector<Size> sizes = {{1, 1},       {2, 2},       {16, 9},      {640, 480},   {800, 600},
                              {1024, 768},  {1280, 1024}, {1920, 1080}, {2560, 1080}, {3840, 2160},
-                             {7680, 4320}, {4320, 7680}, {1, 4320},   {7680, 1},    {3, 1000},
-                             {1000, 3},    {1024, 1},   {1, 768}};
+                             {7680, 4320}, {4320, 7680}, {1, 4320},    {7680, 1},    {3, 1000},
+                             {1000, 3},    {1024, 1},    {1, 768}};
   Outcome o;
   std::size_t rows = 0;
   std::vector<std::string> tiny;
@@ -89,7 +90,7 @@ Outcome check_hud(Context &c) {
                        1 + static_cast<int>(std::pow(4320, side(rng)))});
     auto world = make_world(c);
     Vessel &v = world->add_vessel(kSubject, c.target.class_name);
-    for (const FramePlan &p : plan_frames(rng, 20)) play(*world, p);
+    for (const FramePlan &p : plan_frames(rng, 20, keys)) play(*world, p);
     for (Size s : these) {
       std::vector<host::HudText> texts = world->draw_hud(v, s.w, s.h);
       rows += texts.size();
@@ -105,15 +106,15 @@ Outcome check_hud(Context &c) {
         if (inside) continue;
         if (screen)
           return Outcome::failed("HUD row \"" + t.text + "\" drawn at (" + std::to_string(t.x) +
-                                     ", " + std::to_string(t.y) + "), outside the " +
-                                     size_text(s) + " screen",
+                                     ", " + std::to_string(t.y) + "), outside the " + size_text(s) +
+                                     " screen",
                                  "place the rows from the HUD's width and height");
         std::string where = size_text(s);
         if (std::find(tiny.begin(), tiny.end(), where) == tiny.end()) tiny.push_back(where);
       }
     }
-    if (Outcome d = fail_on_diagnostics(*world, "drawing the HUD (seed " + std::to_string(seed) +
-                                                    ")");
+    if (Outcome d =
+            fail_on_diagnostics(*world, "drawing the HUD (seed " + std::to_string(seed) + ")");
         d.status != Status::Passed)
       return d;
   }
@@ -128,12 +129,13 @@ Outcome check_hud(Context &c) {
 }
 
 Outcome check_zero_step(Context &c) {
+  const std::vector<DWORD> keys = consumed_keys(c);
   for (std::uint64_t seed : c.seeds()) {
     c.announce(seed);
     std::mt19937_64 rng(seed);
     auto world = make_world(c);
     world->add_vessel(kSubject, c.target.class_name);
-    for (const FramePlan &p : plan_frames(rng, 10 * c.settings.strictness)) play(*world, p);
+    for (const FramePlan &p : plan_frames(rng, 10 * c.settings.strictness, keys)) play(*world, p);
     for (double warp : {1.0, 100.0}) {
       world->set_time_acceleration(warp);
       // The first frame of length 0 may still act on the time the last real frame passed (a
@@ -148,8 +150,8 @@ Outcome check_zero_step(Context &c) {
                                    "): " + change,
                                "scale every change a frame makes by the frame's step length");
     }
-    if (Outcome d = fail_on_diagnostics(*world, "with frames of length 0 (seed " +
-                                                    std::to_string(seed) + ")");
+    if (Outcome d = fail_on_diagnostics(
+            *world, "with frames of length 0 (seed " + std::to_string(seed) + ")");
         d.status != Status::Passed)
       return d;
   }
@@ -157,6 +159,7 @@ Outcome check_zero_step(Context &c) {
 }
 
 Outcome check_time_acceleration(Context &c) {
+  const std::vector<DWORD> keys = consumed_keys(c);
   for (std::uint64_t seed : c.seeds()) {
     for (double warp : {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0}) {
       c.announce(seed);
@@ -164,7 +167,7 @@ Outcome check_time_acceleration(Context &c) {
       auto world = make_world(c);
       world->add_vessel(kSubject, c.target.class_name);
       world->set_time_acceleration(warp);
-      std::vector<FramePlan> plan = plan_frames(rng, 10 * c.settings.strictness, 1);
+      std::vector<FramePlan> plan = plan_frames(rng, 10 * c.settings.strictness, keys, 1);
       for (FramePlan &p : plan) p.warp = 0;
       for (const FramePlan &p : plan) play(*world, p);
       for (Vessel *v : world->vessels())
@@ -177,11 +180,12 @@ Outcome check_time_acceleration(Context &c) {
                                    "clamp every mechanism position to 0 to 1 however long the "
                                    "step");
         }
-      if (Outcome d = fail_on_diagnostics(*world, "at time acceleration " + num(warp) +
-                                                      " (seed " + std::to_string(seed) + ")");
+      if (Outcome d = fail_on_diagnostics(
+              *world, "at time acceleration " + num(warp) + " (seed " + std::to_string(seed) + ")");
           d.status != Status::Passed) {
-        d.advice = "keep every value in its range however long the step: clamp mechanism "
-                   "positions to 0 to 1";
+        d.advice =
+            "keep every value in its range however long the step: clamp mechanism "
+            "positions to 0 to 1";
         return d;
       }
     }
@@ -190,6 +194,7 @@ Outcome check_time_acceleration(Context &c) {
 }
 
 Outcome check_shift_keys(Context &c) {
+  const std::vector<DWORD> keys = consumed_keys(c);
   for (std::uint64_t seed : c.seeds()) {
     c.announce(seed);
     // Two runs alike, one at a time; one gets every key with Shift held. After a frame they
@@ -199,14 +204,14 @@ Outcome check_shift_keys(Context &c) {
       std::mt19937_64 rng(seed);
       auto quiet = make_world(c);
       quiet->add_vessel(kSubject, c.target.class_name);
-      for (const FramePlan &p : plan_frames(rng, 10)) play(*quiet, p);
+      for (const FramePlan &p : plan_frames(rng, 10, keys)) play(*quiet, p);
       quiet->step(0.1);
       quiet_state = world_state(*quiet);
     }
     std::mt19937_64 rng(seed);
     auto pressed = make_world(c);
     pressed->add_vessel(kSubject, c.target.class_name);
-    for (const FramePlan &p : plan_frames(rng, 10)) play(*pressed, p);
+    for (const FramePlan &p : plan_frames(rng, 10, keys)) play(*pressed, p);
     Vessel &v = *pressed->vessels().front();
     for (int which = 0; which < 2; ++which) {
       host::KeyMods mods;
@@ -214,22 +219,21 @@ Outcome check_shift_keys(Context &c) {
       for (DWORD key = 0; key < 256; ++key) {
         if (key == OAPI_KEY_LSHIFT || key == OAPI_KEY_RSHIFT) continue;
         if (pressed->key_event(v, key, true, mods))
-          return Outcome::failed("key " + std::to_string(key) + " with the " +
-                                     (which == 0 ? "left" : "right") +
-                                     " Shift key held was consumed (seed " +
-                                     std::to_string(seed) + ")",
-                                 "ignore a key while either Shift key is held (bit 0x80 of "
-                                 "the key states 0x2A and 0x36), and return 0");
+          return Outcome::failed(
+              "key " + std::to_string(key) + " with the " + (which == 0 ? "left" : "right") +
+                  " Shift key held was consumed (seed " + std::to_string(seed) + ")",
+              "ignore a key while either Shift key is held (bit 0x80 of "
+              "the key states 0x2A and 0x36), and return 0");
       }
     }
     pressed->step(0.1);
     std::string change = first_changed_line(quiet_state, world_state(*pressed));
     if (!change.empty())
-      return Outcome::failed("keys with Shift held changed the vessel (seed " +
-                                 std::to_string(seed) + "): " + change,
-                             "ignore a key while either Shift key is held");
-    if (Outcome d = fail_on_diagnostics(*pressed, "keys with Shift held (seed " +
-                                                      std::to_string(seed) + ")");
+      return Outcome::failed(
+          "keys with Shift held changed the vessel (seed " + std::to_string(seed) + "): " + change,
+          "ignore a key while either Shift key is held");
+    if (Outcome d = fail_on_diagnostics(*pressed,
+                                        "keys with Shift held (seed " + std::to_string(seed) + ")");
         d.status != Status::Passed)
       return d;
   }

@@ -79,7 +79,8 @@ bool valid_build_date(const char *date) {
   char mon[4] = {}, rebuilt[32];
   int day = 0, year = 0;
   if (std::sscanf(date, "%3s %d %d", mon, &day, &year) != 3) return false;
-  std::snprintf(rebuilt, sizeof rebuilt, "%s %d %d", mon, day, year);
+  std::snprintf(rebuilt, sizeof rebuilt, std::strlen(date) == 11 ? "%s %02d %d" : "%s %d %d", mon,
+                day, year);
   bool month = false;
   for (const char *m : months) month = month || std::strcmp(m, mon) == 0;
   return month && day >= 1 && day <= 31 && year >= 1000 && year <= 9999 &&
@@ -93,11 +94,10 @@ std::string vec(VECTOR3 v) {
 // Everything a vessel's set-up handed the host, as text: two vessels of one class must agree.
 std::string setup_print(const Vessel &v) {
   const host::Setup &s = v.setup;
-  std::string out = "size " + num(s.size) + " mass " + num(s.empty_mass) +
-                    " cw " + num(s.cw[0]) + " " + num(s.cw[1]) + " " +
-                    num(s.cw[2]) + " " + num(s.cw[3]) + " cs " +
-                    vec(s.cross_sections) + " pmi " + vec(s.pmi) + " rotdrag " +
-                    vec(s.rot_drag) + " cog " + num(s.cog_elev) + "\n";
+  std::string out = "size " + num(s.size) + " mass " + num(s.empty_mass) + " cw " + num(s.cw[0]) +
+                    " " + num(s.cw[1]) + " " + num(s.cw[2]) + " " + num(s.cw[3]) + " cs " +
+                    vec(s.cross_sections) + " pmi " + vec(s.pmi) + " rotdrag " + vec(s.rot_drag) +
+                    " cog " + num(s.cog_elev) + "\n";
   for (const VECTOR3 &t : s.touchdown) out += "touchdown " + vec(t) + "\n";
   for (const host::Mesh &m : v.meshes)
     out += "mesh " + m.name + " " + vec(m.offset) + " " + std::to_string(m.visibility) + "\n";
@@ -114,14 +114,12 @@ std::string setup_print(const Vessel &v) {
   for (const host::Stream &st : v.streams)
     out += "stream " + std::to_string(st.kind) + " " + std::to_string(st.thruster) + "\n";
   for (const host::Animation &a : v.animations)
-    out += "animation " + num(a.initial_state) + " " +
-           std::to_string(a.components.size()) + "\n";
+    out += "animation " + num(a.initial_state) + " " + std::to_string(a.components.size()) + "\n";
   for (const host::AnimationComponent &c : v.components) {
     out += "component " + std::to_string(c.animation) + " " + std::to_string(c.type) + " " +
-           std::to_string(c.mesh) + " " + std::to_string(c.parent) + " " +
-           num(c.state0) + " " + num(c.state1) + " " + vec(c.ref) + " " +
-           vec(c.axis) + " " + vec(c.shift) + " " + vec(c.scale) + " " +
-           num(c.angle) + " groups";
+           std::to_string(c.mesh) + " " + std::to_string(c.parent) + " " + num(c.state0) + " " +
+           num(c.state1) + " " + vec(c.ref) + " " + vec(c.axis) + " " + vec(c.shift) + " " +
+           vec(c.scale) + " " + num(c.angle) + " groups";
     for (UINT g : c.groups) out += " " + std::to_string(g);
     out += "\n";
   }
@@ -183,10 +181,10 @@ Outcome check_exports(Context &c) {
   for (int i = 0; i < 3; ++i) {
     int again = module->GetModuleVersion();
     if (again != first)
-      return Outcome::failed("GetModuleVersion returned " + std::to_string(first) + ", then " +
-                                 std::to_string(again),
-                             "compute the version once (Date2Int of the interface's date) and "
-                             "return the cached value");
+      return Outcome::failed(
+          "GetModuleVersion returned " + std::to_string(first) + ", then " + std::to_string(again),
+          "compute the version once (Date2Int of the interface's date) and "
+          "return the cached value");
   }
   if (world->date2int_calls() != calls)
     return Outcome::failed("GetModuleVersion calls Date2Int on every call",
@@ -203,16 +201,17 @@ Outcome check_lifetime_order(Context &c) {
   const auto &calls = first.journal.all();
   for (const host::Call &call : calls) {
     if (call.op == "ovcInit") break;
-    return Outcome::failed("the vessel's constructor calls " + call.text() +
-                               " before clbkClassSetup",
-                           "construct only the base with the vessel handle and flight model; "
-                           "give every field its first value in clbkClassSetup");
+    return Outcome::failed(
+        "the vessel's constructor calls " + call.text() + " before clbkClassSetup",
+        "construct only the base with the vessel handle and flight model; "
+        "give every field its first value in clbkClassSetup");
   }
   for (int i = 0; i < 3; ++i) world->step(0.1);
   world->draw_hud(first, 1280, 1024);
   world->save_vessel_lines(first);
-  if (Outcome o = fail_on_diagnostics(*world, "driven from a scenario (set-up, state, creation, "
-                                              "frames, HUD, save)");
+  if (Outcome o = fail_on_diagnostics(*world,
+                                      "driven from a scenario (set-up, state, creation, "
+                                      "frames, HUD, save)");
       o.status != Status::Passed)
     return o;
 
@@ -221,24 +220,26 @@ Outcome check_lifetime_order(Context &c) {
   const std::string second_setup = setup_print(second);
   VESSELSTATUS vs{};
   first.object->GetStatus(vs);
-  Vessel *third =
-      world->create_vessel(std::string(kSubject) + "-3", c.target.class_name, vs);
-  if (!third) return Outcome::failed("the host could not create a vessel of the class in flight "
-                                     "(" + diagnostics_text(*world) + ")",
-                                     "see the diagnostic");
+  Vessel *third = world->create_vessel(std::string(kSubject) + "-3", c.target.class_name, vs);
+  if (!third)
+    return Outcome::failed(
+        "the host could not create a vessel of the class in flight "
+        "(" +
+            diagnostics_text(*world) + ")",
+        "see the diagnostic");
   if (second.object == first.object || third->object == first.object)
     return Outcome::failed("ovcInit returned the same object for two vessels",
                            "allocate one object per call of ovcInit");
   const std::string &a = first_setup, &b = second_setup, d = setup_print(*third);
   if (a != b)
-    return Outcome::failed("the second vessel's set-up differs from the first's: " +
-                               first_difference(a, b),
-                           "build module-wide records once and unchanged; take nothing over "
-                           "from an earlier vessel");
+    return Outcome::failed(
+        "the second vessel's set-up differs from the first's: " + first_difference(a, b),
+        "build module-wide records once and unchanged; take nothing over "
+        "from an earlier vessel");
   if (a != d)
-    return Outcome::failed("a vessel created in flight is set up differently: " +
-                               first_difference(a, d),
-                           "do the whole set-up in clbkClassSetup, whatever the vessel's origin");
+    return Outcome::failed(
+        "a vessel created in flight is set up differently: " + first_difference(a, d),
+        "do the whole set-up in clbkClassSetup, whatever the vessel's origin");
   for (int i = 0; i < 3; ++i) world->step(0.1);
   world->remove_vessel(second);
   world->step(0.1);
@@ -257,8 +258,8 @@ Outcome check_create_destroy(Context &c) {
   const int cycles = 200 * c.settings.strictness;
   for (int i = 0; i < cycles; ++i) cycle();
   Footprint after = footprint();
-  if (Outcome o = fail_on_diagnostics(*world, "over " + std::to_string(cycles + 100) +
-                                                  " vessels created and destroyed");
+  if (Outcome o = fail_on_diagnostics(
+          *world, "over " + std::to_string(cycles + 100) + " vessels created and destroyed");
       o.status != Status::Passed)
     return o;
   return judge_growth(before, after, cycles, "create and destroy");

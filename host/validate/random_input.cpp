@@ -8,16 +8,20 @@ int pick(std::mt19937_64 &rng, int n) {
   return static_cast<int>(rng() % static_cast<unsigned>(n));
 }
 
+// clang-format off
+const char *const kNonFinite[] = {"nan", "-nan", "NaN", "inf", "-inf", "infinity", "1e400",
+                                  "-1e400"};
 const char *const kHostileValues[] = {
-    "nan",  "-nan",       "NaN",  "inf", "-inf", "infinity", "1e400", "-1e400", "1e-400",
-    "0",    "-0",         "-1",   "1",   "2",    "3",        "4",     "255",    "65536",
-    "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967296",
-    "99999999999999999999", "-99999999999999999999", "0x7fffffff", "1.#INF", "abc", "",
-    "0.5",  "-0.5",       "1e308", "-1e308", "1.0000001", "--1", "+", "."};
+    "1e-400", "0", "-0", "-1", "1", "2", "3", "4", "255", "65536", "2147483647", "2147483648",
+    "-2147483648", "-2147483649", "4294967296", "99999999999999999999", "-99999999999999999999",
+    "0x7fffffff", "1.#INF", "abc", "", "0.5", "-0.5", "1e308", "-1e308", "1.0000001", "--1",
+    "+", "."};
+// clang-format on
 
 std::string hostile_value(std::mt19937_64 &rng) {
   constexpr int n = sizeof kHostileValues / sizeof kHostileValues[0];
   if (pick(rng, 20) == 0) return std::string(10240, "9A-."[pick(rng, 4)]);
+  if (pick(rng, 5) < 2) return kNonFinite[pick(rng, 8)];
   return kHostileValues[pick(rng, n)];
 }
 
@@ -32,7 +36,8 @@ std::string raw_bytes(std::mt19937_64 &rng) {
 
 }  // namespace
 
-std::vector<FramePlan> plan_frames(std::mt19937_64 &rng, int frames, double max_warp) {
+std::vector<FramePlan> plan_frames(std::mt19937_64 &rng, int frames,
+                                   const std::vector<DWORD> &favoured, double max_warp) {
   static const double warps[] = {1, 1, 1, 10, 100, 1000, 10000, 100000};
   std::vector<FramePlan> plan(static_cast<std::size_t>(frames));
   for (FramePlan &f : plan) {
@@ -44,7 +49,11 @@ std::vector<FramePlan> plan_frames(std::mt19937_64 &rng, int frames, double max_
     }
     if (pick(rng, 3) != 0) continue;
     KeyEvent k{};
-    k.key = static_cast<DWORD>(pick(rng, 10) < 7 ? 1 + pick(rng, 0x58) : pick(rng, 256));
+    int choice = pick(rng, 10);
+    if (choice < 5 && !favoured.empty())
+      k.key = favoured[static_cast<std::size_t>(pick(rng, static_cast<int>(favoured.size())))];
+    else
+      k.key = static_cast<DWORD>(choice < 8 ? 1 + pick(rng, 0x58) : pick(rng, 256));
     k.down = pick(rng, 10) != 0;
     switch (pick(rng, 8)) {
       case 4:
@@ -75,8 +84,7 @@ void play(host::World &world, const FramePlan &frame) {
   world.step(0.1);
 }
 
-std::vector<std::string> hostile_lines(std::mt19937_64 &rng,
-                                       const std::vector<std::string> &keys) {
+std::vector<std::string> hostile_lines(std::mt19937_64 &rng, const std::vector<std::string> &keys) {
   std::vector<std::string> lines;
   const int count = 1 + pick(rng, 8);
   for (int i = 0; i < count; ++i) {
@@ -87,7 +95,7 @@ std::vector<std::string> hostile_lines(std::mt19937_64 &rng,
     }
     std::string key;
     if (kind == 1) {  // now and then one of the host's own lines, which it may refuse
-      static const char *const host_keys[] = {"STATUS", "POS", "HEADING", "RPOS",
+      static const char *const host_keys[] = {"STATUS", "POS",  "HEADING", "RPOS",
                                               "RVEL",   "AROT", "VROT",    "PRPLEVEL"};
       key = host_keys[pick(rng, 8)];
     } else if (kind < 4 || keys.empty()) {
@@ -99,8 +107,9 @@ std::vector<std::string> hostile_lines(std::mt19937_64 &rng,
         for (char &ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     }
     std::string line = key;
-    const int values = pick(rng, 4);
-    for (int v = 0; v < values; ++v) line += " " + hostile_value(rng);
+    const int values = pick(rng, 3) == 0 ? 3 : pick(rng, 4);
+    for (int v = 0; v < values; ++v)  // often a plain state first, as the lines have
+      line += " " + (v == 0 && pick(rng, 2) ? std::to_string(pick(rng, 5)) : hostile_value(rng));
     lines.push_back(line);
   }
   return lines;

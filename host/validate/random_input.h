@@ -22,9 +22,11 @@ struct FramePlan {
   std::vector<KeyEvent> keys;
 };
 
-// Random frames: about one in three with a key event (any scan code, main keys more often;
-// with and without either Shift and Control), a change of time acceleration now and then.
-std::vector<FramePlan> plan_frames(std::mt19937_64 &rng, int frames, double max_warp = 100);
+// Random frames: about one in three with a key event (any scan code, main keys more often and
+// the `favoured` ones most; with and without either Shift and Control), a change of time
+// acceleration up to `max_warp` now and then.
+std::vector<FramePlan> plan_frames(std::mt19937_64 &rng, int frames,
+                                   const std::vector<DWORD> &favoured, double max_warp = 100);
 
 // Applies a frame's events to the world's first vessel, then steps 0.1 s.
 void play(host::World &world, const FramePlan &frame);

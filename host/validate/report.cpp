@@ -45,12 +45,9 @@ std::string findings_json(const std::vector<Finding> &findings, const Settings &
   nlohmann::json &list = doc["results"] = nlohmann::json::array();
   for (const Finding &f : findings) {
     const Outcome &o = f.outcome;
-    nlohmann::json r = {{"class", f.target->class_name},
-                        {"module", f.target->module},
-                        {"check", f.check->id},
-                        {"result", status_name(o.status)},
-                        {"seconds", o.seconds},
-                        {"notes", o.notes}};
+    nlohmann::json r = {{"class", f.target->class_name}, {"module", f.target->module},
+                        {"check", f.check->id},          {"result", status_name(o.status)},
+                        {"seconds", o.seconds},          {"notes", o.notes}};
     if (!o.reason.empty()) r["reason"] = o.reason;
     if (!o.advice.empty()) r["advice"] = o.advice;
     if (o.status == Status::Crashed) {

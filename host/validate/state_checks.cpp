@@ -66,9 +66,9 @@ bool agree(const std::string &a, const std::string &b) {
     if (wa[i] == wb[i]) continue;
     double x, y;
     if (!parse(wa[i], x) || !parse(wb[i], y)) return false;
-    double unit = std::pow(10.0, -std::min(decimals(wa[i]), decimals(wb[i])));
-    if (!(std::fabs(x - y) <= 10.01 * unit + 1e-7 * std::fmax(scale, 1.0)))
-      return false;
+    int places = std::min(decimals(wa[i]), decimals(wb[i]));
+    double unit = places > 0 ? std::pow(10.0, -places) : 0;  // integers (states) exactly
+    if (!(std::fabs(x - y) <= 10.01 * unit + 1e-7 * std::fmax(scale, 1.0))) return false;
   }
   return true;
 }
@@ -98,8 +98,8 @@ std::string roster(const World &world) {
 std::vector<std::string> start_lines(std::mt19937_64 &rng, std::uint64_t seed) {
   if (seed % 2 == 0) {
     const double r = 6771000, v = std::sqrt(3.986004e14 / r);
-    return {"STATUS Orbiting Earth", "RPOS " + num(r) + " 0 0", "RVEL 0 0 " + num(v),
-            "AROT 0 0 0", "VROT 0 0 0"};
+    return {"STATUS Orbiting Earth", "RPOS " + num(r) + " 0 0", "RVEL 0 0 " + num(v), "AROT 0 0 0",
+            "VROT 0 0 0"};
   }
   // In thousandths of a degree, which the host writes back exactly.
   auto degrees = [&](int lo, int hi) {
@@ -113,12 +113,13 @@ std::vector<std::string> start_lines(std::mt19937_64 &rng, std::uint64_t seed) {
 }  // namespace
 
 Outcome check_state_round_trip(Context &c) {
+  const std::vector<DWORD> keys = consumed_keys(c);
   const int frames = 60 * c.settings.strictness;
   for (std::uint64_t seed : c.seeds()) {
     c.announce(seed);
     std::mt19937_64 rng(seed);
     std::vector<std::string> lines = start_lines(rng, seed);
-    std::vector<FramePlan> plan = plan_frames(rng, frames);
+    std::vector<FramePlan> plan = plan_frames(rng, frames, keys);
     const int save_at = 1 + static_cast<int>(rng() % static_cast<unsigned>(frames - 1));
     const std::string where = " (seed " + std::to_string(seed) + ", saved after frame " +
                               std::to_string(save_at) + " of " + std::to_string(frames) + ")";
@@ -159,17 +160,19 @@ Outcome check_state_round_trip(Context &c) {
     continued->set_time_acceleration(warp_at_save);
     for (int f = save_at; f < frames; ++f) play(*continued, plan[static_cast<std::size_t>(f)]);
     if (uninterrupted_roster != roster(*continued))
-      return Outcome::failed("released craft lost or duplicated" + where + ": the run without a "
-                                 "save ends with " + uninterrupted_roster +
-                                 "; the continued run with " + roster(*continued),
+      return Outcome::failed("released craft lost or duplicated" + where +
+                                 ": the run without a "
+                                 "save ends with " +
+                                 uninterrupted_roster + "; the continued run with " +
+                                 roster(*continued),
                              "save whether the craft was released, and after loading neither "
                              "release it again nor forget that it was");
     std::string diff = disagreement(uninterrupted_end, continued->scenario_text());
     if (!diff.empty())
-      return Outcome::failed("the continued run differs from the uninterrupted one" + where +
-                                 ": " + diff,
-                             "save every value the vessel's behaviour depends on, and restore "
-                             "it whole in clbkLoadStateEx");
+      return Outcome::failed(
+          "the continued run differs from the uninterrupted one" + where + ": " + diff,
+          "save every value the vessel's behaviour depends on, and restore "
+          "it whole in clbkLoadStateEx");
     if (Outcome o = fail_on_diagnostics(*continued, "in the continued run" + where);
         o.status != Status::Passed)
       return o;
@@ -188,8 +191,8 @@ std::string non_finite_value(const Vessel &v) {
   auto bad3 = [&](VECTOR3 x) { return bad(x.x) || bad(x.y) || bad(x.z); };
   const host::Setup &s = v.setup;
   if (bad(s.size) || bad(s.empty_mass) || bad(s.cog_elev) || bad3(s.pmi) ||
-      bad3(s.cross_sections) || bad3(s.rot_drag) || bad(s.cw[0]) || bad(s.cw[1]) ||
-      bad(s.cw[2]) || bad(s.cw[3]))
+      bad3(s.cross_sections) || bad3(s.rot_drag) || bad(s.cw[0]) || bad(s.cw[1]) || bad(s.cw[2]) ||
+      bad(s.cw[3]))
     return "its set-up values";
   for (std::size_t i = 0; i < v.propellants.size(); ++i)
     if (bad(v.propellants[i].mass) || bad(v.propellants[i].max_mass))
@@ -229,6 +232,7 @@ bool reported(const World &world, const std::string &vessel, const std::string &
 }  // namespace
 
 Outcome check_garbage_state(Context &c) {
+  const std::vector<DWORD> favoured = consumed_keys(c);
   auto world = make_world(c, true);
   // The keys the class writes, which hostile lines then carry.
   std::vector<std::string> keys;
@@ -242,7 +246,7 @@ Outcome check_garbage_state(Context &c) {
   }
   int rejected = 0, trials = 0;
   std::size_t diagnosed = 0;
-  for (std::uint64_t seed : c.seeds(10)) {
+  for (std::uint64_t seed : c.seeds(20)) {
     c.announce(seed);
     std::mt19937_64 rng(seed);
     std::vector<std::string> lines = hostile_lines(rng, keys);
@@ -255,7 +259,7 @@ Outcome check_garbage_state(Context &c) {
       world->clear_diagnostics();
       continue;
     }
-    for (const FramePlan &p : plan_frames(rng, 20)) play(*world, p);
+    for (const FramePlan &p : plan_frames(rng, 20, favoured)) play(*world, p);
     for (Vessel *v : world->vessels()) {
       world->draw_hud(*v, 1280, 1024);
       world->save_vessel_lines(*v);
@@ -273,8 +277,7 @@ Outcome check_garbage_state(Context &c) {
         for (const host::Arg &a : call.args)
           if (has_non_finite(a) && !reported(*world, v->name, call.op))
             return Outcome::failed("the module called " + call.text() +
-                                       " and the host did not report the non-finite value" +
-                                       where,
+                                       " and the host did not report the non-finite value" + where,
                                    "the host must check what it is handed; the module should "
                                    "not pass on values it read unchecked");
       }

@@ -40,8 +40,8 @@ const std::vector<Check> &checks() {
       {"hud", "HUD drawn from 1x1 to 7680x4320: rows inside the screen, no invalid numbers",
        check_hud},
       {"zero_step", "a frame of length 0 changes nothing", check_zero_step},
-      {"time_acceleration",
-       "time acceleration from 1 to 100000 keeps every animation in its range", check_time_acceleration},
+      {"time_acceleration", "time acceleration from 1 to 100000 keeps every animation in its range",
+       check_time_acceleration},
       {"shift_keys", "a key with either Shift held is not consumed and changes nothing",
        check_shift_keys},
   };
@@ -129,7 +129,8 @@ Outcome read_report(const ChildEnd &end, const Settings &settings) {
   std::istringstream in(end.message);
   for (std::string line; std::getline(in, line);) {
     std::size_t sp = line.find(' ');
-    std::string field = line.substr(0, sp), text = sp == std::string::npos ? "" : unescape(line.substr(sp + 1));
+    std::string field = line.substr(0, sp),
+                text = sp == std::string::npos ? "" : unescape(line.substr(sp + 1));
     if (field == "seed") {
       o.has_seed = true;
       o.seed = std::strtoull(text.c_str(), nullptr, 10);
@@ -151,7 +152,8 @@ Outcome read_report(const ChildEnd &end, const Settings &settings) {
   crash.has_seed = o.has_seed;
   crash.seed = o.has_seed ? o.seed : settings.seed;
   if (end.timed_out)
-    crash.reason = "did not finish within " + std::to_string(static_cast<int>(settings.time_limit)) +
+    crash.reason = "did not finish within " +
+                   std::to_string(static_cast<int>(settings.time_limit)) +
                    " s (hung, or far too slow)";
   else if (end.signal)
     crash.reason = std::string("killed by signal ") + std::to_string(end.signal) + " (" +
@@ -177,8 +179,8 @@ std::vector<Finding> validate(const std::vector<Target> &targets, const Settings
     for (const Check &check : checks()) {
       if (!only.empty() && only != check.id) continue;
       auto start = std::chrono::steady_clock::now();
-      ChildEnd end = run_in_child(
-          [&](int fd) { run_child(check, target, settings, fd); }, settings.time_limit);
+      ChildEnd end = run_in_child([&](int fd) { run_child(check, target, settings, fd); },
+                                  settings.time_limit);
       Finding f{&target, &check, read_report(end, settings)};
       f.outcome.seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,8 +20,8 @@ struct Target {
 
 struct Settings {
   std::uint64_t seed = 1;
-  int strictness = 5;        // 1 to 10: how many seeds and frames the checks run
-  double time_limit = 120;   // seconds per check
+  int strictness = 5;       // 1 to 10: how many seeds and frames the checks run
+  double time_limit = 120;  // seconds per check
 };
 
 // What a check hands to its trials: the target, the settings, and the seed of the trial
