@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -19,7 +20,8 @@
 #define VK_ASAN 1
 #endif
 #ifdef VK_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator holds the heap; its interface header is not installed with gcc.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
