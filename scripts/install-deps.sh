@@ -14,6 +14,8 @@ packages=(
   libcli11-dev
   nlohmann-json3-dev
   chromium
+  clang-14
+  libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -19,7 +19,11 @@ class Validate : public vk::test::Command {
       ADD_FAILURE() << "no JSON in the output of validate " << args << ":\n" << r.output;
       return json::object();
     }
-    json doc = json::parse(r.output.substr(start), nullptr, false);
+    // Standard error follows (a crashed child's sanitizer report): the document ends at the
+    // first closing brace in the first column.
+    std::size_t end = r.output.find("\n}", start);
+    json doc = json::parse(r.output.substr(start, end == std::string::npos ? end : end + 2 - start),
+                           nullptr, false);
     if (doc.is_discarded()) ADD_FAILURE() << "unreadable JSON:\n" << r.output;
     return doc;
   }
@@ -102,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"no_resource", "setup", "failed", "has no propellant resource"},
         Fault{"forgetful", "state_round_trip", "failed", "FLAP"},
         Fault{"rerelease", "state_round_trip", "failed", "lost or duplicated"},
-        Fault{"crash_on_line", "garbage_state", "crashed", "signal"},
+        Fault{"crash_on_line", "garbage_state", "crashed", ""},  // a signal, or a sanitizer
         Fault{"hang_on_nan", "garbage_state", "crashed", "did not finish within 10 s"},
         Fault{"hud_outside", "hud", "failed", "outside the"},
         Fault{"step_without_time", "zero_step", "failed", "frames of length 0"},
