@@ -9,6 +9,7 @@
 #include "host/run/measure.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
+#include "host/run/summary.h"
 #include "host/run/timeline.h"
 #include "host/world/world.h"
 
@@ -21,7 +22,11 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   Timeline timeline(out);  // outlives the world that reports to it
   World world(options);
   timeline.attach(world);
-  world.on_event([&](const Event &e) { mission->event(e); });
+  Summary summary;
+  world.on_event([&](const Event &e) {
+    mission->event(e);
+    summary.event(world, e);
+  });
   std::filesystem::path script_file =
       world.find_file(std::filesystem::path("Scenarios") / entry.script());
   if (script_file.empty()) throw InputError(entry.script(), 0, "no such script file");
@@ -30,7 +35,10 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   fly(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
     mission->observe(world);
+    summary.observe(world);
   });
+  timeline.finish();
+  for (const Event &e : summary.report(world)) timeline.record(e);
   Report r = mission->report(world);
   if (!world.diagnostics().empty())
     r.check(false, format("%zu diagnostics, the first: %s", world.diagnostics().size(),

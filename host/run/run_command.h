@@ -17,8 +17,10 @@ struct RunPart {
   std::function<void(World &)> start;     // the scenario loaded, before the first frame
   std::function<void(World &)> boundary;  // at every frame boundary, the first and last included
   std::function<void(World &)> finish;    // after the last frame, with the run's other outputs
+  std::function<bool()> uses_stdout;      // its output is "-": the timeline goes to stderr
 };
 
 using AddRunPart = void (*)(CLI::App &run, std::vector<RunPart> &parts);
+void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts);
 
 }  // namespace vk::host

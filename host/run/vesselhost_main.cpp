@@ -11,7 +11,8 @@ namespace {
 
 using namespace vk::host;
 
-constexpr AddCommand kCommands[] = {add_run_command, add_demo_command, add_validate_command};
+constexpr AddCommand kCommands[] = {add_run_command, add_demo_command, add_list_command,
+                                    add_describe_command, add_validate_command};
 
 int usage_error(const CLI::App &app, const std::string &message) {
   std::string command = "vesselhost";
@@ -60,7 +61,7 @@ int main(int argc, char **argv) {
   }
   try {
     if (version) return print_version(stdout, cl, modules);
-    if (!cl.action) return usage_error(app, "a command is required (run or demo)");
+    if (!cl.action) return usage_error(app, "a command is required (run, demo, list or describe)");
     return cl.action();
   } catch (const std::exception &e) {
     std::fflush(stdout);
