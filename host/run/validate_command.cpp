@@ -64,12 +64,12 @@ void add_validate_command(CLI::App &app, CommandLine &cl) {
       ->type_name("N");
   cmd->add_option("--strictness", o->settings.strictness,
                   "How many seeds, cycles and frames each check\nruns, 1 to 10 (default 5)")
-      ->check(CLI::Range(1, 10))
+      ->check(CLI::Range(1, 10).description(""))
       ->type_name("1..10");
   std::vector<std::string> ids;
   for (const validate::Check &c : validate::checks()) ids.push_back(c.id);
   cmd->add_option("--only", o->only, "Run this check alone (see --list)")
-      ->check(CLI::IsMember(ids))
+      ->check(CLI::IsMember(ids).description(""))
       ->type_name("CHECK");
   cmd->add_option("--time-limit", o->settings.time_limit,
                   "Seconds a check may run before it is killed\nand reported crashed "
