@@ -14,6 +14,10 @@ packages=(
   libcli11-dev
   nlohmann-json3-dev
   chromium
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine64
+  fonts-wine
   clang-14
   libclang-rt-14-dev
 )
