@@ -56,6 +56,10 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
   auto fresh = std::make_unique<Vessel>();
   fresh->name = name;
   fresh->class_name = cls.class_name;
+  fresh->touchdown_limit = cls.number("MaxTouchdownSpeed", Vessel::kDefaultTouchdownLimit);
+  if (!(fresh->touchdown_limit > 0))
+    throw InputError(cls.path.string(), cls.find("MaxTouchdownSpeed")->line,
+                     "MaxTouchdownSpeed must be a positive speed in m/s");
   fresh->first_frame = clock.joining_frame();
   fresh->state.ref = default_ref();
   if (fresh->state.ref) fresh->state.rpos = {fresh->state.ref->radius + 1e6, 0, 0};
@@ -66,7 +70,12 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     v.object = v.module->ovcInit(v.handle(), options.flight_model);
     record(*this, v.journal, "ovcInit", options.flight_model);
   } else {
-    v.object = make_plain_vessel(v, cls, options.flight_model);
+    try {
+      v.object = make_plain_vessel(v, cls, options.flight_model);
+    } catch (...) {  // a class file it cannot be built from leaves no vessel
+      registry.remove_vessel(v);
+      throw;
+    }
   }
   v.callbacks = dynamic_cast<VESSEL2 *>(v.object);
   if (!v.object || v.object->GetHandle() != v.handle() || !v.callbacks) {
