@@ -113,6 +113,7 @@ const MissionRegistration kRegistration{{
          "moving from 0",
          "{\"t\":108.1,\"type\":\"stream\",\"vessel\":\"LPX4-B\",\"detail\":\"stream 0 off\"",
          "{\"t\":123.1,\"type\":\"liftoff\",\"vessel\":\"Rocket-A\"",
+         "\"type\":\"impact\",\"vessel\":\"Rocket-B\",\"detail\":\"struck Earth at ",
          "\"type\":\"light\",\"vessel\":\"LPX4-A\",\"detail\":\"light 2 on\"",
          "\"type\":\"light\",\"vessel\":\"LPX4-A\",\"detail\":\"light 2 off\""},
     .saved = {{"LPX4-B", "UMB 1 1.0000"},
