@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, first as released, then under the sanitizers, then
-# cross-built for Windows and run under Wine.
+# cross-built for Windows and run under Wine; then runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --workflow --preset default
 cmake --workflow --preset asan
 cmake --workflow --preset windows
+cmake --preset fuzz
+cmake --build --preset fuzz
+bash scripts/fuzz.sh 25

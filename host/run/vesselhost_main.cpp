@@ -11,8 +11,12 @@ namespace {
 
 using namespace vk::host;
 
-constexpr AddCommand kCommands[] = {add_run_command,      add_demo_command,    add_list_command,
-                                    add_describe_command, add_picture_command, add_export_command};
+constexpr AddCommand kCommands[] = {
+    add_run_command,      add_demo_command,    add_list_command,  add_describe_command,
+#ifndef _WIN32  // the validator runs each check in a forked child; pictures need Cairo
+    add_validate_command, add_picture_command, add_export_command
+#endif
+};
 
 int usage_error(const CLI::App &app, const std::string &message) {
   std::string command = "vesselhost";

@@ -11,6 +11,8 @@ namespace vk::test {
 
 class FlightTest : public WorldTest {
  protected:
+  // No world until a test makes one of its own systems: data/Config/Sol.cfg is never read.
+  void SetUp() override {}
   // A world over the build tree, the fixtures and the files here: the drag body's class file
   // and the test systems of Config/ (Earth: the Earth alone; Orbits: a star, a planet and a
   // nucleus; Air: still air of one density over a weightless body). An unknown system gives
