@@ -26,7 +26,11 @@ void add_demo_command(CLI::App &app, CommandLine &cl) {
       ->default_str("demo-output");
 #endif
   on_parsed(*demo, cl, [&cl, output, demo] {
+#ifndef _WIN32
     const bool wanted = demo->count("--output") > 0;
+#else
+    const bool wanted = false;
+#endif
     return run_demo(stdout, cl.world_options(),
                     wanted ? std::filesystem::path(output->empty() ? "demo-output" : *output)
                            : std::filesystem::path());
