@@ -215,15 +215,16 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       need = std::max({need, damping * dt / kMaxDampingPerStep, swing * dt / kMaxSwingPerStep});
     }
     if (std::isfinite(need))
-      substeps = std::clamp(static_cast<int>(std::ceil(need)), 1, kMaxSubsteps);
+      substeps = static_cast<int>(std::clamp(std::ceil(need), 1.0, double{kMaxSubsteps}));
   }
   if (turns && (length(s.vrot) > 0 || length(burn.torque) > 0)) {
     const VECTOR3 inertia = pmi * (0.5 * (burn.m0 + burn.m1));
     VECTOR3 alpha{burn.torque.x / inertia.x, burn.torque.y / inertia.y, burn.torque.z / inertia.z};
     double turn = (length(s.vrot) + length(alpha) * dt) * dt;
     if (std::isfinite(turn))
-      substeps = std::max(substeps, std::clamp(static_cast<int>(std::ceil(turn / kMaxTurnPerStep)),
-                                               1, kMaxTurnSubsteps));
+      // Clamped as a double: a huge turn does not fit an int.
+      substeps = std::max(substeps, static_cast<int>(std::clamp(std::ceil(turn / kMaxTurnPerStep),
+                                                                1.0, double{kMaxTurnSubsteps})));
   }
   const double h = dt / substeps;
 
