@@ -29,9 +29,9 @@ void add_run_command(CLI::App &app, CommandLine &cl);
 void add_demo_command(CLI::App &app, CommandLine &cl);
 void add_list_command(CLI::App &app, CommandLine &cl);
 void add_describe_command(CLI::App &app, CommandLine &cl);
+void add_validate_command(CLI::App &app, CommandLine &cl);
 void add_picture_command(CLI::App &app, CommandLine &cl);
 void add_export_command(CLI::App &app, CommandLine &cl);
-void add_validate_command(CLI::App &app, CommandLine &cl);
 
 // Sets what the command does once every option is parsed and checked: its exit status.
 void on_parsed(CLI::App &command, CommandLine &cl, std::function<int()> action);

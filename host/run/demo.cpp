@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#ifndef _WIN32
 #include "host/run/demo_output.h"
+#endif
 #include "host/run/measure.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
@@ -22,11 +24,21 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
                    const std::filesystem::path &output) {
   std::unique_ptr<Mission> mission = entry.make();
   Timeline timeline(out);  // outlives the world that reports to it
+#ifndef _WIN32
   std::unique_ptr<DemoOutput> files;
   if (!output.empty()) {
     files = std::make_unique<DemoOutput>(output, entry.name);
     timeline.write_events(files->events_file());
   }
+#else
+  struct NoOutput {
+    void event(const Event &) {}
+    void frame(World &) {}
+    void finish(World &, std::FILE *) {}
+  };
+  std::unique_ptr<NoOutput> files;  // pictures and scenes are native builds only
+  (void)output;
+#endif
   World world(options);
   timeline.attach(world);
   Summary summary;

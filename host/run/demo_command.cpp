@@ -17,14 +17,20 @@ void add_demo_command(CLI::App &app, CommandLine &cl) {
       "and listed.\n"
       "Exit status: 0 when every mission reached its end without a diagnostic, 1 otherwise.");
   auto output = std::make_shared<std::string>();
+#ifndef _WIN32  // pictures and scenes are native builds only
   demo->add_option("--output", *output,
                    "Write pictures, plots and glTF scenes to DIR\n(default when DIR is left out: "
                    "demo-output)")
       ->type_name("[DIR]")
       ->expected(0, 1)
       ->default_str("demo-output");
+#endif
   on_parsed(*demo, cl, [&cl, output, demo] {
+#ifndef _WIN32
     const bool wanted = demo->count("--output") > 0;
+#else
+    const bool wanted = false;
+#endif
     return run_demo(stdout, cl.world_options(),
                     wanted ? std::filesystem::path(output->empty() ? "demo-output" : *output)
                            : std::filesystem::path());
