@@ -1,16 +1,23 @@
 // The host's text mesh files: groups of vertices, in index order.
-#include <fstream>
 #include <sstream>
 
+#include "host/interface/files.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
 
 bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &groups,
                     std::string &error) {
-  std::ifstream in(file);
   std::string line;
   int n = 0;
+  std::istringstream in;
+  try {
+    in.str(read_input_file(file, "mesh file"));
+  } catch (const InputError &e) {
+    error = e.what();
+    groups.clear();
+    return false;
+  }
   long declared = -1;
   auto fail = [&](const std::string &why) {
     error = file.string() + ":" + std::to_string(n) + ": " + why;

@@ -3,8 +3,9 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
+#include "host/interface/files.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
@@ -64,7 +65,7 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   ClassFile cls;
   cls.path = file;
   cls.class_name = class_name;
-  std::ifstream in(file);
+  std::istringstream in(read_input_file(file, "class file"));
   std::string line;
   int n = 0;
   while (std::getline(in, line)) {

@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "host/interface/files.h"
 
 namespace vk::host {
 
@@ -169,11 +170,7 @@ Script parse_script(std::string_view text, const std::string &file) {
 }
 
 Script read_script(const std::filesystem::path &file) {
-  std::ifstream in(file);
-  if (!in) throw InputError(file.string(), 0, "cannot read the script file");
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_script(text.str(), file.string());
+  return parse_script(read_input_file(file, "script file"), file.string());
 }
 
 ScriptRunner::ScriptRunner(Script script, std::function<void(const Event &)> report)

@@ -1,8 +1,6 @@
 // Printing and writing the events of a run.
 #include "host/run/timeline.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -171,34 +169,12 @@ std::string event_text(const Event &e) {
 Timeline::Timeline(std::FILE *out, int hud_width, int hud_height)
     : out_(out), hud_width_(hud_width), hud_height_(hud_height) {}
 
-Timeline::~Timeline() {
-  if (events_.is_open()) {
-    events_.close();
-    std::error_code ec;
-    std::filesystem::remove(events_tmp_, ec);
-  }
-}
-
 void Timeline::write_events(const std::filesystem::path &file) {
-  if (file == "-") return void(events_out_ = stdout);
-  events_file_ = file;
-  events_tmp_ = file;
-  events_tmp_ += ".tmp-" + std::to_string(::getpid());
-  events_.open(events_tmp_, std::ios::binary | std::ios::trunc);
-  if (!events_) throw InputError(file.string(), 0, "cannot write the events file");
+  events_ = std::make_unique<OutputFile>(file, "events file");
 }
 
 void Timeline::commit() {
-  if (!events_.is_open()) return;
-  events_.flush();
-  bool ok = static_cast<bool>(events_);
-  events_.close();
-  std::error_code ec;
-  if (ok) std::filesystem::rename(events_tmp_, events_file_, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(events_tmp_, ec);
-    throw InputError(events_file_.string(), 0, "cannot write the events file");
-  }
+  if (events_) events_->commit();
 }
 
 void Timeline::attach(World &world) {
@@ -207,8 +183,7 @@ void Timeline::attach(World &world) {
 
 void Timeline::record(const Event &e, const std::vector<HudText> *rows) {
   if (out_) std::fprintf(out_, "%s\n", event_text(e).c_str());
-  if (events_.is_open()) events_ << event_json(e, rows) << '\n';
-  if (events_out_) std::fprintf(events_out_, "%s\n", event_json(e, rows).c_str());
+  if (events_) events_->write(event_json(e, rows) + '\n');
   for (auto &[type, n] : counts_)
     if (type == e.type) return void(++n);
   counts_.emplace_back(e.type, 1);

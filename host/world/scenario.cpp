@@ -1,12 +1,10 @@
 // Scenario files: the ships block handed to the vessels, the host's own vessel lines, and
 // writing a whole world back.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "host/interface/files.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
@@ -216,11 +214,7 @@ void World::load_scenario(const std::filesystem::path &file) {
     if (found.empty()) throw InputError(file.string(), 0, "no such scenario file");
     path = found;
   }
-  std::ifstream in(path);
-  if (!in) throw InputError(path.string(), 0, "cannot read the scenario file");
-  std::stringstream text;
-  text << in.rdbuf();
-  load_scenario_text(text.str(), path.string());
+  load_scenario_text(read_input_file(path, "scenario file"), path.string());
 }
 
 void World::load_scenario_text(const std::string &text, const std::string &file) {
@@ -375,26 +369,7 @@ std::string World::scenario_text() {
 }
 
 void World::save_scenario(const std::filesystem::path &file) {
-  std::string text = scenario_text();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw InputError(file.string(), 0, "cannot write the scenario file");
-    out << text;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(tmp);
-      throw InputError(file.string(), 0, "cannot write the scenario file");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    std::filesystem::remove(tmp);
-    throw InputError(file.string(), 0, "cannot write the scenario file: " + ec.message());
-  }
+  write_output_file(file, "scenario file", scenario_text());
 }
 
 }  // namespace vk::host

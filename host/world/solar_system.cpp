@@ -13,9 +13,9 @@
 // through its Pos, in the plane and sense of its Vel; Vel must be that orbit's velocity
 // (within 1 percent of the circular speed) so that the file reads as the body moves.
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "host/interface/files.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
@@ -23,7 +23,7 @@ namespace vk::host {
 void load_solar_system(World::Impl &w) {
   std::filesystem::path file = w.self->find_file("Config/" + w.options.system + ".cfg");
   if (file.empty()) return;  // an empty world: tests add their own bodies
-  std::ifstream in(file);
+  std::istringstream in(read_input_file(file, "solar-system file"));
   std::string line;
   int n = 0;
   int parent_line = 0, vel_line = 0;

@@ -20,7 +20,7 @@ World::Impl *current_impl() {
 }
 
 InputError::InputError(std::string file_, int line_, const std::string &message)
-    : std::runtime_error(file_ + ":" + std::to_string(line_) + ": " + message),
+    : std::runtime_error(file_ + (line_ > 0 ? ":" + std::to_string(line_) : "") + ": " + message),
       file(std::move(file_)),
       line(line_) {}
 
