@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
+#include "host/run/interrupt.h"
 #include "host/run/script.h"
 #include "host/run/timeline.h"
 #include "host/world/world.h"
@@ -443,11 +444,15 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   if (script_file.empty()) throw InputError(entry.script, 0, "no such script file");
   ScriptRunner runner(read_script(script_file), [&](const Event &e) { timeline.record(e); });
   world.load_scenario(entry.scenario);
-  fly(world, runner, runner.last_time(), 0.1, [&] {
+  FlightEnd how = fly(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
     mission->observe(world);
   });
   Report r = mission->report(world);
+  if (how != FlightEnd::Reached)
+    r.check(false, how == FlightEnd::Interrupted
+                       ? std::string("stopped by ") + signal_name(interrupt_signal())
+                       : "stopped at the frame limit");
   if (!world.diagnostics().empty())
     r.check(false, format("%zu diagnostics, the first: %s", world.diagnostics().size(),
                           world.diagnostics().front().text().c_str()));
@@ -472,8 +477,10 @@ int run_demo(std::FILE *out, const WorldOptions &options) {
     for (const auto &[done, text] : r.lines)
       std::fprintf(out, "   %s %s\n", done ? "+" : "!", text.c_str());
     if (r.ok) ++reached;
+    if (interrupt_signal()) break;
   }
   std::fprintf(out, "\n%d of %d missions reached their end\n", reached, count);
+  if (int sig = interrupt_signal()) return 128 + sig;
   return reached == count ? 0 : 1;
 }
 

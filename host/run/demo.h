@@ -8,7 +8,7 @@
 namespace vk::host {
 
 // Flies every mission, printing its timeline and what it achieved; 0 when every mission
-// reached its end without a diagnostic, 1 otherwise.
+// reached its end without a diagnostic, 1 otherwise, 128 + the signal when one stopped it.
 int run_demo(std::FILE *out, const WorldOptions &options = {});
 
 }  // namespace vk::host

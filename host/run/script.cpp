@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/interface/files.h"
+#include "host/run/interrupt.h"
 
 namespace vk::host {
 
@@ -56,6 +57,21 @@ std::string group_name(THGROUP_TYPE type) {
   return std::to_string(n);
 }
 
+std::string bound(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", x);
+  return buf;
+}
+
+// A line without its comment: "#" at the start or after a blank begins one, so that a file
+// name may hold a "#".
+std::string_view without_comment(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+      return line.substr(0, i);
+  return line;
+}
+
 std::string trim(std::string_view s) {
   std::size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string_view::npos) return "";
@@ -73,6 +89,9 @@ ScriptAction parse_line(const std::string &line, const std::string &file, int n)
   if (at != "at" || action.empty()) fail("expected \"at TIME ACTION ...\"");
   if (!finite_number(time, a.t) || a.t < 0)
     fail("time \"" + time + "\" is not a number of seconds from 0 on");
+  if (a.t > kMaxSimTime)
+    fail("time \"" + time + "\" lies beyond " + bound(kMaxSimTime) +
+         " s, the longest run the host flies");
   std::vector<std::string> args;
   for (std::string w; in >> w;) args.push_back(w);
   auto want = [&](std::size_t count, const char *form) {
@@ -90,6 +109,10 @@ ScriptAction parse_line(const std::string &line, const std::string &file, int n)
     a.kind = ScriptAction::Warp;
     if (!finite_number(args[0], a.value) || a.value <= 0)
       fail("time acceleration \"" + args[0] + "\" is not a positive number");
+    if (a.value < kMinWarp || a.value > kMaxWarp)
+      fail("time acceleration \"" + args[0] + "\" lies outside " + bound(kMinWarp) + " to " +
+           bound(kMaxWarp) +
+           ": a larger one outruns the flight model, a smaller one leaves the time standing");
   } else if (action == "focus") {
     want(1, "focus VESSEL");
     a.kind = ScriptAction::Focus;
@@ -163,8 +186,16 @@ Script parse_script(std::string_view text, const std::string &file) {
   std::istringstream in{std::string(text)};
   std::string raw;
   for (int n = 1; std::getline(in, raw); ++n) {
-    std::string line = trim(std::string_view(raw).substr(0, raw.find('#')));
-    if (!line.empty()) script.actions.push_back(parse_line(line, file, n));
+    std::string line = trim(without_comment(raw));
+    if (line.empty()) continue;
+    ScriptAction a = parse_line(line, file, n);
+    // Actions run in file order, so an earlier time after a later one would run late.
+    if (!script.actions.empty() && a.t < script.actions.back().t)
+      throw InputError(file, n,
+                       "time " + bound(a.t) + " s is earlier than that of line " +
+                           std::to_string(script.actions.back().line) + " (" +
+                           bound(script.actions.back().t) + " s); actions run in file order");
+    script.actions.push_back(std::move(a));
   }
   return script;
 }
@@ -241,13 +272,50 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
   }
 }
 
-void fly(World &world, ScriptRunner &runner, double until, double frame_length,
-         const std::function<void()> &boundary) {
-  for (;;) {
+namespace {
+
+bool finite(VECTOR3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The first vessel whose position, velocity, orientation or spin is not finite.
+const Vessel *unbounded_vessel(World &world) {
+  for (const Vessel *v : world.vessels()) {
+    const VesselState &s = v->state;
+    bool ok = finite(s.rpos) && finite(s.rvel) && finite(s.vrot) &&
+              std::isfinite(s.longitude + s.latitude + s.heading);
+    for (int c = 0; c < 3 && ok; ++c) ok = finite(s.orientation.column(c));
+    if (!ok) return v;
+  }
+  return nullptr;
+}
+
+std::string seconds(double t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g s", t);
+  return buf;
+}
+
+}  // namespace
+
+FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
+              const std::function<void()> &boundary, long max_frames) {
+  for (long frames = 0;; ++frames) {
     runner.run_due(world);
     if (boundary) boundary();
-    if (world.sim_time() >= until - 1e-9) return;
+    if (world.sim_time() >= until - 1e-9) return FlightEnd::Reached;
+    if (interrupt_signal()) return FlightEnd::Interrupted;
+    if (frames >= max_frames) return FlightEnd::MaxFrames;
+    double before = world.sim_time();
     world.step(frame_length);
+    if (!(world.sim_time() > before))
+      throw std::runtime_error("the frame at " + seconds(before) +
+                               " did not advance the simulation time: its step of " +
+                               seconds(frame_length * world.time_acceleration()) +
+                               " is below the time's resolution there");
+    if (const Vessel *v = unbounded_vessel(world))
+      throw std::runtime_error("the state of vessel \"" + v->name + "\" is no longer finite at " +
+                               seconds(world.sim_time()) + "; the run stops and saves nothing");
   }
 }
 

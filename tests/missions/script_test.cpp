@@ -22,9 +22,10 @@ TEST(ScriptLines, EachActionReadsItsArguments) {
       "at 32 thrust Rocket main 0.95\n"
       "at 33 thrust Probe 13 1\n"
       "at 34 thrust Rocket HOVER 0\n"
-      "at 40 save /tmp/a b.scn\n",
+      "at 40 save /tmp/a b.scn\n"
+      "at 41 save /tmp/run#2.scn   # a \"#\" inside a word is part of it\n",
       "s.script");
-  ASSERT_EQ(s.actions.size(), 9u);
+  ASSERT_EQ(s.actions.size(), 10u);
   const auto &a = s.actions;
   EXPECT_EQ(a[0].kind, ScriptAction::Key);
   EXPECT_EQ(a[0].line, 3);
@@ -48,6 +49,7 @@ TEST(ScriptLines, EachActionReadsItsArguments) {
   EXPECT_EQ(a[7].group, THGROUP_HOVER);
   EXPECT_EQ(a[8].kind, ScriptAction::Save);
   EXPECT_EQ(a[8].file, "/tmp/a b.scn");
+  EXPECT_EQ(a[9].file, "/tmp/run#2.scn");
 }
 
 TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
@@ -67,6 +69,10 @@ TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
       {"at 1 key Tavrin-B shift+", "unknown key"},
       {"at 1 warp 0", "not a positive number"},
       {"at 1 warp inf", "not a positive number"},
+      {"at 1 warp 1e308", "lies outside 0.001 to 1e+06"},
+      {"at 1 warp 1e-300", "lies outside 0.001 to 1e+06"},
+      {"at 1 warp 1e-320", "lies outside 0.001 to 1e+06"},
+      {"at 1e11 warp 2", "lies beyond 1e+10 s"},
       {"at 1 focus", "focus VESSEL"},
       {"at 1 thrust Rocket main", "thrust VESSEL GROUP LEVEL"},
       {"at 1 thrust Rocket sideways 1", "unknown thruster group"},
@@ -87,6 +93,19 @@ TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(ScriptLines, ATimeEarlierThanTheLineBeforeNamesBothLines) {
+  try {
+    parse_script("at 5 warp 2\n\nat 4.5 warp 1\n", "m.script");
+    ADD_FAILURE() << "no error";
+  } catch (const InputError &e) {
+    EXPECT_EQ(e.line, 3);
+    EXPECT_NE(std::string(e.what()).find("time 4.5 s is earlier than that of line 1 (5 s)"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(parse_script("at 5 warp 2\nat 5 warp 1\n", "m.script").actions.size(), 2u);
 }
 
 TEST(ScriptKeys, LettersMapToTheirScanCodes) {
@@ -139,8 +158,8 @@ class ScriptRun : public test::WorldTest {
 TEST_F(ScriptRun, ActionsRunInFileOrderAtTheFirstFrameThatReachesTheirTime) {
   fly_script(
       "at 0.25 warp 2\n"
-      "at 0.1 thrust F1 main 0.5\n"  // waits for the line before it
-      "at 1 key F1 J\n"              // frames of 0.2 s now: 0.3, 0.5, ... 1.1
+      "at 0.25 thrust F1 main 0.5\n"
+      "at 1 key F1 J\n"  // frames of 0.2 s now: 0.3, 0.5, ... 1.1
       "at 1.1 thrust F1 main 0\n",
       2);
   std::vector<std::pair<std::string, double>> seen;
