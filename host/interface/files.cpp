@@ -163,23 +163,26 @@ OutputFile::OutputFile(std::filesystem::path target, std::string what)
     return;
   }
   std::filesystem::path folder = real.parent_path();
+  // Only the user may read the temporary file until it takes the target's place.
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = folder / ("." + real.filename().string() + ".tmp-" + random_suffix());
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::filesystem::path temp =
+        folder / ("." + real.filename().string() + ".tmp-" + random_suffix());
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) temp_ = temp;
     if (fd_ < 0 && errno != EEXIST) fail("cannot write in its folder: " + error_text(errno));
   }
   if (fd_ < 0) fail("cannot create a temporary file in its folder");
   remember_temporary(temp_.string());
   if (exists) {
-    // The replaced file keeps its owner (where the user may give it) and its mode.
-    // A failed fchown leaves the new file the user's own, as an ordinary write would.
-    [[maybe_unused]] int owner_kept = ::fchown(fd_, st.st_uid, st.st_gid);
-    ::fchmod(fd_, st.st_mode & 07777);
+    mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    mode_ = 0666 & ~mask;
   }
+  replaces_ = exists;
   target_ = real;
 }
 
@@ -215,7 +218,11 @@ void OutputFile::flush() {
 void OutputFile::commit() {
   flush();
   if (straight_) return;
-  if (::fsync(fd_) != 0) fail(error_text(errno));
+  // The new file takes the old one's mode and owner.
+  if (replaces_ && ::fchown(fd_, owner_, group_) != 0) {
+    // Not the user's to give away: the file stays the user's own, as with any write.
+  }
+  if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) fail(error_text(errno));
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(error_text(errno));

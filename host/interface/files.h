@@ -42,7 +42,9 @@ class OutputFile {
   std::filesystem::path target_, temp_;
   std::string what_, buffer_;
   int fd_ = -1;
-  bool straight_ = false;  // written into the target itself
+  bool straight_ = false;                         // written into the target itself
+  bool replaces_ = false;                         // a regular file exists at the target
+  unsigned mode_ = 0600, owner_ = 0, group_ = 0;  // what the written file is given
 };
 
 // text as the whole of file.

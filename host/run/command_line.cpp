@@ -50,7 +50,7 @@ WorldOptions CommandLine::world_options() const {
 
 std::filesystem::path CommandLine::locate(const std::string &file) const {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(file, ec)) return file;
+  if (std::filesystem::exists(file, ec)) return file;
   std::vector<std::filesystem::path> search = world_options().roots;
   if (search.empty()) search = default_roots();
   for (const auto &root : search) {

@@ -20,7 +20,7 @@ struct CommandLine {
   std::function<int()> action;     // set by the command given, run once parsing succeeded
 
   WorldOptions world_options() const;
-  // A file as given, else under Scenarios/ of the installation.
+  // A file as given when it exists, else under Scenarios/ of the installation.
   std::filesystem::path locate(const std::string &file) const;
 };
 

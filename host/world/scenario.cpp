@@ -209,7 +209,7 @@ ScenarioReader *World::Impl::reader_swap(ScenarioReader *r) {
 void World::load_scenario(const std::filesystem::path &file) {
   std::filesystem::path path = file;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!std::filesystem::exists(path, ec)) {
     std::filesystem::path found = find_file("Scenarios" / file);
     if (found.empty()) throw InputError(file.string(), 0, "no such scenario file");
     path = found;
