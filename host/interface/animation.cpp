@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/world/world_impl.h"
+#include "host/physics/body.h"
+#include "host/world/vessel_record.h"
 
 namespace vk::host {
 
@@ -104,18 +105,6 @@ double Vessel::group_level(THGROUP_TYPE type) const {
     return sum / static_cast<double>(g.members.size());
   }
   return 0;
-}
-
-int Vessel::thruster_index(THRUSTER_HANDLE th) const {
-  for (int i = 0; i < static_cast<int>(thrusters.size()); ++i)
-    if (thrusters[i].handle == th) return i;
-  return -1;
-}
-
-int Vessel::propellant_index(PROPELLANT_HANDLE ph) const {
-  for (int i = 0; i < static_cast<int>(propellants.size()); ++i)
-    if (propellants[i].handle == ph) return i;
-  return -1;
 }
 
 }  // namespace vk::host

@@ -17,15 +17,15 @@ World::Impl *begin(const char *op, const A &...args) {
 
 // A vessel or body position, or nothing with a diagnostic.
 bool object_pos(World::Impl &w, OBJHANDLE h, const char *op, VECTOR3 &pos) {
-  if (Vessel *v = w.vessel(h)) {
+  if (Vessel *v = w.registry.vessel(h)) {
     pos = v->global_pos();
     return true;
   }
-  if (Body *b = w.body(h)) {
+  if (Body *b = w.registry.body(h)) {
     pos = b->pos;
     return true;
   }
-  w.diagnose(w.caller(), op, "unknown object handle");
+  w.diagnose(w.context.caller(), op, "unknown object handle");
   return false;
 }
 
@@ -36,39 +36,39 @@ OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSEL
                          status.vrot, status.fuel, status.status);
   if (!w) return nullptr;
   if (!name || !*name || !classname) {
-    w->diagnose(w->caller(), "oapiCreateVessel", "no name or class");
+    w->diagnose(w->context.caller(), "oapiCreateVessel", "no name or class");
     return nullptr;
   }
   try {
-    Vessel *v = w->self->create_vessel(name, classname, status);
+    Vessel *v = w->self.create_vessel(name, classname, status);
     return v ? v->handle() : nullptr;
   } catch (const InputError &e) {
-    w->diagnose(w->caller(), "oapiCreateVessel", e.what());
+    w->diagnose(w->context.caller(), "oapiCreateVessel", e.what());
     return nullptr;
   }
 }
 
 DWORD oapiGetVesselCount() {
   World::Impl *w = begin("oapiGetVesselCount");
-  return w ? static_cast<DWORD>(w->vessels.size()) : 0;
+  return w ? static_cast<DWORD>(w->registry.vessels().size()) : 0;
 }
 
 OBJHANDLE oapiGetVesselByIndex(DWORD index) {
   World::Impl *w = begin("oapiGetVesselByIndex", index);
   if (!w) return nullptr;
-  if (index >= w->vessels.size()) {
-    w->diagnose(w->caller(), "oapiGetVesselByIndex", "no vessel " + std::to_string(index));
+  if (index >= w->registry.vessels().size()) {
+    w->diagnose(w->context.caller(), "oapiGetVesselByIndex", "no vessel " + std::to_string(index));
     return nullptr;
   }
-  return w->vessels[index]->handle();
+  return w->registry.vessels()[index]->handle();
 }
 
 void oapiGetEngineStatus(OBJHANDLE hVessel, ENGINESTATUS *es) {
   World::Impl *w = begin("oapiGetEngineStatus", hVessel);
   if (!w || !es) return;
   *es = ENGINESTATUS{};
-  Vessel *v = w->vessel(hVessel);
-  if (!v) return w->diagnose(w->caller(), "oapiGetEngineStatus", "unknown vessel handle");
+  Vessel *v = w->registry.vessel(hVessel);
+  if (!v) return w->diagnose(w->context.caller(), "oapiGetEngineStatus", "unknown vessel handle");
   es->main = v->group_level(THGROUP_MAIN) - v->group_level(THGROUP_RETRO);
   es->hover = v->group_level(THGROUP_HOVER);
 }
@@ -76,19 +76,16 @@ void oapiGetEngineStatus(OBJHANDLE hVessel, ENGINESTATUS *es) {
 OBJHANDLE oapiGetObjectByName(const char *name) {
   World::Impl *w = begin("oapiGetObjectByName", name);
   if (!w || !name) return nullptr;
-  for (auto &v : w->vessels)
-    if (v->name == name) return v->handle();
-  for (auto &b : w->bodies)
-    if (b->name == name) return b->handle();
+  if (Vessel *v = w->registry.find_vessel(name)) return v->handle();
+  if (Body *b = w->registry.find_body(name)) return b->handle();
   return nullptr;
 }
 
 OBJHANDLE oapiGetGbodyByName(const char *name) {
   World::Impl *w = begin("oapiGetGbodyByName", name);
   if (!w || !name) return nullptr;
-  for (auto &b : w->bodies)
-    if (b->name == name) return b->handle();
-  return nullptr;
+  Body *b = w->registry.find_body(name);
+  return b ? b->handle() : nullptr;
 }
 
 void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos) {
@@ -111,9 +108,9 @@ void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3 *pos) {
 bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line) {
   World::Impl *w = begin("oapiReadScenario_nextline");
   if (!w) return false;
-  ScenarioReader *r = w->reader;
+  ScenarioReader *r = w->context.reader();
   if (!r || reinterpret_cast<FILEHANDLE>(r) != scn) {
-    w->diagnose(w->caller(), "oapiReadScenario_nextline", "not reading a scenario block");
+    w->diagnose(w->context.caller(), "oapiReadScenario_nextline", "not reading a scenario block");
     return false;
   }
   if (r->next >= r->lines.size()) return false;
@@ -121,15 +118,15 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line) {
   r->current = r->lines[r->next].second;
   ++r->next;
   line = r->current.data();
-  if (w->options.journal) caller_journal(*w).add({"line", {r->current}, w->simt});
+  record(*w, caller_journal(*w), "line", r->current);
   return true;
 }
 
 namespace {
 ScenarioWriter *writer_for(World::Impl &w, FILEHANDLE scn, const char *op) {
-  ScenarioWriter *wr = w.writer;
+  ScenarioWriter *wr = w.context.writer();
   if (!wr || reinterpret_cast<FILEHANDLE>(wr) != scn) {
-    w.diagnose(w.caller(), op, "not writing a scenario block");
+    w.diagnose(w.context.caller(), op, "not writing a scenario block");
     return nullptr;
   }
   return wr;
@@ -142,7 +139,7 @@ void oapiWriteScenario_string(FILEHANDLE scn, const char *item, const char *stri
   if (ScenarioWriter *wr = writer_for(*w, scn, "oapiWriteScenario_string")) {
     if (!item || !*item || std::strpbrk(item, " \t\r\n") ||
         (string && std::strpbrk(string, "\r\n")))
-      return w->diagnose(w->caller(), "oapiWriteScenario_string",
+      return w->diagnose(w->context.caller(), "oapiWriteScenario_string",
                          "a key must be one word and a value one line");
     wr->lines.push_back(std::string(item) + " " + (string ? string : ""));
   }
@@ -153,27 +150,27 @@ void oapiWriteScenario_int(FILEHANDLE scn, const char *item, int i) {
   if (!w) return;
   if (ScenarioWriter *wr = writer_for(*w, scn, "oapiWriteScenario_int")) {
     if (!item || !*item || std::strpbrk(item, " \t\r\n"))
-      return w->diagnose(w->caller(), "oapiWriteScenario_int", "a key must be one word");
+      return w->diagnose(w->context.caller(), "oapiWriteScenario_int", "a key must be one word");
     wr->lines.push_back(std::string(item) + " " + std::to_string(i));
   }
 }
 
 double oapiGetSimTime() {
   World::Impl *w = begin("oapiGetSimTime");
-  return w ? w->simt : 0.0;
+  return w ? w->clock.simt : 0.0;
 }
 
 double oapiGetTimeAcceleration() {
   World::Impl *w = begin("oapiGetTimeAcceleration");
-  return w ? w->warp : 1.0;
+  return w ? w->clock.warp : 1.0;
 }
 
 double oapiGetPlanetCurrentRotation(OBJHANDLE hPlanet) {
   World::Impl *w = begin("oapiGetPlanetCurrentRotation", hPlanet);
   if (!w) return 0.0;
-  Body *b = w->body(hPlanet);
+  Body *b = w->registry.body(hPlanet);
   if (!b) {
-    w->diagnose(w->caller(), "oapiGetPlanetCurrentRotation", "unknown body handle");
+    w->diagnose(w->context.caller(), "oapiGetPlanetCurrentRotation", "unknown body handle");
     return 0.0;
   }
   return b->rotation;
@@ -182,14 +179,14 @@ double oapiGetPlanetCurrentRotation(OBJHANDLE hPlanet) {
 bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude, double *radius) {
   World::Impl *w = begin("oapiGetEquPos", hVessel);
   if (!w) return false;
-  Vessel *v = w->vessel(hVessel);
+  Vessel *v = w->registry.vessel(hVessel);
   if (!v) {
-    w->diagnose(w->caller(), "oapiGetEquPos", "unknown vessel handle");
+    w->diagnose(w->context.caller(), "oapiGetEquPos", "unknown vessel handle");
     return false;
   }
   if (!v->state.ref) return false;
   double lon, lat, rad;
-  w->equatorial(*v, lon, lat, rad);
+  equatorial(*v, lon, lat, rad);
   if (longitude) *longitude = lon;
   if (latitude) *latitude = lat;
   if (radius) *radius = rad;
@@ -199,13 +196,13 @@ bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude, doubl
 bool oapiGetHeading(OBJHANDLE hVessel, double *heading) {
   World::Impl *w = begin("oapiGetHeading", hVessel);
   if (!w) return false;
-  Vessel *v = w->vessel(hVessel);
+  Vessel *v = w->registry.vessel(hVessel);
   if (!v) {
-    w->diagnose(w->caller(), "oapiGetHeading", "unknown vessel handle");
+    w->diagnose(w->context.caller(), "oapiGetHeading", "unknown vessel handle");
     return false;
   }
   if (!v->state.ref) return false;
-  if (heading) *heading = w->heading(*v);
+  if (heading) *heading = vk::host::heading(*v);
   return true;
 }
 
@@ -214,12 +211,13 @@ extern "C" {
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
   World::Impl *w = begin("SetTextColor", color);
   if (!w) return 0;
-  if (!w->canvas || reinterpret_cast<HDC>(w->canvas) != hdc) {
-    w->diagnose(w->caller(), "SetTextColor", "unknown device context");
+  HudCanvas *canvas = w->context.canvas();
+  if (!canvas || reinterpret_cast<HDC>(canvas) != hdc) {
+    w->diagnose(w->context.caller(), "SetTextColor", "unknown device context");
     return 0;
   }
-  COLORREF old = w->canvas->colour;
-  w->canvas->colour = color;
+  COLORREF old = canvas->colour;
+  canvas->colour = color;
   return old;
 }
 
@@ -228,15 +226,16 @@ bool TextOutA(HDC hdc, int x, int y, const char *text, int len) {
   if (!w) return false;
   std::string s = text && len > 0 ? std::string(text, static_cast<std::size_t>(len)) : "";
   record(*w, caller_journal(*w), "TextOutA", x, y, s, len);
-  if (!w->canvas || reinterpret_cast<HDC>(w->canvas) != hdc) {
-    w->diagnose(w->caller(), "TextOutA", "unknown device context");
+  HudCanvas *canvas = w->context.canvas();
+  if (!canvas || reinterpret_cast<HDC>(canvas) != hdc) {
+    w->diagnose(w->context.caller(), "TextOutA", "unknown device context");
     return false;
   }
   if (len < 0 || (len > 0 && !text)) {
-    w->diagnose(w->caller(), "TextOutA", "invalid text length");
+    w->diagnose(w->context.caller(), "TextOutA", "invalid text length");
     return false;
   }
-  w->canvas->texts.push_back({x, y, s, w->canvas->colour});
+  canvas->texts.push_back({x, y, s, canvas->colour});
   return true;
 }
 

@@ -13,7 +13,7 @@ World::Impl &W() {
 
 // Propellant or thruster of this vessel behind a handle, or -1 with a diagnostic.
 int owned(Vessel *v, const void *h, HandleEntry::Kind kind, const char *op) {
-  const HandleEntry *e = W().lookup(h, kind);
+  const HandleEntry *e = W().registry.lookup(h, kind);
   if (!e || e->vessel != v) {
     W().diagnose(v, op,
                  std::string(kind == HandleEntry::Propellant ? "propellant" : "thruster") +
@@ -99,7 +99,7 @@ void VESSEL::SetCOG_elev(double h) const {
   ENTER("SetCOG_elev", h);
   if (!finite(W(), v, "SetCOG_elev", h)) return;
   v->setup.cog_elev = h;
-  if (v->state.landed && v->state.ref) W().refresh_landed(*v);
+  if (v->state.landed && v->state.ref) refresh_landed(*v);
 }
 
 void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {
@@ -173,7 +173,7 @@ UINT VESSEL::AddMesh(const char *meshname, const VECTOR3 *ofs) const {
   if (!safe_mesh_name(mesh.name)) {
     W().diagnose(v, "AddMesh", "invalid mesh name \"" + mesh.name + "\"");
   } else {
-    std::filesystem::path file = W().self->find_file("Meshes/" + mesh.name + ".msh");
+    std::filesystem::path file = W().self.find_file("Meshes/" + mesh.name + ".msh");
     std::string error;
     if (file.empty())
       W().diagnose(v, "AddMesh", "mesh file \"Meshes/" + mesh.name + ".msh\" not found");
@@ -205,8 +205,8 @@ bool VESSEL::DelMesh(UINT idx, bool retain_anim) const {
   Mesh &m = v->meshes[idx];
   if (m.deleted) return false;  // already gone: legitimate, nothing changes
   m.deleted = true;
-  W().emit("mesh_removed", v, "mesh " + std::to_string(idx) + " \"" + m.name + "\" removed",
-           {{"mesh", std::to_string(idx)}, {"name", m.name}});
+  W().events.emit("mesh_removed", v, "mesh " + std::to_string(idx) + " \"" + m.name + "\" removed",
+                  {{"mesh", std::to_string(idx)}, {"name", m.name}});
   return true;
 }
 
@@ -216,7 +216,7 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
     W().diagnose(v, "CreateAnimation", "initial state outside 0 to 1");
     initial_state = std::isfinite(initial_state) ? (initial_state < 0 ? 0 : 1) : 0;
   }
-  v->animations.push_back({initial_state, initial_state, {}});
+  v->animations.push_back({initial_state, initial_state, {}, initial_state, false});
   return static_cast<UINT>(v->animations.size() - 1);
 }
 
@@ -242,7 +242,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
   }
   int parent_index = -1;
   if (parent) {
-    const HandleEntry *e = w.lookup(parent, HandleEntry::Component);
+    const HandleEntry *e = w.registry.lookup(parent, HandleEntry::Component);
     if (!e || e->vessel != v) {
       w.diagnose(v, op, "parent component was not given out to this vessel");
       return nullptr;
@@ -282,11 +282,11 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
   }
   c.parent = parent_index;
   int index = static_cast<int>(v->components.size());
-  c.handle = w.new_handle<ANIMATIONCOMPONENT_HANDLE>(HandleEntry::Component, v, index);
+  c.handle = w.registry.new_handle<ANIMATIONCOMPONENT_HANDLE>(HandleEntry::Component, *v, index);
   v->components.push_back(c);
   v->animations[anim].components.push_back(index);
   // During the class set-up the meshes may still be added; they are checked at its end.
-  if (!(w.phase() == Phase::ClassSetup && w.caller() == v))
+  if (!(w.context.phase() == Phase::ClassSetup && w.context.caller() == v))
     w.check_component(*v, v->components.back());
   return c.handle;
 }
@@ -321,8 +321,8 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
   p.max_mass = maxmass;
   p.mass = mass;
   p.efficiency = efficiency;
-  p.handle = W().new_handle<PROPELLANT_HANDLE>(HandleEntry::Propellant, v,
-                                               static_cast<int>(v->propellants.size()));
+  p.handle = W().registry.new_handle<PROPELLANT_HANDLE>(HandleEntry::Propellant, *v,
+                                                        static_cast<int>(v->propellants.size()));
   v->propellants.push_back(p);
   return p.handle;
 }
@@ -360,8 +360,8 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, d
   t.p_ref = p_ref;
   if (length(dir) == 0) W().diagnose(v, "CreateThruster", "thrust direction is zero");
   if (maxth0 < 0) W().diagnose(v, "CreateThruster", "maximum thrust is negative");
-  t.handle = W().new_handle<THRUSTER_HANDLE>(HandleEntry::Thruster, v,
-                                             static_cast<int>(v->thrusters.size()));
+  t.handle = W().registry.new_handle<THRUSTER_HANDLE>(HandleEntry::Thruster, *v,
+                                                      static_cast<int>(v->thrusters.size()));
   v->thrusters.push_back(t);
   return t.handle;
 }
@@ -378,12 +378,9 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
     int t = owned(v, th[i], HandleEntry::Thruster, "CreateThrusterGroup");
     if (t >= 0) g.members.push_back(t);
   }
-  if (W().options.journal) {  // the members as handed over, for tests of the group lists
-    Call &c = const_cast<Call &>(v->journal.all().back());
-    for (int t : g.members) c.args.emplace_back(std::int64_t{t});
-  }
-  g.handle = W().new_handle<THGROUP_HANDLE>(HandleEntry::ThrusterGroup, v,
-                                            static_cast<int>(v->groups.size()));
+  for (int t : g.members) record_more(W(), v->journal, t);  // the members as handed over
+  g.handle = W().registry.new_handle<THGROUP_HANDLE>(HandleEntry::ThrusterGroup, *v,
+                                                     static_cast<int>(v->groups.size()));
   v->groups.push_back(g);
   return g.handle;
 }
@@ -413,15 +410,14 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) const {
 // ---------------------------------------------------------------- streams and lights
 
 namespace {
-PSTREAM_HANDLE add_stream(Vessel *v, Stream s, const char *op, PARTICLESTREAMSPEC *pss) {
+PSTREAM_HANDLE add_stream(Vessel *v, Stream s, PARTICLESTREAMSPEC *pss) {
   if (pss) {
     s.has_spec = true;
     s.spec = *pss;
     s.record = pss;
   }
-  (void)op;
-  s.handle =
-      W().new_handle<PSTREAM_HANDLE>(HandleEntry::Stream, v, static_cast<int>(v->streams.size()));
+  s.handle = W().registry.new_handle<PSTREAM_HANDLE>(HandleEntry::Stream, *v,
+                                                     static_cast<int>(v->streams.size()));
   v->streams.push_back(s);
   return s.handle;
 }
@@ -432,7 +428,7 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, PARTICLESTREAMSPEC *
   Stream s;
   s.thruster = owned(v, th, HandleEntry::Thruster, "AddExhaustStream");
   if (s.thruster < 0) return nullptr;
-  return add_stream(v, s, "AddExhaustStream", pss);
+  return add_stream(v, s, pss);
 }
 
 PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3 &pos,
@@ -443,14 +439,14 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3 &pos,
   if (s.thruster < 0) return nullptr;
   s.has_pos = true;
   s.pos = pos;
-  return add_stream(v, s, "AddExhaustStream", pss);
+  return add_stream(v, s, pss);
 }
 
 PSTREAM_HANDLE VESSEL::AddReentryStream(PARTICLESTREAMSPEC *pss) const {
   ENTER_OR(nullptr, "AddReentryStream", static_cast<const void *>(pss));
   Stream s;
   s.kind = Stream::Reentry;
-  return add_stream(v, s, "AddReentryStream", pss);
+  return add_stream(v, s, pss);
 }
 
 LightEmitter *VESSEL::AddSpotLight(const VECTOR3 &pos, const VECTOR3 &dir, double range,
@@ -458,11 +454,9 @@ LightEmitter *VESSEL::AddSpotLight(const VECTOR3 &pos, const VECTOR3 &dir, doubl
                                    double penumbra, const COLOUR4 &diffuse, const COLOUR4 &specular,
                                    const COLOUR4 &ambient) const {
   ENTER_OR(nullptr, "AddSpotLight", pos, dir, range, att0, att1, att2, umbra, penumbra);
-  auto light = std::make_unique<HostLight>();
-  light->vessel = v;
-  light->index = static_cast<int>(v->lights.size());
+  HostLight &light = W().registry.add_light(*v, static_cast<int>(v->lights.size()));
   SpotLight s;
-  s.emitter = light.get();
+  s.emitter = &light;
   s.pos = pos;
   s.dir = dir;
   s.range = range;
@@ -476,16 +470,14 @@ LightEmitter *VESSEL::AddSpotLight(const VECTOR3 &pos, const VECTOR3 &dir, doubl
   s.ambient = ambient;
   s.active = true;
   v->lights.push_back(s);
-  W().lights.push_back(std::move(light));
-  return W().lights.back().get();
+  return &light;
 }
 
 namespace {
 HostLight *live_light(const LightEmitter *l, const char *op) {
   World::Impl *w = current_impl();
   if (!w) return nullptr;
-  for (auto &h : w->lights)
-    if (h.get() == l) return h.get();
+  if (HostLight *h = w->registry.light(l)) return h;
   w->diagnose(nullptr, op, "unknown light emitter");
   return nullptr;
 }
@@ -497,8 +489,9 @@ void LightEmitter::Activate(bool active) {
   record(W(), l->vessel->journal, "LightEmitter::Activate", l->index, active);
   SpotLight &s = l->vessel->lights[l->index];
   if (s.active != active)
-    W().emit("light", l->vessel, "light " + std::to_string(l->index) + (active ? " on" : " off"),
-             {{"light", std::to_string(l->index)}, {"active", active ? "true" : "false"}});
+    W().events.emit("light", l->vessel,
+                    "light " + std::to_string(l->index) + (active ? " on" : " off"),
+                    {{"light", std::to_string(l->index)}, {"active", active ? "true" : "false"}});
   s.active = active;
 }
 
@@ -513,7 +506,6 @@ bool LightEmitter::IsActive() const {
 
 void VESSEL::GetStatus(VESSELSTATUS &status) const {
   ENTER("GetStatus");
-  World::Impl &w = W();
   status = VESSELSTATUS{};
   status.rpos = v->state.rpos;
   status.rvel = v->state.rvel;
@@ -526,7 +518,6 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
   status.rbody = v->state.ref ? v->state.ref->handle() : nullptr;
   status.status = v->state.landed ? 1 : 0;
   if (v->state.landed) status.vdata[0] = {v->state.longitude, v->state.latitude, v->state.heading};
-  (void)w;
 }
 
 void VESSEL::DefSetStateEx(const void *status) const {
@@ -535,15 +526,8 @@ void VESSEL::DefSetStateEx(const void *status) const {
   const auto *rec = static_cast<const StateRecordV2 *>(status);
   if (rec->version != 2)
     return W().diagnose(v, "DefSetStateEx", "state record version " + std::to_string(rec->version));
-  if (W().options.journal) {  // the record's contents, for tests
-    Call &c = const_cast<Call &>(v->journal.all().back());
-    c.args.emplace_back(std::int64_t{rec->status});
-    c.args.emplace_back(static_cast<const void *>(rec->rbody));
-    c.args.emplace_back(rec->surf_lng);
-    c.args.emplace_back(rec->surf_lat);
-    c.args.emplace_back(rec->surf_hdg);
-    c.args.emplace_back(std::int64_t{rec->flag});
-  }
+  record_more(W(), v->journal, rec->status, static_cast<const void *>(rec->rbody), rec->surf_lng,
+              rec->surf_lat, rec->surf_hdg, rec->flag);  // the record's contents
   W().apply_state_record(*v, *rec);
 }
 
@@ -602,7 +586,7 @@ void VESSEL::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const {
 void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
   ENTER("ParseScenarioLineEx", line ? line : "");
   World::Impl &w = W();
-  ScenarioReader *r = w.reader;
+  ScenarioReader *r = w.context.reader();
   if (!r || r->vessel != v)
     return w.diagnose(v, "ParseScenarioLineEx", "not reading this vessel's scenario block");
   if (!line) return w.diagnose(v, "ParseScenarioLineEx", "no line");
@@ -621,11 +605,12 @@ void VESSEL2::clbkClassSetup(FILEHANDLE) {}
 
 void VESSEL2::clbkSaveState(FILEHANDLE scn) {
   World::Impl *w = current_impl();
-  Vessel *v = w ? w->vessel(GetHandle()) : nullptr;
+  Vessel *v = w ? w->registry.vessel(GetHandle()) : nullptr;
   if (!v) return;
-  if (!w->writer || reinterpret_cast<FILEHANDLE>(w->writer) != scn || w->writer->vessel != v)
+  ScenarioWriter *writer = w->context.writer();
+  if (!writer || reinterpret_cast<FILEHANDLE>(writer) != scn || writer->vessel != v)
     return w->diagnose(v, "VESSEL2::clbkSaveState", "not writing this vessel's scenario block");
-  w->write_host_lines(*v, *w->writer);
+  write_host_lines(*v, *writer);
 }
 
 void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void *status) {

@@ -1,5 +1,6 @@
-// How each interface operation enters the host: find the world and the vessel, journal the
-// call when journaling is on, and check what the module handed over.
+// How calls cross between the host and a module, in both directions: an interface operation
+// finds the world and its vessel and is journaled; a callback runs with the callback context
+// pushed for it and is journaled. This is the one place that journals, when journaling is on.
 #pragma once
 
 #include <cmath>
@@ -28,9 +29,33 @@ Arg to_arg(const T &x) {
   }
 }
 
+// Journals op(args) in j.
 template <class... A>
-void record(World::Impl &w, Journal &j, const char *op, const A &...args) {
-  if (w.options.journal) j.add({op, {to_arg(args)...}, w.simt});
+void record(const World::Impl &w, Journal &j, const char *op, const A &...args) {
+  if (w.options.journal) j.add({op, {to_arg(args)...}, w.clock.simt});
+}
+
+// Adds args to the call journaled last in j (what a record handed over holds).
+template <class... A>
+void record_more(const World::Impl &w, Journal &j, const A &...args) {
+  if (!w.options.journal || j.all().empty()) return;
+  j.extend_last({to_arg(args)...});
+}
+
+// The journal of the vessel whose callback is running, or the world's.
+inline Journal &caller_journal(World::Impl &w) {
+  return w.context.caller() ? w.context.caller()->journal : w.journal;
+}
+
+// Runs one of a vessel's callbacks, journaled as op(args): body(callbacks) with the context
+// pushed for it (and the tools it may use).
+template <class Fn, class... A>
+void run_callback(World::Impl &w, Vessel &v, Phase phase, CallbackContext::Tools tools,
+                  const char *op, Fn &&body, const A &...args) {
+  if (!v.callbacks) return;
+  CallbackContext::Scope scope(w.context, v, phase, tools);
+  record(w, v.journal, op, args...);
+  body(*v.callbacks);
 }
 
 // The vessel behind a handle, with the call journaled; null (and a diagnostic) if the
@@ -39,18 +64,13 @@ template <class... A>
 Vessel *enter(OBJHANDLE h, const char *op, const A &...args) {
   World::Impl *w = current_impl();
   if (!w) return nullptr;
-  Vessel *v = w->vessel(h);
+  Vessel *v = w->registry.vessel(h);
   if (!v) {
     w->diagnose(nullptr, op, "unknown vessel handle");
     return nullptr;
   }
   record(*w, v->journal, op, args...);
   return v;
-}
-
-// The journal of the vessel whose callback is running, or the world's.
-inline Journal &caller_journal(World::Impl &w) {
-  return w.caller() ? w.caller()->journal : w.journal;
 }
 
 inline bool finite(World::Impl &w, const Vessel *v, const char *op, double x) {

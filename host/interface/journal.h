@@ -31,6 +31,9 @@ struct Call {
 class Journal {
  public:
   void add(Call call) { calls_.push_back(std::move(call)); }
+  void extend_last(std::vector<Arg> more) {  // arguments the last call's record held
+    calls_.back().args.insert(calls_.back().args.end(), more.begin(), more.end());
+  }
   void clear() { calls_.clear(); }
   const std::vector<Call> &all() const { return calls_; }
   std::size_t count(std::string_view op) const;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/interface/call.h"
 #include "host/interface/files.h"
-#include "host/world/world_impl.h"
 
 namespace vk::host {
 
@@ -57,8 +57,8 @@ std::string ClassFile::value(const std::string &key) const {
 ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   if (!safe_relative(class_name))
     throw InputError("<class " + class_name + ">", 0, "invalid class name \"" + class_name + "\"");
-  std::filesystem::path file = self->find_file("Config/" + class_name + ".cfg");
-  if (file.empty()) file = self->find_file("Config/Vessels/" + class_name + ".cfg");
+  std::filesystem::path file = self.find_file("Config/" + class_name + ".cfg");
+  if (file.empty()) file = self.find_file("Config/Vessels/" + class_name + ".cfg");
   if (file.empty())
     throw InputError("<class " + class_name + ">", 0,
                      "unknown vessel class \"" + class_name + "\" (no class file)");
@@ -83,9 +83,8 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
 }
 
 Module *World::Impl::load_module(const std::string &name) {
-  for (auto &m : modules)
-    if (m->name == name) return m.get();
-  std::filesystem::path path = self->find_file("Modules/" + name + ".so");
+  if (Module *m = registry.find_module(name)) return m;
+  std::filesystem::path path = self.find_file("Modules/" + name + ".so");
   if (path.empty())
     throw InputError("<module " + name + ">", 0, "module \"" + name + "\" not found in Modules/");
   auto m = std::make_unique<Module>();
@@ -104,19 +103,18 @@ Module *World::Impl::load_module(const std::string &name) {
     throw InputError(path.string(), 0,
                      "not a vessel module (needs ovcInit, ovcExit, ModuleDate, GetModuleVersion)");
   }
-  if (options.journal) journal.add({"load", {name}, simt});
-  modules.push_back(std::move(m));
-  return modules.back().get();
+  record(*this, journal, "load", name);
+  return &registry.add_module(std::move(m));
 }
 
 void World::Impl::unload_modules() {
-  while (!modules.empty()) {
-    Module &m = *modules.back();
-    if (options.journal) journal.add({"unload", {m.name}, simt});
+  while (!registry.modules().empty()) {
+    Module &m = *registry.modules().back();
+    record(*this, journal, "unload", m.name);
     loading = &m;  // the library glue may look up its exit function at detach
     dlclose(m.library);
     loading = nullptr;
-    modules.pop_back();
+    registry.pop_module();
   }
 }
 
@@ -129,7 +127,7 @@ Module *module_of(HINSTANCE h) {
   World::Impl *w = current_impl();
   if (!w) return nullptr;
   if (w->loading && (!w->loading->instance || w->loading->instance == h)) return w->loading;
-  for (auto &m : w->modules)
+  for (auto &m : w->registry.modules())
     if (m->instance == h) return m.get();
   return nullptr;
 }
@@ -144,16 +142,14 @@ void InitLib(HINSTANCE hModule) {
     m->instance = hModule;
     ++m->init_lib_calls;
   }
-  if (w->options.journal)
-    w->journal.add({"InitLib", {static_cast<const void *>(hModule)}, w->simt});
+  record(*w, w->journal, "InitLib", static_cast<const void *>(hModule));
 }
 
 FARPROC GetProcAddress(HINSTANCE hModule, const char *name) {
   World::Impl *w = current_impl();
-  if (w && w->options.journal)
-    w->journal.add({"GetProcAddress",
-                    {static_cast<const void *>(hModule), std::string(name ? name : "")},
-                    w->simt});
+  if (w)
+    record(*w, w->journal, "GetProcAddress", static_cast<const void *>(hModule),
+           std::string(name ? name : ""));
   if (!hModule || !name) return nullptr;
   if (Module *m = module_of(hModule)) m->proc_lookups.emplace_back(name);
   Dl_info info{};
@@ -173,7 +169,7 @@ int Date2Int(const char *date) {
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   if (World::Impl *w = current_impl()) {
     ++w->date2int_calls;
-    if (w->options.journal) w->journal.add({"Date2Int", {std::string(date ? date : "")}, w->simt});
+    record(*w, w->journal, "Date2Int", std::string(date ? date : ""));
   }
   if (!date) return 0;
   char mon[4] = {};

@@ -61,8 +61,8 @@ class PlainVessel : public VESSEL2 {
 
 }  // namespace
 
-VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls) {
-  return new PlainVessel(v.handle(), current_impl()->options.flight_model, cls);
+VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls, int flight_model) {
+  return new PlainVessel(v.handle(), flight_model, cls);
 }
 
 }  // namespace vk::host

@@ -142,7 +142,7 @@ VECTOR3 aerodynamic_force(World::Impl &w, Vessel &v, double rho, VECTOR3 airspee
 VECTOR3 gravity(const World::Impl &w, int ref, VECTOR3 r, const std::vector<BodyMotion> &bm) {
   VECTOR3 a{0, 0, 0};
   for (std::size_t k = 0; k < bm.size(); ++k) {
-    const Body &b = *w.bodies[k];
+    const Body &b = *w.registry.bodies()[k];
     VECTOR3 d = static_cast<int>(k) == ref ? -r
                 : ref >= 0                 ? (bm[k].pos - bm[ref].pos) - r
                                            : bm[k].pos - r;
@@ -313,7 +313,7 @@ std::optional<Contact> fly(World::Impl &w, Vessel &v, const Drive &drive, FrameB
     std::optional<Contact> contact;
     double first = 2;
     for (std::size_t k = 0; k < before.size(); ++k) {
-      Body &b = *w.bodies[k];
+      Body &b = *w.registry.bodies()[k];
       std::optional<double> f = entry_fraction(before[k], after[k], contact_radius(v, b));
       if (!f || *f >= first) continue;
       first = *f;

@@ -44,16 +44,11 @@ double circular_speed_error(const Body &body, const Body &parent) {
   return speed > 0 ? length(body.vel - parent.vel - circular) / speed : 1;
 }
 
-int World::Impl::body_index(const Body *b) const {
-  for (std::size_t i = 0; i < bodies.size(); ++i)
-    if (bodies[i].get() == b) return static_cast<int>(i);
-  return -1;
-}
-
 void World::Impl::bodies_at(double simt_at, std::vector<BodyMotion> &out) const {
   // The bodies keep the calendar's time, so a scenario saved and read again (its date then
   // being the new world's start) finds them where they were.
-  const double t = simt_at + (options.start_mjd - kEpochMjd) * 86400.0;
+  const double t = simt_at + (clock.start_mjd - kEpochMjd) * 86400.0;
+  const auto &bodies = registry.bodies();
   const std::size_t n = bodies.size();
   out.assign(n, BodyMotion{});
   // 0: not yet placed, 1: being placed (a parent loop ends here), 2: placed.
@@ -89,9 +84,9 @@ void World::Impl::bodies_at(double simt_at, std::vector<BodyMotion> &out) const 
 
 void World::Impl::update_bodies() {
   std::vector<BodyMotion> now;
-  bodies_at(simt, now);
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    Body &b = *bodies[i];
+  bodies_at(clock.simt, now);
+  for (std::size_t i = 0; i < registry.bodies().size(); ++i) {
+    Body &b = *registry.bodies()[i];
     b.rotation = now[i].rotation;
     b.pos = now[i].pos;
     b.vel = now[i].vel;

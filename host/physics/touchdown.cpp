@@ -48,7 +48,7 @@ void choose_reference(World::Impl &w, Vessel &v, const std::vector<BodyMotion> &
     VECTOR3 offset = i == ref   ? s.rpos
                      : ref >= 0 ? s.rpos + (now[ref].pos - now[k].pos)
                                 : s.rpos - now[k].pos;
-    double altitude = length(offset) - w.bodies[k]->radius;
+    double altitude = length(offset) - w.registry.bodies()[k]->radius;
     if (altitude < best_altitude || (altitude == best_altitude && i == ref)) {
       best = i;
       best_altitude = altitude;
@@ -57,7 +57,7 @@ void choose_reference(World::Impl &w, Vessel &v, const std::vector<BodyMotion> &
   }
   if (best < 0 || best == ref) return;
   VECTOR3 vel = ref >= 0 ? s.rvel + now[ref].vel : s.rvel;
-  s.ref = w.bodies[best].get();
+  s.ref = w.registry.bodies()[best].get();
   s.rpos = best_offset;
   s.rvel = vel - now[best].vel;
 }
@@ -80,7 +80,7 @@ void land(World::Impl &w, Vessel &v, const Contact &c, FrameBodies &bodies) {
   v.state.ref = &b;
   v.state.rpos = p;
   v.state.orientation = c.orientation;
-  w.set_landed(v, b, lon, lat, w.heading(v));
+  set_landed(v, b, lon, lat, heading(v));
 }
 
 }  // namespace vk::host

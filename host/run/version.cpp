@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "host/world/world_impl.h"
+#include "host/world/world.h"
 
 namespace vk::host {
 
@@ -25,7 +25,7 @@ int print_version(std::FILE *out, const CommandLine &cl, bool modules) {
   int status = 0;
   for (const std::string &name : names) {
     try {
-      const Module &m = *world.impl().load_module(name);
+      const Module &m = world.load_module(name);
       std::fprintf(out, "%-16s %-12s version %d  %s\n", m.name.c_str(), m.ModuleDate(),
                    m.GetModuleVersion(), m.path.c_str());
     } catch (const std::exception &e) {

@@ -27,7 +27,7 @@ double wrap_pi(double a) {
 }
 }  // namespace
 
-void World::Impl::set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
+void set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
   v.state.ref = &b;
   v.state.landed = true;
   v.state.longitude = lon;
@@ -37,7 +37,7 @@ void World::Impl::set_landed(Vessel &v, Body &b, double lon, double lat, double 
   refresh_landed(v);
 }
 
-void World::Impl::refresh_landed(Vessel &v) {
+void refresh_landed(Vessel &v) {
   const Body &b = *v.state.ref;
   SurfaceAxes ax = surface_axes(v.state.longitude, v.state.latitude, b.rotation);
   double r = b.radius + v.setup.cog_elev;
@@ -49,8 +49,8 @@ void World::Impl::refresh_landed(Vessel &v) {
   v.state.orientation = Mat3::columns(right, ax.up, forward);
 }
 
-void World::Impl::set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel,
-                             const Mat3 &orientation, VECTOR3 vrot) {
+void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,
+                VECTOR3 vrot) {
   v.state.ref = ref;
   v.state.landed = false;
   v.state.rpos = rpos;
@@ -59,7 +59,7 @@ void World::Impl::set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel,
   v.state.vrot = vrot;
 }
 
-void World::Impl::equatorial(const Vessel &v, double &lon, double &lat, double &rad) const {
+void equatorial(const Vessel &v, double &lon, double &lat, double &rad) {
   const VECTOR3 p = v.state.rpos;
   rad = length(p);
   double rotation = v.state.ref ? v.state.ref->rotation : 0;
@@ -67,7 +67,7 @@ void World::Impl::equatorial(const Vessel &v, double &lon, double &lat, double &
   lon = wrap_pi(std::atan2(p.z, p.x) - rotation);
 }
 
-double World::Impl::heading(const Vessel &v) const {
+double heading(const Vessel &v) {
   double lon, lat, rad;
   equatorial(v, lon, lat, rad);
   SurfaceAxes ax = surface_axes(lon, lat, v.state.ref ? v.state.ref->rotation : 0);
@@ -77,7 +77,7 @@ double World::Impl::heading(const Vessel &v) const {
 }
 
 void World::Impl::apply_status(Vessel &v, const VESSELSTATUS &vs) {
-  Body *ref = body(vs.rbody);
+  Body *ref = registry.body(vs.rbody);
   if (vs.rbody && !ref) diagnose(&v, "oapiCreateVessel", "unknown reference body handle");
   if (!ref) ref = v.state.ref;
   if (vs.status == 1 && ref) {
@@ -102,7 +102,7 @@ void World::Impl::apply_status(Vessel &v, const VESSELSTATUS &vs) {
 }
 
 void World::Impl::apply_state_record(Vessel &v, const StateRecordV2 &rec) {
-  Body *ref = body(rec.rbody);
+  Body *ref = registry.body(rec.rbody);
   if (!ref) {
     diagnose(&v, "DefSetStateEx", "unknown reference body handle");
     return;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/interface/call.h"
 #include "host/interface/files.h"
-#include "host/world/world_impl.h"
 
 namespace vk::host {
 
@@ -63,7 +63,7 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
       error = "expected \"STATUS Landed BODY\" or \"STATUS Orbiting BODY\"";
       return false;
     }
-    Body *b = self->find_body(name);
+    Body *b = registry.find_body(name);
     if (!b) {
       error = "unknown body \"" + name + "\"";
       return false;
@@ -139,12 +139,9 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   reader.vessel = &v;
   for (const auto &[n, text] : lines) reader.lines.emplace_back(n, trim(text));
   ParsedState parsed;
-  ScenarioReader *outer = reader_swap(&reader);
-  run_callback(v, Phase::LoadState, [&](VESSEL2 &o) {
-    if (options.journal) v.journal.add({"clbkLoadStateEx", {}, simt});
+  run_callback(*this, v, Phase::LoadState, {.reader = &reader}, "clbkLoadStateEx", [&](VESSEL2 &o) {
     o.clbkLoadStateEx(reinterpret_cast<FILEHANDLE>(&reader), &parsed);
   });
-  reader_swap(outer);
   if (!reader.error.empty()) throw InputError(file, reader.error_line, reader.error);
   if (parsed.has_status) {
     if (parsed.landed)
@@ -158,7 +155,7 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   v.unknown_lines = parsed.unknown;
 }
 
-void World::Impl::write_host_lines(Vessel &v, ScenarioWriter &w) {
+void write_host_lines(const Vessel &v, ScenarioWriter &w) {
   const VesselState &s = v.state;
   if (s.ref) {
     w.lines.push_back(std::string("STATUS ") + (s.landed ? "Landed " : "Orbiting ") + s.ref->name);
@@ -188,20 +185,9 @@ void World::Impl::write_host_lines(Vessel &v, ScenarioWriter &w) {
 std::vector<std::string> World::Impl::save_lines(Vessel &v) {
   ScenarioWriter w;
   w.vessel = &v;
-  ScenarioWriter *outer = writer;
-  writer = &w;
-  run_callback(v, Phase::SaveState, [&](VESSEL2 &o) {
-    if (options.journal) v.journal.add({"clbkSaveState", {}, simt});
-    o.clbkSaveState(reinterpret_cast<FILEHANDLE>(&w));
-  });
-  writer = outer;
+  run_callback(*this, v, Phase::SaveState, {.writer = &w}, "clbkSaveState",
+               [&](VESSEL2 &o) { o.clbkSaveState(reinterpret_cast<FILEHANDLE>(&w)); });
   return w.lines;
-}
-
-ScenarioReader *World::Impl::reader_swap(ScenarioReader *r) {
-  ScenarioReader *old = reader;
-  reader = r;
-  return old;
 }
 
 // ---------------------------------------------------------------- whole files
@@ -268,7 +254,7 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           std::string mjd;
           if (!starts_with_word(rest, "MJD", mjd) || !numbers(mjd, &value, 1))
             throw InputError(file, n, "expected \"Date MJD number\"");
-          w.options.start_mjd = value - w.simt / 86400.0;
+          w.clock.start_mjd = value - w.clock.simt / 86400.0;
           w.update_bodies();
         } else {
           throw InputError(file, n, "unknown environment line \"" + line + "\"");
@@ -359,7 +345,7 @@ std::string World::scenario_text() {
          "\nEND_ENVIRONMENT\n\n";
   if (w.focus) out += "BEGIN_FOCUS\n  Ship " + w.focus->name + "\nEND_FOCUS\n\n";
   out += "BEGIN_SHIPS\n";
-  for (auto &v : w.vessels) {
+  for (auto &v : w.registry.vessels()) {
     out += v->name + ":" + v->class_name + "\n";
     for (const auto &l : w.save_lines(*v)) out += "  " + l + "\n";
     out += "END\n";

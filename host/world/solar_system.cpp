@@ -21,7 +21,7 @@
 namespace vk::host {
 
 void load_solar_system(World::Impl &w) {
-  std::filesystem::path file = w.self->find_file("Config/" + w.options.system + ".cfg");
+  std::filesystem::path file = w.self.find_file("Config/" + w.options.system + ".cfg");
   if (file.empty()) return;  // an empty world: tests add their own bodies
   std::istringstream in(read_input_file(file, "solar-system file"));
   std::string line;
@@ -31,7 +31,7 @@ void load_solar_system(World::Impl &w) {
   auto fail = [&](const std::string &why) { throw InputError(file.string(), n, why); };
   auto orbit = [&](Body &b, int parent_at, int vel_at) {
     const Body *parent = nullptr;
-    for (auto &other : w.bodies)
+    for (auto &other : w.registry.bodies())
       if (other->name == b.parent) parent = other.get();
     if (!parent)
       throw InputError(file.string(), parent_at,
@@ -55,15 +55,14 @@ void load_solar_system(World::Impl &w) {
       if (body) fail("BODY inside a body block");
       body = std::make_unique<Body>();
       if (!(words >> body->name)) fail("expected \"BODY name\"");
-      for (auto &b : w.bodies)
-        if (b->name == body->name) fail("body \"" + body->name + "\" defined twice");
+      if (w.registry.find_body(body->name)) fail("body \"" + body->name + "\" defined twice");
       continue;
     }
     if (!body) fail("\"" + key + "\" outside a body block");
     if (key == "END") {
       if (body->radius <= 0 || body->mass <= 0) fail("body needs a positive Mass and Radius");
       if (!body->parent.empty()) orbit(*body, parent_line, vel_line);
-      w.bodies.push_back(std::move(body));
+      w.registry.add_body(std::move(body));
       parent_line = vel_line = 0;
       continue;
     }

@@ -94,8 +94,6 @@ struct Stream {
   bool flowing = false;                        // as last reported
 };
 
-struct Light;  // defined by the host; LightEmitter subclass
-
 struct SpotLight {
   LightEmitter *emitter = nullptr;
   VECTOR3 pos, dir;
@@ -121,6 +119,8 @@ struct Animation {
   double initial_state = 0;
   double state = 0;
   std::vector<int> components;
+  double reported_state = 0;     // as last reported in events
+  bool reported_moving = false;  // whether it moved in the last reported frame
 };
 
 // Where the vessel is. Positions relative to the reference body, in global axes.
@@ -138,8 +138,9 @@ class Vessel {
  public:
   std::string name;
   std::string class_name;
-  Module *module = nullptr;  // null for a module-less class
-  VESSEL *object = nullptr;  // the module's object
+  Module *module = nullptr;      // null for a module-less class
+  VESSEL *object = nullptr;      // the module's object
+  VESSEL2 *callbacks = nullptr;  // the same object, as the class whose callbacks the host calls
   bool from_scenario = false;
   long first_frame = 0;  // the frame from which it is stepped
 
@@ -156,7 +157,9 @@ class Vessel {
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 
-  OBJHANDLE handle() const { return reinterpret_cast<OBJHANDLE>(const_cast<Vessel *>(this)); }
+  OBJHANDLE id = nullptr;  // given out by the world's registry
+
+  OBJHANDLE handle() const { return id; }
   double mass() const;         // empty mass plus all propellant
   VECTOR3 global_pos() const;  // the reference body's position plus rpos
   VECTOR3 global_vel() const;
@@ -166,8 +169,6 @@ class Vessel {
   Affine group_transform(UINT mesh, UINT group) const;
   // Level of a thruster group type (mean of its members), 0 when there is none.
   double group_level(THGROUP_TYPE type) const;
-  int thruster_index(THRUSTER_HANDLE th) const;  // -1 if not this vessel's
-  int propellant_index(PROPELLANT_HANDLE ph) const;
 };
 
 }  // namespace vk::host

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/world/world_impl.h"
+#include "host/interface/call.h"
 
 namespace vk::host {
 
@@ -16,7 +16,7 @@ World *current_world = nullptr;
 }
 
 World::Impl *current_impl() {
-  return current_world ? &current_world->impl() : nullptr;
+  return current_world ? current_world->impl_.get() : nullptr;
 }
 
 InputError::InputError(std::string file_, int line_, const std::string &message)
@@ -24,79 +24,13 @@ InputError::InputError(std::string file_, int line_, const std::string &message)
       file(std::move(file_)),
       line(line_) {}
 
-std::string number(double value) {
-  char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, value);
-    if (std::strtod(buf, nullptr) == value) break;
-  }
-  // Prefer plain decimals over exponents for the magnitudes of a solar system.
-  if (std::strchr(buf, 'e') && std::fabs(value) >= 1e-4 && std::fabs(value) < 1e17) {
-    char plain[64];
-    for (int decimals = 0; decimals <= 17; ++decimals) {
-      std::snprintf(plain, sizeof plain, "%.*f", decimals, value);
-      if (std::strtod(plain, nullptr) == value) return plain;
-    }
-  }
-  return buf;
-}
-
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  if (std::strcmp(buf, "-0") == 0 || (buf[0] == '-' && std::strtod(buf, nullptr) == 0))
-    return buf + 1;  // no negative zero in files
-  return buf;
-}
-
-// ---------------------------------------------------------------- Impl helpers
-
-void World::Impl::diagnose(const Vessel *v, const std::string &op, const std::string &message) {
-  diagnostics.push_back({v ? v->name : std::string(), op, message});
-  if (!listeners.empty())
-    emit("diagnostic", v, op + ": " + message, {{"op", op}, {"message", message}});
-}
-
-void World::Impl::emit(const std::string &type, const Vessel *v, const std::string &detail,
-                       std::vector<std::pair<std::string, std::string>> fields) {
-  if (listeners.empty()) return;
-  Event e{simt, type, v ? v->name : std::string(), detail, std::move(fields)};
-  for (auto &l : listeners) l(e);
-}
-
-const HandleEntry *World::Impl::lookup(const void *h, HandleEntry::Kind kind) const {
-  auto it = handles.find(reinterpret_cast<std::uintptr_t>(h));
-  if (it == handles.end() || it->second.kind != kind) return nullptr;
-  return &it->second;
-}
-
-Body *World::Impl::body(OBJHANDLE h) const {
-  for (auto &b : bodies)
-    if (b->handle() == h) return b.get();
-  return nullptr;
-}
-
-Vessel *World::Impl::vessel(OBJHANDLE h) const {
-  if (!h || !live_vessels.count(h)) return nullptr;
-  return reinterpret_cast<Vessel *>(h);
+World::Impl::Impl(World &self_, WorldOptions options_) : self(self_), options(std::move(options_)) {
+  clock.start_mjd = options.start_mjd;
 }
 
 Body *World::Impl::default_ref() const {
-  for (auto &b : bodies)
-    if (b->name == "Earth") return b.get();
-  return bodies.empty() ? nullptr : bodies.front().get();
-}
-
-VESSEL2 *World::Impl::object2(Vessel &v) {
-  return dynamic_cast<VESSEL2 *>(v.object);
-}
-
-void World::Impl::run_callback(Vessel &v, Phase phase, const std::function<void(VESSEL2 &)> &body) {
-  VESSEL2 *o = object2(v);
-  if (!o) return;
-  calls.emplace_back(&v, phase);
-  body(*o);
-  calls.pop_back();
+  if (Body *earth = registry.find_body("Earth")) return earth;
+  return registry.bodies().empty() ? nullptr : registry.bodies().front().get();
 }
 
 // ---------------------------------------------------------------- lifetime
@@ -117,40 +51,35 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
                      "invalid vessel name \"" + name +
                          "\" (empty, with ':' or control characters, "
                          "or with blanks at its ends)");
-  auto record = std::make_unique<Vessel>();
-  Vessel &v = *record;
-  v.name = name;
-  v.class_name = cls.class_name;
-  v.first_frame = in_frame ? frame + 1 : frame;
-  v.state.ref = default_ref();
-  if (v.state.ref) v.state.rpos = {v.state.ref->radius + 1e6, 0, 0};
-  v.module = cls.module.empty() ? nullptr : load_module(cls.module);
-  live_vessels.insert(v.handle());
-  vessels.push_back(std::move(record));
-  last_animation_states.emplace_back();
+  Module *module = cls.module.empty() ? nullptr : load_module(cls.module);
+  auto fresh = std::make_unique<Vessel>();
+  fresh->name = name;
+  fresh->class_name = cls.class_name;
+  fresh->first_frame = clock.joining_frame();
+  fresh->state.ref = default_ref();
+  if (fresh->state.ref) fresh->state.rpos = {fresh->state.ref->radius + 1e6, 0, 0};
+  fresh->module = module;
+  Vessel &v = registry.add_vessel(std::move(fresh));
 
   if (v.module) {
     v.object = v.module->ovcInit(v.handle(), options.flight_model);
-    if (options.journal) v.journal.add({"ovcInit", {std::int64_t{options.flight_model}}, simt});
+    record(*this, v.journal, "ovcInit", options.flight_model);
   } else {
-    v.object = make_plain_vessel(v, cls);
+    v.object = make_plain_vessel(v, cls, options.flight_model);
   }
-  if (!v.object || v.object->GetHandle() != v.handle() || !object2(v)) {
+  v.callbacks = dynamic_cast<VESSEL2 *>(v.object);
+  if (!v.object || v.object->GetHandle() != v.handle() || !v.callbacks) {
     std::string why = !v.object ? "ovcInit returned no vessel"
                                 : "the vessel object does not derive from VESSEL2 for this handle";
     if (v.object && v.module) v.module->ovcExit(v.object);
-    v.object = nullptr;
-    live_vessels.erase(v.handle());
-    vessels.pop_back();
-    last_animation_states.pop_back();
+    registry.remove_vessel(v);
     throw InputError(cls.path.string(), 0, why);
   }
-  run_callback(v, Phase::ClassSetup, [&](VESSEL2 &o) {
-    if (options.journal) v.journal.add({"clbkClassSetup", {}, simt});
+  run_callback(*this, v, Phase::ClassSetup, {}, "clbkClassSetup", [&](VESSEL2 &o) {
     o.clbkClassSetup(reinterpret_cast<FILEHANDLE>(const_cast<ClassFile *>(&cls)));
   });
   for (const AnimationComponent &c : v.components) check_component(v, c);
-  emit("created", &v, "created (" + v.class_name + ")", {{"class", v.class_name}});
+  events.emit("created", &v, "created (" + v.class_name + ")", {{"class", v.class_name}});
   return v;
 }
 
@@ -168,47 +97,36 @@ void World::Impl::check_component(Vessel &v, const AnimationComponent &c) {
 
 void World::Impl::after_creation(Vessel &v) {
   if (!focus && v.setup.focus_enabled) focus = &v;
-  run_callback(v, Phase::AfterCreation, [&](VESSEL2 &o) {
-    if (options.journal) v.journal.add({"clbkAfterCreation", {}, simt});
-    o.clbkAfterCreation();
-  });
-}
-
-void World::Impl::forget_handles(Vessel &v) {
-  for (auto it = handles.begin(); it != handles.end();)
-    it = it->second.vessel == &v ? handles.erase(it) : std::next(it);
-  lights.erase(std::remove_if(lights.begin(), lights.end(),
-                              [&](const std::unique_ptr<HostLight> &l) { return l->vessel == &v; }),
-               lights.end());
+  run_callback(*this, v, Phase::AfterCreation, {}, "clbkAfterCreation",
+               [&](VESSEL2 &o) { o.clbkAfterCreation(); });
 }
 
 void World::Impl::destroy(Vessel &v) {
   if (v.object) {
-    if (options.journal) v.journal.add({"ovcExit", {}, simt});
+    record(*this, v.journal, "ovcExit");
     if (v.module)
       v.module->ovcExit(v.object);
     else
       delete v.object;
     v.object = nullptr;
+    v.callbacks = nullptr;
   }
-  forget_handles(v);
-  live_vessels.erase(v.handle());
   if (focus == &v) focus = nullptr;
-  for (std::size_t i = 0; i < vessels.size(); ++i)
-    if (vessels[i].get() == &v) {
-      vessels.erase(vessels.begin() + static_cast<long>(i));
-      last_animation_states.erase(last_animation_states.begin() + static_cast<long>(i));
-      break;
-    }
+  registry.remove_vessel(v);
 }
 
 // ---------------------------------------------------------------- World
 
-World::World(WorldOptions options) : impl_(std::make_unique<Impl>()) {
+namespace {
+WorldOptions with_roots(WorldOptions options) {
+  if (options.roots.empty()) options.roots = default_roots();
+  return options;
+}
+}  // namespace
+
+World::World(WorldOptions options) {
   if (current_world) throw std::logic_error("only one host world may exist at a time");
-  impl_->self = this;
-  impl_->options = std::move(options);
-  if (impl_->options.roots.empty()) impl_->options.roots = default_roots();
+  impl_ = std::make_unique<Impl>(*this, with_roots(std::move(options)));
   current_world = this;
   try {
     load_solar_system(*impl_);
@@ -220,13 +138,9 @@ World::World(WorldOptions options) : impl_(std::make_unique<Impl>()) {
 }
 
 World::~World() {
-  while (!impl_->vessels.empty()) impl_->destroy(*impl_->vessels.back());
+  while (!impl_->registry.vessels().empty()) impl_->destroy(*impl_->registry.vessels().back());
   impl_->unload_modules();
   current_world = nullptr;
-}
-
-World *World::current() {
-  return current_world;
 }
 
 Vessel &World::add_vessel(const std::string &name, const std::string &class_name,
@@ -261,9 +175,7 @@ void World::remove_vessel(Vessel &vessel) {
 }
 
 Vessel *World::find_vessel(std::string_view name) const {
-  for (auto &v : impl_->vessels)
-    if (v->name == name) return v.get();
-  return nullptr;
+  return impl_->registry.find_vessel(name);
 }
 
 Vessel &World::vessel(std::string_view name) const {
@@ -274,13 +186,11 @@ Vessel &World::vessel(std::string_view name) const {
 
 std::vector<Vessel *> World::vessels() const {
   std::vector<Vessel *> out;
-  for (auto &v : impl_->vessels) out.push_back(v.get());
+  out.reserve(impl_->registry.vessels().size());
+  for (auto &v : impl_->registry.vessels()) out.push_back(v.get());
   return out;
 }
 
-Vessel *World::vessel_from_handle(OBJHANDLE h) const {
-  return impl_->vessel(h);
-}
 Vessel *World::focus() const {
   return impl_->focus;
 }
@@ -289,110 +199,96 @@ void World::set_focus(Vessel &vessel) {
 }
 
 Body *World::find_body(std::string_view name) const {
-  for (auto &b : impl_->bodies)
-    if (b->name == name) return b.get();
-  return nullptr;
+  return impl_->registry.find_body(name);
 }
 
 Body &World::add_body(Body body) {
-  impl_->bodies.push_back(std::make_unique<Body>(std::move(body)));
+  Body &b = impl_->registry.add_body(std::make_unique<Body>(std::move(body)));
   impl_->update_bodies();
-  return *impl_->bodies.back();
+  return b;
 }
 
 void World::remove_body(std::string_view name) {
-  auto &bs = impl_->bodies;
-  for (std::size_t i = 0; i < bs.size(); ++i) {
-    if (bs[i]->name != name) continue;
-    Body *b = bs[i].get();
-    for (auto &v : impl_->vessels)
-      if (v->state.ref == b) {  // keep the vessel where it is, now without a reference
-        v->state.rpos = v->global_pos();
-        v->state.rvel = v->global_vel();
-        v->state.ref = nullptr;
-        v->state.landed = false;
-      }
-    bs.erase(bs.begin() + static_cast<long>(i));
-    return;
-  }
+  Body *b = impl_->registry.find_body(name);
+  if (!b) return;
+  for (auto &v : impl_->registry.vessels())
+    if (v->state.ref == b) {  // keep the vessel where it is, now without a reference
+      v->state.rpos = v->global_pos();
+      v->state.rvel = v->global_vel();
+      v->state.ref = nullptr;
+      v->state.landed = false;
+    }
+  impl_->registry.remove_body(*b);
 }
 
 std::vector<Body *> World::bodies() const {
   std::vector<Body *> out;
-  for (auto &b : impl_->bodies) out.push_back(b.get());
+  for (auto &b : impl_->registry.bodies()) out.push_back(b.get());
   return out;
-}
-
-Body *World::body_from_handle(OBJHANDLE h) const {
-  return impl_->body(h);
 }
 
 void World::place_landed(Vessel &vessel, Body &body, double longitude, double latitude,
                          double heading) {
-  impl_->set_landed(vessel, body, longitude, latitude, heading);
+  set_landed(vessel, body, longitude, latitude, heading);
 }
 
 void World::place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 arot,
                          VECTOR3 vrot) {
-  impl_->set_flying(vessel, &ref, rpos, rvel, rotation_from_euler(arot), vrot);
+  set_flying(vessel, &ref, rpos, rvel, rotation_from_euler(arot), vrot);
 }
 
 void World::step(double frame_length) {
   Impl &w = *impl_;
-  double dt = frame_length * w.warp;
-  double mjd0 = mjd();
+  const Registry &reg = w.registry;
+  double dt = frame_length * w.clock.warp;
+  double simt0 = w.clock.simt, mjd0 = mjd();
   // Vessels created during this frame join from the next one.
   std::vector<Vessel *> &active = w.stepping;
   active.clear();
-  for (auto &v : w.vessels)
-    if (v->first_frame <= w.frame) active.push_back(v.get());
-  w.in_frame = true;
+  for (auto &v : reg.vessels())
+    if (v->first_frame <= w.clock.frame) active.push_back(v.get());
+  w.clock.in_frame = true;
   for (Vessel *v : active) {
-    if (!w.live_vessels.count(v->handle())) continue;
-    w.run_callback(*v, Phase::BeforeStep, [&](VESSEL2 &o) {
-      if (w.options.journal) v->journal.add({"clbkBeforeStep", {w.simt, dt, mjd0}, w.simt});
-      o.clbkBeforeStep(w.simt, dt, mjd0);
-    });
+    if (!reg.vessel(v->handle())) continue;
+    run_callback(
+        w, *v, Phase::BeforeStep, {}, "clbkBeforeStep",
+        [&](VESSEL2 &o) { o.clbkBeforeStep(simt0, dt, mjd0); }, simt0, dt, mjd0);
   }
   w.advance(dt);
-  double mjd1 = mjd();
+  double simt1 = w.clock.simt, mjd1 = mjd();
   for (Vessel *v : active) {
-    if (!w.live_vessels.count(v->handle())) continue;
-    w.run_callback(*v, Phase::PostStep, [&](VESSEL2 &o) {
-      if (w.options.journal) v->journal.add({"clbkPostStep", {w.simt, dt, mjd1}, w.simt});
-      o.clbkPostStep(w.simt, dt, mjd1);
-    });
+    if (!reg.vessel(v->handle())) continue;
+    run_callback(
+        w, *v, Phase::PostStep, {}, "clbkPostStep",
+        [&](VESSEL2 &o) { o.clbkPostStep(simt1, dt, mjd1); }, simt1, dt, mjd1);
   }
-  w.in_frame = false;
-  ++w.frame;
-  w.report_changes();
+  w.clock.in_frame = false;
+  ++w.clock.frame;
+  w.events.report_changes(reg.vessels());
 }
 
 void World::run_until(double sim_time, double frame_length) {
-  while (impl_->simt < sim_time - 1e-9) step(frame_length);
+  while (impl_->clock.simt < sim_time - 1e-9) step(frame_length);
 }
 
 double World::sim_time() const {
-  return impl_->simt;
+  return impl_->clock.simt;
 }
 double World::mjd() const {
-  return impl_->options.start_mjd + impl_->simt / 86400.0;
+  return impl_->clock.mjd();
 }
 long World::frame() const {
-  return impl_->frame;
+  return impl_->clock.frame;
 }
 double World::time_acceleration() const {
-  return impl_->warp;
+  return impl_->clock.warp;
 }
 void World::set_time_acceleration(double warp) {
   if (!(warp > 0) || !std::isfinite(warp)) {
     impl_->diagnose(nullptr, "set_time_acceleration", "time acceleration must be positive");
     return;
   }
-  impl_->warp = warp;
-}
-int World::flight_model() const {
-  return impl_->options.flight_model;
+  impl_->clock.warp = warp;
 }
 
 int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
@@ -402,39 +298,31 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   if (mods.control) kstate[OAPI_KEY_LCONTROL] = static_cast<char>(0x80);
   if (down && key < 256) kstate[key] = static_cast<char>(0x80);
   int used = 0;
-  impl_->run_callback(vessel, Phase::Key, [&](VESSEL2 &o) {
-    if (impl_->options.journal)
-      vessel.journal.add({"clbkConsumeBufferedKey",
-                          {std::int64_t{key}, std::int64_t{down}, std::int64_t{mods.shift},
-                           std::int64_t{mods.right_shift}, std::int64_t{mods.control}},
-                          impl_->simt});
-    used = o.clbkConsumeBufferedKey(key, down, kstate);
-  });
-  impl_->emit("key", &vessel, std::string(used ? "consumed" : "not consumed"),
-              {{"key", std::to_string(key)},
-               {"down", down ? "true" : "false"},
-               {"shift", mods.shift ? "true" : "false"},
-               {"right_shift", mods.right_shift ? "true" : "false"},
-               {"control", mods.control ? "true" : "false"},
-               {"consumed", used ? "true" : "false"}});
+  run_callback(
+      *impl_, vessel, Phase::Key, {}, "clbkConsumeBufferedKey",
+      [&](VESSEL2 &o) { used = o.clbkConsumeBufferedKey(key, down, kstate); }, key, down,
+      mods.shift, mods.right_shift, mods.control);
+  impl_->events.emit("key", &vessel, std::string(used ? "consumed" : "not consumed"),
+                     {{"key", std::to_string(key)},
+                      {"down", down ? "true" : "false"},
+                      {"shift", mods.shift ? "true" : "false"},
+                      {"right_shift", mods.right_shift ? "true" : "false"},
+                      {"control", mods.control ? "true" : "false"},
+                      {"consumed", used ? "true" : "false"}});
   return used;
 }
 
 std::vector<HudText> World::draw_hud(Vessel &vessel, int width, int height) {
   HUDPAINTSPEC hps{width, height, width / 2, height / 2, height / 1024.0, height / 64};
   HudCanvas canvas;
-  impl_->canvas = &canvas;
-  impl_->run_callback(vessel, Phase::Hud, [&](VESSEL2 &o) {
-    if (impl_->options.journal)
-      vessel.journal.add({"clbkDrawHUD", {std::int64_t{width}, std::int64_t{height}}, impl_->simt});
-    o.clbkDrawHUD(0, &hps, reinterpret_cast<HDC>(&canvas));
-  });
-  impl_->canvas = nullptr;
+  run_callback(
+      *impl_, vessel, Phase::Hud, {.canvas = &canvas}, "clbkDrawHUD",
+      [&](VESSEL2 &o) { o.clbkDrawHUD(0, &hps, reinterpret_cast<HDC>(&canvas)); }, width, height);
   return canvas.texts;
 }
 
 const std::vector<Diagnostic> &World::diagnostics() const {
-  return impl_->diagnostics;
+  return impl_->diagnostics.all();
 }
 void World::clear_diagnostics() {
   impl_->diagnostics.clear();
@@ -442,21 +330,22 @@ void World::clear_diagnostics() {
 Journal &World::journal() {
   return impl_->journal;
 }
-bool World::journaling() const {
-  return impl_->options.journal;
-}
 int World::date2int_calls() const {
   return impl_->date2int_calls;
 }
 
 std::vector<const Module *> World::modules() const {
   std::vector<const Module *> out;
-  for (auto &m : impl_->modules) out.push_back(m.get());
+  for (auto &m : impl_->registry.modules()) out.push_back(m.get());
   return out;
 }
 
+const Module &World::load_module(const std::string &name) {
+  return *impl_->load_module(name);
+}
+
 void World::on_event(std::function<void(const Event &)> listener) {
-  impl_->listeners.push_back(std::move(listener));
+  impl_->events.listen(std::move(listener));
 }
 
 std::vector<std::string> World::save_vessel_lines(Vessel &vessel) {

@@ -12,6 +12,8 @@
 
 #include "host/interface/journal.h"
 #include "host/physics/body.h"
+#include "host/world/callback_context.h"
+#include "host/world/events.h"
 #include "host/world/vessel_record.h"
 
 namespace vk::host {
@@ -41,21 +43,6 @@ struct KeyMods {
   bool control = false;      // left Control (0x1D)
 };
 
-struct HudText {
-  int x, y;
-  std::string text;
-  COLORREF colour;
-};
-
-// Events the world reports as they happen (the vesselhost timeline).
-struct Event {
-  double t;
-  std::string type;    // "created", "landed", "liftoff", "mesh_removed", "animation", ...
-  std::string vessel;  // may be empty
-  std::string detail;  // readable text
-  std::vector<std::pair<std::string, std::string>> fields;  // JSON-ready values
-};
-
 class Module;
 
 class World {
@@ -64,7 +51,6 @@ class World {
   ~World();  // every vessel destroyed through ovcExit, then every module unloaded
   World(const World &) = delete;
   World &operator=(const World &) = delete;
-  static World *current();
 
   // ---- Vessels
   // As from a scenario: class set-up, clbkLoadStateEx with these lines, clbkAfterCreation.
@@ -76,9 +62,8 @@ class World {
                         const VESSELSTATUS &status);
   void remove_vessel(Vessel &vessel);  // ovcExit now
   Vessel *find_vessel(std::string_view name) const;
-  Vessel &vessel(std::string_view name) const;    // throws if absent
-  std::vector<Vessel *> vessels() const;          // creation order
-  Vessel *vessel_from_handle(OBJHANDLE h) const;  // null if not a live vessel
+  Vessel &vessel(std::string_view name) const;  // throws if absent
+  std::vector<Vessel *> vessels() const;        // creation order
   Vessel *focus() const;
   void set_focus(Vessel &vessel);
 
@@ -87,7 +72,6 @@ class World {
   Body &add_body(Body body);
   void remove_body(std::string_view name);
   std::vector<Body *> bodies() const;
-  Body *body_from_handle(OBJHANDLE h) const;
 
   // ---- Placement (tests): set a vessel's state directly.
   void place_landed(Vessel &vessel, Body &body, double longitude, double latitude, double heading);
@@ -110,7 +94,6 @@ class World {
   long frame() const;
   double time_acceleration() const;
   void set_time_acceleration(double warp);
-  int flight_model() const;
 
   // ---- Input and display
   int key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods = {});
@@ -123,15 +106,15 @@ class World {
   const std::vector<Diagnostic> &diagnostics() const;
   void clear_diagnostics();
   Journal &journal();  // calls made outside any vessel's callback (library glue, ...)
-  bool journaling() const;
   int date2int_calls() const;
   std::vector<const Module *> modules() const;
+  const Module &load_module(const std::string &name);  // loaded once; throws InputError
   void on_event(std::function<void(const Event &)> listener);
 
-  struct Impl;
-  Impl &impl() { return *impl_; }
+  struct Impl;  // the world's parts (world_impl.h), for the host's own sources
 
  private:
+  friend Impl *current_impl();
   std::unique_ptr<Impl> impl_;
 };
 

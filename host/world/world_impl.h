@@ -1,22 +1,20 @@
-// The world's inner state, shared by the host's source files.
+// The world's parts, for the host's own sources: the registry, the clock, the callback
+// context, the event reporter and the diagnostics, and the lifetime of a vessel that ties
+// them together.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "host/world/callback_context.h"
+#include "host/world/clock.h"
+#include "host/world/events.h"
+#include "host/world/numbers.h"
+#include "host/world/registry.h"
 #include "host/world/world.h"
 
 namespace vk::host {
-
-// What a handle given to a module stands for.
-struct HandleEntry {
-  enum Kind { Propellant, Thruster, ThrusterGroup, Stream, Component } kind;
-  Vessel *vessel;
-  int index;
-};
 
 // The class file of a vessel class.
 struct ClassFile {
@@ -25,18 +23,6 @@ struct ClassFile {
   std::string module;                                       // empty for a module-less class
   std::vector<std::pair<std::string, std::string>> values;  // every "key = value" line
   std::string value(const std::string &key) const;          // "" if absent
-};
-
-// The host's reading of one vessel's scenario block.
-struct ScenarioReader {
-  std::string file;
-  std::vector<std::pair<int, std::string>> lines;  // (file line, text without indentation)
-  std::size_t next = 0;
-  std::string current;  // the buffer handed to the module
-  int current_line = 0;
-  Vessel *vessel = nullptr;
-  std::string error;  // first malformed host line
-  int error_line = 0;
 };
 
 // The host's own vessel lines as parsed by ParseScenarioLineEx, applied after loading.
@@ -50,81 +36,26 @@ struct ParsedState {
   std::vector<std::string> unknown;            // lines no one knows, kept as read
 };
 
-struct ScenarioWriter {
-  Vessel *vessel = nullptr;
-  std::vector<std::string> lines;  // "KEY value"
-};
-
-struct HudCanvas {
-  COLORREF colour = 0;
-  std::vector<HudText> texts;
-};
-
-class HostLight : public LightEmitter {
- public:
-  Vessel *vessel = nullptr;
-  int index = 0;
-};
-
-enum class Phase {
-  None,
-  ClassSetup,
-  LoadState,
-  AfterCreation,
-  BeforeStep,
-  PostStep,
-  Hud,
-  Key,
-  SaveState
-};
-
 struct World::Impl {
-  World *self = nullptr;
-  WorldOptions options;
-  std::vector<std::unique_ptr<Body>> bodies;
-  std::vector<std::unique_ptr<Vessel>> vessels;
-  std::vector<std::unique_ptr<Module>> modules;
-  std::vector<std::unique_ptr<HostLight>> lights;
-  std::unordered_map<std::uintptr_t, HandleEntry> handles;
-  std::uintptr_t next_handle = 0x10000;
-  std::unordered_set<const void *> live_vessels;
+  Impl(World &self, WorldOptions options);
 
-  double simt = 0;
-  double warp = 1;
-  long frame = 0;
-  bool in_frame = false;
-  std::vector<Vessel *> stepping;  // the vessels of the current frame, in creation order
+  World &self;
+  const WorldOptions options;
+  Clock clock;
+  Registry registry;
+  CallbackContext context;
+  EventReporter events{clock};
+  Diagnostics diagnostics{events};
   Vessel *focus = nullptr;
-
-  std::vector<Diagnostic> diagnostics;
-  Journal journal;
+  Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;
-  Module *loading = nullptr;  // module whose library is being loaded
+  Module *loading = nullptr;             // module whose library is being loaded
+  std::vector<std::string> description;  // the scenario's description block, kept as read
+  std::vector<Vessel *> stepping;        // the vessels of the current frame, in creation order
 
-  // The vessel whose callback runs, innermost last, with the callback's phase.
-  std::vector<std::pair<Vessel *, Phase>> calls;
-  ScenarioReader *reader = nullptr;
-  ScenarioWriter *writer = nullptr;
-  HudCanvas *canvas = nullptr;
-
-  std::vector<std::function<void(const Event &)>> listeners;
-  std::vector<std::vector<double>> last_animation_states;  // per vessel, for events
-
-  // ---- helpers
-  Vessel *caller() const { return calls.empty() ? nullptr : calls.back().first; }
-  Phase phase() const { return calls.empty() ? Phase::None : calls.back().second; }
-  void diagnose(const Vessel *v, const std::string &op, const std::string &message);
-  void emit(const std::string &type, const Vessel *v, const std::string &detail,
-            std::vector<std::pair<std::string, std::string>> fields = {});
-  template <class H>
-  H new_handle(HandleEntry::Kind kind, Vessel *v, int index) {
-    std::uintptr_t id = next_handle++;
-    handles[id] = {kind, v, index};
-    return reinterpret_cast<H>(id);
+  void diagnose(const Vessel *v, const std::string &op, const std::string &message) {
+    diagnostics.report(v, op, message);
   }
-  const HandleEntry *lookup(const void *h, HandleEntry::Kind kind) const;
-  Body *body(OBJHANDLE h) const;
-  Vessel *vessel(OBJHANDLE h) const;
   Body *default_ref() const;
 
   // ---- class files and modules (module_loader.cpp)
@@ -137,17 +68,8 @@ struct World::Impl {
   void after_creation(Vessel &v);
   void check_component(Vessel &v, const AnimationComponent &c);
   void destroy(Vessel &v);
-  void forget_handles(Vessel &v);
-  void run_callback(Vessel &v, Phase phase, const std::function<void(VESSEL2 &)> &body);
-  VESSEL2 *object2(Vessel &v);
 
-  // ---- state (placement.cpp)
-  void set_landed(Vessel &v, Body &b, double lon, double lat, double heading);
-  void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,
-                  VECTOR3 vrot);
-  void refresh_landed(Vessel &v);  // position and orientation from the body's rotation
-  void equatorial(const Vessel &v, double &lon, double &lat, double &rad) const;
-  double heading(const Vessel &v) const;
+  // ---- records that set a state (placement.cpp)
   void apply_status(Vessel &v, const VESSELSTATUS &vs);
   void apply_state_record(Vessel &v, const StateRecordV2 &rec);
 
@@ -155,40 +77,43 @@ struct World::Impl {
   void load_vessel_block(Vessel &v, const std::string &file,
                          const std::vector<std::pair<int, std::string>> &lines);
   bool parse_host_line(Vessel &v, const std::string &line, ParsedState &out, std::string &error);
-  void write_host_lines(Vessel &v, ScenarioWriter &w);
   std::vector<std::string> save_lines(Vessel &v);
-  ScenarioReader *reader_swap(ScenarioReader *r);
-  std::vector<std::string> description;  // the scenario's description block, kept as read
 
-  // ---- frames (physics.cpp)
+  // ---- frames (advance.cpp)
   void advance(double dt);
-  void update_bodies();
-  void report_changes();  // events for animations and streams that started or stopped
 
   // ---- bodies in motion (orbits.cpp)
   struct BodyMotion {
     VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, acc{0, 0, 0};  // global
     double rotation = 0;
   };
-  // Every body at simulation time t, in the order of `bodies`: orbits when options.motion
+  // Every body at simulation time t, in the registry's order: orbits when options.motion
   // is on, else where the bodies are now.
   void bodies_at(double t, std::vector<BodyMotion> &out) const;
-  int body_index(const Body *b) const;  // -1 for none
+  void update_bodies();
+  int body_index(const Body *b) const { return registry.body_index(b); }
 };
+
+// ---- placement (placement.cpp): a vessel's state from where it is put.
+void set_landed(Vessel &v, Body &b, double lon, double lat, double heading);
+void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,
+                VECTOR3 vrot);
+void refresh_landed(Vessel &v);  // position and orientation from the body's rotation
+void equatorial(const Vessel &v, double &lon, double &lat, double &rad);
+double heading(const Vessel &v);
+
+// The host's own vessel lines, as written by the default clbkSaveState (scenario.cpp).
+void write_host_lines(const Vessel &v, ScenarioWriter &w);
 
 // The bodies of the solar-system file (solar_system.cpp).
 void load_solar_system(World::Impl &w);
 // The object of a module-less class (plain_vessel.cpp).
-VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls);
+VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls, int flight_model);
 // A mesh file, or nothing (mesh_file.cpp).
 bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &groups,
                     std::string &error);
 
-// The world the interface functions act on.
+// The world the interface functions act on, or null.
 World::Impl *current_impl();
-
-// Shortest text that reads back as the same double.
-std::string number(double value);
-std::string fixed(double value, int decimals);
 
 }  // namespace vk::host

@@ -61,3 +61,35 @@ TEST_F(HostChecks, VesselNamesThatAScenarioCannotKeepAreRefused) {
                       "oapiCreateVessel", "oapiCreateVessel"});
   EXPECT_NE(oapiCreateVessel("Two words", "Fixture/fixture_vessel", vs), nullptr);
 }
+
+TEST_F(HostChecks, HandlesOfARemovedVesselAreRefusedEvenWhenTheirSlotsAreReused) {
+  Vessel &gone = world().add_vessel("Gone", "Fixture/fixture_vessel");
+  OBJHANDLE gone_handle = gone.handle();
+  THRUSTER_HANDLE gone_engine = gone.thrusters[0].handle;
+  world().remove_vessel(gone);
+  Vessel &v = world().add_vessel("Kept", "Fixture/fixture_vessel");  // reuses the freed slots
+  EXPECT_EQ(oapiGetObjectByName("Gone"), nullptr);
+  EXPECT_EQ(oapiGetObjectByName("Kept"), v.handle());
+  EXPECT_EQ(oapiGetObjectByName("Earth"), world().find_body("Earth")->handle());
+
+  VECTOR3 pos{1, 2, 3};
+  oapiGetGlobalPos(gone_handle, &pos);
+  EXPECT_EQ(pos.x, 0) << "a stale vessel handle gives nothing";
+  oapiGetGlobalPos(reinterpret_cast<OBJHANDLE>(v.thrusters[0].handle), &pos);
+  v.object->SetThrusterLevel(gone_engine, 1);
+  EXPECT_EQ(v.thrusters[0].level, 0) << "the removed vessel's engine is not the new one's";
+  v.object->SetThrusterLevel(reinterpret_cast<THRUSTER_HANDLE>(v.propellants[0].handle), 1);
+  expect_diagnostics(
+      {"oapiGetGlobalPos", "oapiGetGlobalPos", "SetThrusterLevel", "SetThrusterLevel"});
+}
+
+TEST_F(HostChecks, ACallbackThatThrowsLeavesNoCallbackRunning) {
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_faulty");
+  EXPECT_THROW(world().press_key(v, 0x07), std::runtime_error);
+  oapiGetGlobalPos(nullptr, nullptr);
+  VECTOR3 pos;
+  oapiGetGlobalPos(reinterpret_cast<OBJHANDLE>(0x10), &pos);
+  ASSERT_EQ(world().diagnostics().size(), 1u);
+  EXPECT_EQ(world().diagnostics()[0].vessel, "") << "the call was made outside every callback";
+  world().clear_diagnostics();
+}

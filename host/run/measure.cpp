@@ -1,0 +1,54 @@
+#include "host/run/measure.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "host/physics/geometry.h"
+
+namespace vk::host {
+
+std::string format(const char *fmt, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return buf;
+}
+
+VECTOR3 local(const Vessel &v, VECTOR3 global) {
+  return v.state.orientation.transposed() * (global - v.global_pos());
+}
+
+double ground_speed(const Vessel &v) {
+  const Body *b = v.state.ref;
+  double w = b && b->rotation_period != 0 ? 2 * kPi / b->rotation_period : 0;
+  VECTOR3 p = v.state.rpos;
+  return length(v.state.rvel - VECTOR3{-p.z, 0, p.x} * w);
+}
+
+double anim(const Vessel &v, std::size_t index) {
+  return index < v.animations.size() ? v.animations[index].state : std::nan("");
+}
+
+bool stream_on(const Vessel &v, std::size_t index) {
+  return index < v.streams.size() && v.streams[index].flowing;
+}
+
+double turn_error(double state, double target) {
+  double d = std::fabs(std::fmod(state - target, 1.0));
+  return d > 0.5 ? 1 - d : d;
+}
+
+double wrap_turn(double angle) {
+  double t = angle / (2 * kPi);
+  return t < 0 ? t + 1 : t;
+}
+
+double angle_between(VECTOR3 a, VECTOR3 b) {
+  double c = dot(unit(a), unit(b));
+  return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) / kRadPerDeg;
+}
+
+}  // namespace vk::host

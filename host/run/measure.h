@@ -1,0 +1,35 @@
+// Measuring the world for the missions' reports: positions in a vessel's frame, speeds over
+// the ground, animation and stream states by index, angles.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/world/world.h"
+
+namespace vk::host {
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// A global point in the vessel's frame.
+VECTOR3 local(const Vessel &v, VECTOR3 global);
+
+// Velocity relative to the ground turning with the reference body about the global y axis.
+double ground_speed(const Vessel &v);
+
+// State of the vessel's animation of that index; NaN when it has none.
+double anim(const Vessel &v, std::size_t index);
+
+// Whether the vessel's stream of that index flows.
+bool stream_on(const Vessel &v, std::size_t index);
+
+// Distance in turns between two positions of a full-turn animation.
+double turn_error(double state, double target);
+
+// An angle in radians as a position of a full-turn animation, 0 to 1.
+double wrap_turn(double angle);
+
+// Angle in degrees between two directions.
+double angle_between(VECTOR3 a, VECTOR3 b);
+
+}  // namespace vk::host

@@ -1,0 +1,56 @@
+#include "host/world/events.h"
+
+#include "host/world/numbers.h"
+
+namespace vk::host {
+
+void EventReporter::listen(std::function<void(const Event &)> listener) {
+  listeners_.push_back(std::move(listener));
+}
+
+void EventReporter::emit(const std::string &type, const Vessel *v, const std::string &detail,
+                         EventFields fields) {
+  if (listeners_.empty()) return;
+  Event e{clock_.simt, type, v ? v->name : std::string(), detail, std::move(fields)};
+  for (auto &l : listeners_) l(e);
+}
+
+void EventReporter::report_changes(const std::vector<std::unique_ptr<Vessel>> &vessels) {
+  if (listeners_.empty()) return;
+  for (const auto &vp : vessels) {
+    Vessel &v = *vp;
+    for (std::size_t a = 0; a < v.animations.size(); ++a) {
+      Animation &anim = v.animations[a];
+      bool moving = anim.state != anim.reported_state;
+      if (moving && !anim.reported_moving)
+        emit("animation_start", &v,
+             "animation " + std::to_string(a) + " moving from " + fixed(anim.reported_state, 4),
+             {{"animation", std::to_string(a)}, {"state", number(anim.reported_state)}});
+      if (!moving && anim.reported_moving)
+        emit("animation_stop", &v,
+             "animation " + std::to_string(a) + " stopped at " + fixed(anim.state, 4),
+             {{"animation", std::to_string(a)}, {"state", number(anim.state)}});
+      anim.reported_state = anim.state;
+      anim.reported_moving = moving;
+    }
+    for (std::size_t s = 0; s < v.streams.size(); ++s) {
+      Stream &st = v.streams[s];
+      if (st.kind != Stream::Exhaust) continue;
+      // A stream shows its thruster's output: none once the thruster's resource is spent.
+      const Thruster &t = v.thrusters[st.thruster];
+      bool flowing = t.level > 0 && (t.propellant < 0 || v.propellants[t.propellant].mass > 0);
+      if (flowing != st.flowing)
+        emit("stream", &v, "stream " + std::to_string(s) + (flowing ? " on" : " off"),
+             {{"stream", std::to_string(s)}, {"flowing", flowing ? "true" : "false"}});
+      st.flowing = flowing;
+    }
+  }
+}
+
+void Diagnostics::report(const Vessel *v, const std::string &op, const std::string &message) {
+  list_.push_back({v ? v->name : std::string(), op, message});
+  if (events_.listening())
+    events_.emit("diagnostic", v, op + ": " + message, {{"op", op}, {"message", message}});
+}
+
+}  // namespace vk::host

@@ -1,0 +1,55 @@
+// Events reported as they happen, to whoever listens (the vesselhost timeline), and the
+// diagnostics: what the host rejected, each also reported as an event.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/interface/journal.h"
+#include "host/world/clock.h"
+#include "host/world/vessel_record.h"
+
+namespace vk::host {
+
+struct Event {
+  double t;
+  std::string type;    // "created", "landed", "liftoff", "mesh_removed", "animation", ...
+  std::string vessel;  // may be empty
+  std::string detail;  // readable text
+  std::vector<std::pair<std::string, std::string>> fields;  // JSON-ready values
+};
+
+using EventFields = std::vector<std::pair<std::string, std::string>>;
+
+class EventReporter {
+ public:
+  explicit EventReporter(const Clock &clock) : clock_(clock) {}
+  void listen(std::function<void(const Event &)> listener);
+  bool listening() const { return !listeners_.empty(); }
+  void emit(const std::string &type, const Vessel *v, const std::string &detail,
+            EventFields fields = {});
+  // Animations that started or stopped moving, and exhaust streams switched, since the
+  // vessels' last report.
+  void report_changes(const std::vector<std::unique_ptr<Vessel>> &vessels);
+
+ private:
+  const Clock &clock_;
+  std::vector<std::function<void(const Event &)>> listeners_;
+};
+
+class Diagnostics {
+ public:
+  explicit Diagnostics(EventReporter &events) : events_(events) {}
+  void report(const Vessel *v, const std::string &op, const std::string &message);
+  const std::vector<Diagnostic> &all() const { return list_; }
+  void clear() { list_.clear(); }
+
+ private:
+  EventReporter &events_;
+  std::vector<Diagnostic> list_;
+};
+
+}  // namespace vk::host

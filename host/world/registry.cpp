@@ -1,0 +1,130 @@
+#include "host/world/registry.h"
+
+#include <algorithm>
+
+#include "host/world/world.h"
+
+namespace vk::host {
+
+Registry::Registry() = default;
+Registry::~Registry() = default;
+
+// ---------------------------------------------------------------- bodies
+
+Body &Registry::add_body(std::unique_ptr<Body> body) {
+  Body &b = *body;
+  bodies_.push_back(std::move(body));
+  body_names_.try_emplace(b.name, &b);  // the first of a name is the one found by it
+  return b;
+}
+
+void Registry::remove_body(const Body &body) {
+  auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto &b) { return b.get() == &body; });
+  if (it == bodies_.end()) return;
+  std::string name = body.name;
+  bodies_.erase(it);
+  body_names_.erase(name);
+  for (auto &b : bodies_)  // another body of the same name, if any, is now found by it
+    if (b->name == name) {
+      body_names_.try_emplace(name, b.get());
+      break;
+    }
+}
+
+Body *Registry::find_body(std::string_view name) const {
+  auto it = body_names_.find(name);
+  return it == body_names_.end() ? nullptr : it->second;
+}
+
+Body *Registry::body(OBJHANDLE h) const {
+  for (auto &b : bodies_)
+    if (b->handle() == h) return b.get();
+  return nullptr;
+}
+
+int Registry::body_index(const Body *b) const {
+  for (std::size_t i = 0; i < bodies_.size(); ++i)
+    if (bodies_[i].get() == b) return static_cast<int>(i);
+  return -1;
+}
+
+// ---------------------------------------------------------------- vessels
+
+Vessel &Registry::add_vessel(std::unique_ptr<Vessel> vessel) {
+  Vessel &v = *vessel;
+  v.id = reinterpret_cast<OBJHANDLE>(vessel_handles_.insert(&v));
+  vessel_names_[v.name].push_back(&v);
+  vessels_.push_back(std::move(vessel));
+  return v;
+}
+
+void Registry::remove_vessel(Vessel &v) {
+  for (const Propellant &p : v.propellants) entries_.erase(p.handle);
+  for (const Thruster &t : v.thrusters) entries_.erase(t.handle);
+  for (const ThrusterGroup &g : v.groups) entries_.erase(g.handle);
+  for (const Stream &s : v.streams) entries_.erase(s.handle);
+  for (const AnimationComponent &c : v.components) entries_.erase(c.handle);
+  for (const SpotLight &l : v.lights) lights_.erase(l.emitter);
+  vessel_handles_.erase(v.id);
+  auto named = vessel_names_.find(v.name);
+  if (named != vessel_names_.end()) {
+    std::erase(named->second, &v);
+    if (named->second.empty()) vessel_names_.erase(named);
+  }
+  // Searched from the end: a world is destroyed newest first.
+  for (auto it = vessels_.rbegin(); it != vessels_.rend(); ++it)
+    if (it->get() == &v) {
+      vessels_.erase(std::next(it).base());
+      return;
+    }
+}
+
+Vessel *Registry::find_vessel(std::string_view name) const {
+  auto it = vessel_names_.find(name);
+  return it == vessel_names_.end() ? nullptr : it->second.front();
+}
+
+Vessel *Registry::vessel(OBJHANDLE h) const {
+  Vessel *const *v = vessel_handles_.find(h);
+  return v ? *v : nullptr;
+}
+
+// ---------------------------------------------------------------- modules
+
+Module *Registry::find_module(std::string_view name) const {
+  for (auto &m : modules_)
+    if (m->name == name) return m.get();
+  return nullptr;
+}
+
+Module &Registry::add_module(std::unique_ptr<Module> module) {
+  modules_.push_back(std::move(module));
+  return *modules_.back();
+}
+
+void Registry::pop_module() {
+  modules_.pop_back();
+}
+
+// ---------------------------------------------------------------- handles and lights
+
+const HandleEntry *Registry::lookup(const void *h, HandleEntry::Kind kind) const {
+  const HandleEntry *e = entries_.find(h);
+  return e && e->kind == kind ? e : nullptr;
+}
+
+HostLight &Registry::add_light(Vessel &v, int index) {
+  auto light = std::make_unique<HostLight>();
+  light->vessel = &v;
+  light->index = index;
+  HostLight &l = *light;
+  lights_.emplace(&l, std::move(light));
+  return l;
+}
+
+HostLight *Registry::light(const LightEmitter *l) const {
+  auto it = lights_.find(l);
+  return it == lights_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace vk::host

@@ -1,0 +1,88 @@
+// What a world holds: its bodies, its vessels in creation order, the loaded modules, the
+// handles given out to modules and the light emitters. Handles and names are found in
+// constant time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/physics/body.h"
+#include "host/world/handle_table.h"
+#include "host/world/vessel_record.h"
+
+namespace vk::host {
+
+class Module;
+
+// What a handle given to a module stands for.
+struct HandleEntry {
+  enum Kind { Propellant, Thruster, ThrusterGroup, Stream, Component } kind = Propellant;
+  Vessel *vessel = nullptr;
+  int index = 0;
+};
+
+class HostLight : public LightEmitter {
+ public:
+  Vessel *vessel = nullptr;
+  int index = 0;
+};
+
+class Registry {
+ public:
+  Registry();
+  ~Registry();
+
+  // ---- Bodies, in the order added.
+  Body &add_body(std::unique_ptr<Body> body);
+  void remove_body(const Body &body);
+  const std::vector<std::unique_ptr<Body>> &bodies() const { return bodies_; }
+  Body *find_body(std::string_view name) const;
+  Body *body(OBJHANDLE h) const;        // null if not a body of this world
+  int body_index(const Body *b) const;  // -1 for none
+
+  // ---- Vessels, in creation order. A vessel's handle is given out when it is added.
+  Vessel &add_vessel(std::unique_ptr<Vessel> vessel);
+  void remove_vessel(Vessel &vessel);  // forgets its handles and lights, then frees it
+  const std::vector<std::unique_ptr<Vessel>> &vessels() const { return vessels_; }
+  Vessel *find_vessel(std::string_view name) const;  // the first created of that name
+  Vessel *vessel(OBJHANDLE h) const;                 // null if not a live vessel
+
+  // ---- Modules, loaded once each, in load order.
+  Module *find_module(std::string_view name) const;
+  Module &add_module(std::unique_ptr<Module> module);
+  const std::vector<std::unique_ptr<Module>> &modules() const { return modules_; }
+  void pop_module();  // the last loaded, after its library is closed
+
+  // ---- Handles of a vessel's propellant, thrusters, groups, streams and components.
+  template <class H>
+  H new_handle(HandleEntry::Kind kind, Vessel &v, int index) {
+    return reinterpret_cast<H>(entries_.insert({kind, &v, index}));
+  }
+  const HandleEntry *lookup(const void *h, HandleEntry::Kind kind) const;
+
+  // ---- Light emitters.
+  HostLight &add_light(Vessel &v, int index);
+  HostLight *light(const LightEmitter *l) const;  // null if not a live emitter
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <class T>
+  using NameIndex = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
+  std::vector<std::unique_ptr<Body>> bodies_;
+  NameIndex<Body *> body_names_;
+  std::vector<std::unique_ptr<Vessel>> vessels_;
+  NameIndex<std::vector<Vessel *>> vessel_names_;  // each name's vessels in creation order
+  HandleTable<Vessel *, 1> vessel_handles_;
+  HandleTable<HandleEntry, 3> entries_;
+  std::vector<std::unique_ptr<Module>> modules_;
+  std::unordered_map<const LightEmitter *, std::unique_ptr<HostLight>> lights_;
+};
+
+}  // namespace vk::host

@@ -1,0 +1,108 @@
+// The sample-return demo mission: the bus works its collector and panels and releases the
+// capsule, which re-enters, opens both parachutes by altitude and lands.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/physics/geometry.h"
+#include "host/run/measure.h"
+#include "host/run/mission.h"
+
+namespace vk::sample_return {
+namespace {
+
+using namespace vk::host;
+
+// The bus spreads its panels, works its collector and releases the capsule on its entry;
+// the capsule opens both parachutes by altitude, lands and lays the second one down.
+class SampleReturnMission : public Mission {
+ public:
+  void observe(World &world) override {
+    if (Vessel *bus = world.find_vessel("VELKOR")) {
+      double c = anim(*bus, 0);
+      if (c >= 1) collector_out_ = true;
+      if (collector_out_ && c <= 0) collector_back_ = true;
+    }
+    Vessel *src = world.find_vessel("VELKOR-SRC");
+    if (!src) return;
+    if (Vessel *bus = world.find_vessel("VELKOR"))
+      bus_lowest_ = std::fmin(bus_lowest_, bus->altitude());
+    double t = world.sim_time(), h = src->altitude();
+    if (release_t_ < 0) release_t_ = t, release_alt_ = h, release_speed_ = ground_speed(*src);
+    if (h <= 120000 && entry_speed_ < 0) entry_speed_ = ground_speed(*src);
+    if (std::isnan(first_alt_) && anim(*src, 1) < 1) first_alt_ = h;
+    if (std::isnan(second_alt_) && anim(*src, 0) > 0) second_alt_ = h;
+    if (!src->state.landed)
+      touchdown_speed_ = ground_speed(*src);
+    else if (landed_t_ < 0)
+      landed_t_ = t;
+  }
+
+  Report report(World &world) override {
+    Report r;
+    Vessel *bus = world.find_vessel("VELKOR");
+    Vessel *src = world.find_vessel("VELKOR-SRC");
+    if (!bus) return r.check(false, "the bus is missing"), r;
+    r.check(anim(*bus, 1) == 0,
+            format("bus: solar panels %s", anim(*bus, 1) == 0 ? "spread" : "NOT spread"));
+    r.check(collector_out_ && collector_back_,
+            collector_back_  ? "bus: particle collector deployed and stowed again"
+            : collector_out_ ? "bus: particle collector deployed but NOT stowed again"
+                             : "bus: particle collector NOT deployed");
+    if (!src) return r.check(false, "the capsule was not released"), r;
+    r.check(true, format("capsule released at %.0f s, %.0f km up at %.2f km/s", release_t_,
+                         release_alt_ / 1000, release_speed_ / 1000));
+    r.check(!bus->state.landed && bus_lowest_ > 120000,
+            format("bus passed the Earth %.0f km above its surface", bus_lowest_ / 1000));
+    r.check(entry_speed_ > 0,
+            format("capsule entered the atmosphere (120 km) at %.2f km/s", entry_speed_ / 1000));
+    bool first = first_alt_ < 20000 && first_alt_ > 3000;
+    bool second = second_alt_ < 3000;
+    r.check(first && second, format("first parachute opened at %.1f km, second at %.1f km",
+                                    first_alt_ / 1000, second_alt_ / 1000));
+    bool laid = anim(*src, 2) == 1;
+    if (src->state.landed)
+      r.check(laid,
+              format("capsule landed at %.0f s at %.1f m/s, %.3f deg N %.3f deg E; second "
+                     "parachute %s",
+                     landed_t_, touchdown_speed_, src->state.latitude / kRadPerDeg,
+                     src->state.longitude / kRadPerDeg, laid ? "laid down" : "NOT laid down"));
+    else
+      r.check(false, format("capsule still flying, %.1f km up", src->altitude() / 1000));
+    return r;
+  }
+
+ private:
+  bool collector_out_ = false, collector_back_ = false;
+  double release_t_ = -1, release_alt_ = 0, release_speed_ = 0;
+  double first_alt_ = std::nan(""), second_alt_ = std::nan("");
+  double touchdown_speed_ = 0, landed_t_ = -1;
+  double bus_lowest_ = HUGE_VAL, entry_speed_ = -1;
+};
+
+const MissionRegistration kRegistration{{
+    .order = 3,
+    .title = "Sample return",
+    .name = "sample_return",
+    .make = make_mission<SampleReturnMission>,
+    .goals = {"first parachute opened at 20.0 km, second at 3.0 km", "second parachute laid down"},
+    .events = {"{\"t\":90,\"type\":\"created\",\"vessel\":\"VELKOR-SRC\"",
+               "\"type\":\"animation_start\",\"vessel\":\"VELKOR-SRC\",\"detail\":\"animation 1 "
+               "moving from "
+               "1",
+               "\"type\":\"animation_start\",\"vessel\":\"VELKOR-SRC\",\"detail\":\"animation 0 "
+               "moving from "
+               "0",
+               "\"type\":\"landed\",\"vessel\":\"VELKOR-SRC\",\"detail\":\"landed on Earth\""},
+    .saved = {{"VELKOR", "CONFIGURATION 1"},
+              {"VELKOR", "SRC 0 0.0000"},
+              {"VELKOR", "SOLP 0 0.0000"},
+              {"VELKOR", "STATUS Orbiting Earth"},
+              {"VELKOR-SRC", "STATUS Landed Earth"},
+              {"VELKOR-SRC", "DRG 1 1.0000"},
+              {"VELKOR-SRC", "MAIN 0 0.0000"},
+              {"VELKOR-SRC", "CHUTE 1 1.0000"}},
+}};
+
+}  // namespace
+}  // namespace vk::sample_return
