@@ -152,7 +152,7 @@ void add_run_command(CLI::App &app, CommandLine &cl) {
   run_cmd
       ->add_option("--max-frames", o->max_frames,
                    "Stop after this many frames, writing the outputs\nas of that frame, "
-                   "exit status 1 (default 1e8)")
+                   "exit status 1 (default 1e9)")
       ->type_name("N")
       ->check(positive_count());
   run_cmd->add_option("--save", o->save, "Write the scenario at the end\n(\"-\": standard output)")

@@ -70,7 +70,7 @@ class ScriptRunner {
 inline constexpr double kMinWarp = 1e-3, kMaxWarp = 1e6;    // time acceleration
 inline constexpr double kMinFrame = 1e-6, kMaxFrame = 1e3;  // frame length, seconds
 inline constexpr double kMaxSimTime = 1e10;                 // seconds, about 317 years
-inline constexpr long kDefaultMaxFrames = 100'000'000;
+inline constexpr long kDefaultMaxFrames = 1'000'000'000;
 
 // Why a flight ended.
 enum class FlightEnd { Reached, Interrupted, MaxFrames };

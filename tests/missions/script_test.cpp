@@ -223,5 +223,37 @@ TEST_F(ScriptRun, AnActionTheWorldCannotDoNamesItsScriptLine) {
   }
 }
 
+TEST_F(ScriptRun, AFrameThatDoesNotAdvanceTheTimeStopsTheFlight) {
+  // A step of 1 s is below the resolution of a time of 1e18 s.
+  world().set_time_acceleration(1e18);
+  ScriptRunner runner(Script{});
+  try {
+    fly(world(), runner, 3e18, 1.0, [&] {
+      if (world().sim_time() > 0) world().set_time_acceleration(1);
+    });
+    ADD_FAILURE() << "the flight went on";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("did not advance the simulation time"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST_F(ScriptRun, AStateNoLongerFiniteStopsTheFlightNamingTheVessel) {
+  WorldOptions moving = test::test_options();
+  moving.motion = true;
+  fresh_world(moving).load_scenario("fixture_flight.scn");
+  Vessel &f1 = world().vessel("F1");
+  world().place_flying(f1, *world().find_body("Earth"), {7e6, 0, 0}, {1e308, 1e308, 0});
+  ScriptRunner runner(Script{});
+  try {
+    fly(world(), runner, 10, 0.1);
+    ADD_FAILURE() << "the flight went on";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("vessel \"F1\" is no longer finite at"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace vk::host
