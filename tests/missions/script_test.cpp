@@ -249,8 +249,7 @@ TEST_F(ScriptRun, AStateNoLongerFiniteStopsTheFlightNamingTheVessel) {
     fly(world(), runner, 10, 0.1);
     ADD_FAILURE() << "the flight went on";
   } catch (const std::runtime_error &e) {
-    EXPECT_NE(std::string(e.what()).find("vessel \"F1\" is no longer finite at"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("vessel \"F1\" is no longer finite at"), std::string::npos)
         << e.what();
   }
 }
