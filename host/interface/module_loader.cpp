@@ -54,6 +54,12 @@ std::string ClassFile::value(const std::string &key) const {
   return "";
 }
 
+bool World::Impl::class_exists(const std::string &class_name) const {
+  return safe_relative(class_name) &&
+         (!self.find_file("Config/" + class_name + ".cfg").empty() ||
+          !self.find_file("Config/Vessels/" + class_name + ".cfg").empty());
+}
+
 ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   if (!safe_relative(class_name))
     throw InputError("<class " + class_name + ">", 0, "invalid class name \"" + class_name + "\"");

@@ -24,6 +24,13 @@ constexpr int kMaxSubsteps = 1000;
 constexpr int kMaxRotationSteps = 64;
 constexpr double kMaxTurnPerStep = 0.2;  // rad
 
+// ceil(x) steps from 1 to most, bounded before the conversion so that no value (huge, NaN)
+// overflows it.
+int step_count(double x, int most) {
+  if (!(x > 1)) return 1;
+  return x >= most ? most : static_cast<int>(std::ceil(x));
+}
+
 bool finite(VECTOR3 a) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
@@ -220,7 +227,7 @@ std::optional<Contact> fly(World::Impl &w, Vessel &v, const Drive &drive, FrameB
     VECTOR3 alpha{drive.torque.x / inertia.x, drive.torque.y / inertia.y,
                   drive.torque.z / inertia.z};
     double turn = (length(s.vrot) + length(alpha) * dt) * dt;
-    int n = std::clamp(static_cast<int>(std::ceil(turn / kMaxTurnPerStep)), 1, kMaxRotationSteps);
+    int n = step_count(turn / kMaxTurnPerStep, kMaxRotationSteps);
     double h = dt / n;
     Spin x{q0, s.vrot};
     for (int i = 0; i < n; ++i) {
@@ -275,8 +282,7 @@ std::optional<Contact> fly(World::Impl &w, Vessel &v, const Drive &drive, FrameB
     // How fast the drag alone would change the airspeed, per second.
     double rate =
         rho0 * length(s.rvel - air_velocity(*s.ref, s.rpos)) * area / std::min(drive.m0, drive.m1);
-    if (std::isfinite(rate))
-      substeps = std::clamp(static_cast<int>(std::ceil(rate * dt)), 1, kMaxSubsteps);
+    substeps = step_count(rate * dt, kMaxSubsteps);
   }
   const double h = dt / substeps;
 
