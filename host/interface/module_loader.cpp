@@ -1,12 +1,14 @@
 // Class files, module libraries and the library functions the modules call at load time.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <sstream>
 
 #include "host/interface/call.h"
 #include "host/interface/files.h"
+#include "host/world/nearest.h"
 
 namespace vk::host {
 
@@ -60,6 +62,23 @@ bool World::Impl::class_exists(const std::string &class_name) const {
           !self.find_file("Config/Vessels/" + class_name + ".cfg").empty());
 }
 
+std::vector<std::string> World::class_names() const {
+  std::vector<std::string> names;
+  for (const auto &root : impl_->options.roots) {
+    std::filesystem::path dir = root / "Config" / "Vessels";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) continue;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().extension() != ".cfg" || !it->is_regular_file(ec)) continue;
+      std::string name = it->path().lexically_relative(dir).replace_extension().generic_string();
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   if (!safe_relative(class_name))
     throw InputError("<class " + class_name + ">", 0, "invalid class name \"" + class_name + "\"");
@@ -67,10 +86,16 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   if (file.empty()) file = self.find_file("Config/Vessels/" + class_name + ".cfg");
   if (file.empty())
     throw InputError("<class " + class_name + ">", 0,
-                     "unknown vessel class \"" + class_name + "\" (no class file)");
+                     "unknown vessel class \"" + class_name + "\": no class file Config/Vessels/" +
+                         class_name + ".cfg" + valid_names(class_name, self.class_names()));
   ClassFile cls;
   cls.path = file;
-  cls.class_name = class_name;
+  // One name per class: "Vessels/Hoskar/HK_Impactor" is the class "Hoskar/HK_Impactor".
+  const std::string prefix = "Vessels/";
+  bool vessels_path =
+      class_name.compare(0, prefix.size(), prefix) == 0 &&
+      self.find_file("Config/Vessels/" + class_name.substr(prefix.size()) + ".cfg") == file;
+  cls.class_name = vessels_path ? class_name.substr(prefix.size()) : class_name;
   std::istringstream in(read_input_file(file, "class file"));
   std::string line;
   int n = 0;

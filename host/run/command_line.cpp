@@ -92,6 +92,17 @@ CLI::Validator sim_seconds() {
       "", "seconds");
 }
 
+CLI::Validator positive_seconds() {
+  return CLI::Validator(
+      [](std::string &v) -> std::string {
+        double x = 0;
+        if (!finite_number(v, x) || x <= 0) return "must be a positive number of seconds" + got(v);
+        if (x > kMaxSimTime) return "must be at most " + number(kMaxSimTime) + " s" + got(v);
+        return "";
+      },
+      "", "positive seconds");
+}
+
 CLI::Validator positive_count() {
   return CLI::Validator(
       [](std::string &v) -> std::string {

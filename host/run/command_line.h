@@ -27,6 +27,8 @@ struct CommandLine {
 using AddCommand = void (*)(CLI::App &app, CommandLine &cl);
 void add_run_command(CLI::App &app, CommandLine &cl);
 void add_demo_command(CLI::App &app, CommandLine &cl);
+void add_list_command(CLI::App &app, CommandLine &cl);
+void add_describe_command(CLI::App &app, CommandLine &cl);
 
 // A usage error found once the options are parsed (two outputs on one file): exit status 2.
 class UsageError : public std::runtime_error {
@@ -38,8 +40,9 @@ class UsageError : public std::runtime_error {
 void on_parsed(CLI::App &command, CommandLine &cl, std::function<int()> action);
 
 // Checks of option values. A failed check reads "--dt: must be ..., got "0"".
-CLI::Validator frame_seconds();  // kMinFrame to kMaxFrame
-CLI::Validator sim_seconds();    // 0 to kMaxSimTime
+CLI::Validator frame_seconds();     // kMinFrame to kMaxFrame
+CLI::Validator sim_seconds();       // 0 to kMaxSimTime
+CLI::Validator positive_seconds();  // above 0, to kMaxSimTime
 CLI::Validator positive_count();
 CLI::Validator output_file();     // a file that can be written, or "-"
 CLI::Validator input_file();      // a name; whether it can be read is found when it is read

@@ -10,6 +10,7 @@
 #include "host/run/measure.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
+#include "host/run/summary.h"
 #include "host/run/timeline.h"
 #include "host/world/world.h"
 
@@ -22,7 +23,11 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   Timeline timeline(out);  // outlives the world that reports to it
   World world(options);
   timeline.attach(world);
-  world.on_event([&](const Event &e) { mission->event(e); });
+  Summary summary;
+  world.on_event([&](const Event &e) {
+    mission->event(e);
+    summary.event(world, e);
+  });
   std::filesystem::path script_file =
       world.find_file(std::filesystem::path("Scenarios") / entry.script());
   if (script_file.empty()) throw InputError(entry.script(), 0, "no such script file");
@@ -31,7 +36,10 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   FlightEnd how = fly(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
     mission->observe(world);
+    summary.observe(world);
   });
+  timeline.finish();
+  for (const Event &e : summary.report(world)) timeline.record(e);
   Report r = mission->report(world);
   if (how != FlightEnd::Reached)
     r.check(false, how == FlightEnd::Interrupted

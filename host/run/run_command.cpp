@@ -1,24 +1,30 @@
 // `vesselhost run SCENARIO [options]`.
 #include "host/run/run_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "host/interface/files.h"
 #include "host/run/command_line.h"
 #include "host/run/interrupt.h"
+#include "host/run/progress.h"
 #include "host/run/script.h"
+#include "host/run/summary.h"
 #include "host/run/timeline.h"
+#include "host/world/nearest.h"
 
 namespace vk::host {
 
 namespace {
 
 // The parts of a run that live in files of their own, one line each.
-const std::vector<AddRunPart> kRunParts = {};
+const std::vector<AddRunPart> kRunParts = {add_telemetry_part};
 
 struct RunOptions {
   std::string scenario, script, save, events;
@@ -26,6 +32,9 @@ struct RunOptions {
   double dt = 0.1;
   long max_frames = kDefaultMaxFrames;
   std::string hud = "1280x1024";
+  Timeline::Filter filter;
+  std::string only;
+  bool strict = false, progress = false, no_progress = false;
   std::vector<RunPart> parts;
 };
 
@@ -45,6 +54,32 @@ std::vector<NamedFile> run_files(const RunOptions &o, const std::filesystem::pat
   return files;
 }
 
+// "--only TYPES": event types separated by commas, each one the timeline knows.
+CLI::Validator event_type_list() {
+  return CLI::Validator(
+      [](std::string &v) -> std::string {
+        std::istringstream in(v);
+        for (std::string type; std::getline(in, type, ',');) {
+          const std::vector<std::string> &known = event_types();
+          if (std::find(known.begin(), known.end(), type) == known.end())
+            return "unknown event type \"" + type + "\"" + valid_names(type, known);
+        }
+        return "";
+      },
+      "", "event types");
+}
+
+// A warning as the error --strict makes of it.
+InputError warning_error(const Event &e) {
+  auto field = [&](const char *name) {
+    for (const auto &[k, v] : e.fields)
+      if (k == name) return v;
+    return std::string();
+  };
+  return InputError(field("file"), std::atoi(field("line").c_str()),
+                    field("message") + " (an error with --strict)");
+}
+
 int run(const CommandLine &cl, RunOptions &o) {
   int hud_w = 0, hud_h = 0;
   parse_size(o.hud, hud_w, hud_h);
@@ -60,23 +95,55 @@ int run(const CommandLine &cl, RunOptions &o) {
   catch_interrupts();
   // When an output takes standard output, the readable timeline goes to standard error.
   bool stdout_taken = is_stdout(o.save) || is_stdout(o.events);
+  for (const RunPart &p : o.parts)
+    stdout_taken = stdout_taken || (p.uses_stdout && p.uses_stdout());
   Timeline timeline(stdout_taken ? stderr : stdout, hud_w, hud_h);  // outlives the world
+  std::istringstream only(o.only);
+  for (std::string type; std::getline(only, type, ',');) o.filter.only.push_back(type);
+  timeline.set_filter(o.filter);
   if (!o.events.empty()) timeline.write_events(o.events);
   World world(cl.world_options());
-  ScriptRunner runner(std::move(script), [&](const Event &e) { timeline.record(e); });
+  std::size_t warnings = 0;
+  std::optional<Event> first_warning;
+  auto count = [&](const Event &e) {
+    if (e.type != "warning") return;
+    ++warnings;
+    if (!first_warning) first_warning = e;
+  };
+  ScriptRunner runner(std::move(script), [&](const Event &e) {
+    timeline.record(e);
+    count(e);
+  });
+  runner.set_strict(o.strict);
   timeline.attach(world);
+  Summary summary;
+  world.on_event([&](const Event &e) {
+    summary.event(world, e);
+    count(e);
+  });
   world.load_scenario(scenario);
+  if (o.strict && first_warning) throw warning_error(*first_warning);
   for (RunPart &p : o.parts)
     if (p.start) p.start(world);
   double end = o.until ? *o.until : std::fmax(10.0, runner.last_time());
+  Progress progress(stderr,
+                    o.no_progress ? Progress::Mode::Never
+                    : o.progress  ? Progress::Mode::Always
+                                  : Progress::Mode::Auto,
+                    end);
+  timeline.before_line([&] { progress.clear(); });
   FlightEnd how = fly(
       world, runner, end, o.dt,
       [&] {
         timeline.watch_hud(world);
+        summary.observe(world);
         for (RunPart &p : o.parts)
           if (p.boundary) p.boundary(world);
+        progress.update(world.sim_time());
       },
       o.max_frames);
+  progress.finish(world.sim_time());
+  timeline.finish();
   int status = 0;
   if (how == FlightEnd::Interrupted) {
     int sig = interrupt_signal();
@@ -95,7 +162,13 @@ int run(const CommandLine &cl, RunOptions &o) {
     std::fprintf(stderr, "vesselhost: stopped after %ld frames (--max-frames) at %g s of %g s\n",
                  o.max_frames, world.sim_time(), end);
     status = 1;
-  } else if (runner.pending()) {
+  }
+  for (const Event &e : summary.report(world)) timeline.record(e);
+  if (warnings)
+    std::fprintf(stderr,
+                 "vesselhost: %zu warnings (see the timeline; --strict makes them errors)\n",
+                 warnings);
+  if (how == FlightEnd::Reached && runner.pending()) {
     std::fprintf(stderr, "vesselhost: %zu script actions lie after %g s and were not run\n",
                  runner.pending(), end);
   }
@@ -168,6 +241,25 @@ void add_run_command(CLI::App &app, CommandLine &cl) {
                    "Size of the HUD drawn for the focus vessel\n(default 1280x1024)")
       ->type_name("WxH")
       ->check(size_in_pixels());
+  run_cmd->add_flag("--quiet", o->filter.quiet,
+                    "Show only the summary of each vessel at the end\n(the events file keeps "
+                    "every event)");
+  run_cmd
+      ->add_option("--only", o->only,
+                   "Show only these event types, separated by\ncommas (created, landed, key, "
+                   "hud, ...; the\nmanual lists them: docs/events.md)")
+      ->type_name("TYPES")
+      ->check(event_type_list());
+  run_cmd->add_flag("--no-hud", o->filter.no_hud, "Show no HUD rows");
+  CLI::Option *progress = run_cmd->add_flag(
+      "--progress", o->progress,
+      "Show a progress line on standard error (by\ndefault shown when it is a terminal and "
+      "the\nrun takes more than two seconds)");
+  run_cmd->add_flag("--no-progress", o->no_progress, "Show no progress line")->excludes(progress);
+  run_cmd->add_flag("--strict", o->strict,
+                    "Make warnings errors: a line neither the\nmodule nor the host took, a "
+                    "latitude beyond\n90 degrees, a vessel without RVEL or landed\nstatus, "
+                    "a time acceleration too large for\nan exact touchdown");
   for (AddRunPart add : kRunParts) add(*run_cmd, o->parts);
   on_parsed(*run_cmd, cl, [&cl, o] { return run(cl, *o); });
 }

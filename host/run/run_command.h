@@ -20,8 +20,10 @@ struct RunPart {
   // The part's output options and their files (empty: not given), checked with the run's
   // other files so that no two outputs, and no output and input, are one file.
   std::vector<std::pair<std::string, const std::string *>> outputs;
+  std::function<bool()> uses_stdout;  // its output is "-": the timeline goes to stderr
 };
 
 using AddRunPart = void (*)(CLI::App &run, std::vector<RunPart> &parts);
+void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts);
 
 }  // namespace vk::host

@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "host/interface/files.h"
+#include "host/physics/geometry.h"
 #include "host/run/interrupt.h"
+#include "host/world/nearest.h"
 
 namespace vk::host {
 
@@ -44,19 +46,31 @@ bool finite_number(const std::string &text, double &out) {
   return *end == '\0' && std::isfinite(out);
 }
 
-// What the timeline calls a group: its script name, or its type number and meaning.
-std::string group_name(THGROUP_TYPE type) {
+}  // namespace
+
+std::string group_meaning(THGROUP_TYPE type) {
   static const char *const kMeanings[] = {
       "main",           "retro",        "hover",          "pitch up",          "pitch down",
       "yaw left",       "yaw right",    "bank left",      "bank right",        "translate right",
       "translate left", "translate up", "translate down", "translate forward", "translate back"};
   int n = static_cast<int>(type);
-  if (n <= THGROUP_HOVER) return kMeanings[n];
-  if (n < static_cast<int>(std::size(kMeanings)))
-    return std::to_string(n) + " (" + kMeanings[n] + ")";
+  if (n >= 0 && n < static_cast<int>(std::size(kMeanings))) return kMeanings[n];
+  return n == THGROUP_USER ? "user" : std::to_string(n);
+}
+
+std::string group_name(THGROUP_TYPE type) {
+  int n = static_cast<int>(type);
+  if (n <= THGROUP_HOVER) return group_meaning(type);
+  if (n <= THGROUP_ATT_BACK) return std::to_string(n) + " (" + group_meaning(type) + ")";
   return std::to_string(n);
 }
 
+double exact_touchdown_step(const Body &body) {
+  double g = body.radius > 0 ? body.gm() / (body.radius * body.radius) : 0;
+  return g > 0 ? std::sqrt(8.0 / g) : HUGE_VAL;
+}
+
+namespace {
 std::string bound(double x) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", x);
@@ -128,7 +142,8 @@ ScriptAction parse_line(const std::string &line, const std::string &file, int n)
     if (!named) {
       if (!finite_number(args[1], number) || number < 0 ||
           number > static_cast<double>(THGROUP_USER) || number != std::floor(number))
-        fail("unknown thruster group \"" + args[1] + "\" (main, retro, hover or a type number)");
+        fail("unknown thruster group \"" + args[1] + "\"" +
+             valid_names(args[1], {"main", "retro", "hover", "a type number from 0 to 64"}));
       a.group = static_cast<THGROUP_TYPE>(static_cast<int>(number));
     }
     if (!finite_number(args[2], a.value) || a.value < 0 || a.value > 1)
@@ -226,7 +241,9 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
     if (!v) {
       char when[64];
       std::snprintf(when, sizeof when, "%.2f", world.sim_time());
-      fail("no vessel named \"" + a.vessel + "\" at " + when + " s");
+      std::vector<std::string> names;
+      for (Vessel *other : world.vessels()) names.push_back(other->name);
+      fail("no vessel named \"" + a.vessel + "\" at " + when + " s" + valid_names(a.vessel, names));
     }
   }
   auto report = [&](const std::string &type, const std::string &detail,
@@ -239,6 +256,7 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
       break;
     case ScriptAction::Warp: {
       world.set_time_acceleration(a.value);
+      check_warp(world, a);
       std::ostringstream factor;
       factor << a.value;
       report("warp", "time acceleration " + factor.str(), {{"factor", factor.str()}});
@@ -251,9 +269,15 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
       break;
     case ScriptAction::Thrust: {
       bool has_group = false;
-      for (const ThrusterGroup &g : v->groups) has_group = has_group || g.type == a.group;
+      std::vector<std::string> groups;
+      for (const ThrusterGroup &g : v->groups) {
+        has_group = has_group || g.type == a.group;
+        groups.push_back(group_name(g.type));
+      }
       if (!has_group)
-        fail("vessel \"" + a.vessel + "\" has no thruster group " + group_name(a.group));
+        fail("vessel \"" + a.vessel + "\" has no thruster group " + group_name(a.group) +
+             (groups.empty() ? std::string(" (it has none)")
+                             : valid_names(group_name(a.group), groups)));
       v->object->SetThrusterGroupLevel(a.group, a.value);
       std::ostringstream level;
       level << a.value;
@@ -269,6 +293,32 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
       }
       report("save", "scenario saved to " + a.file, {{"file", a.file}});
       break;
+  }
+}
+
+void ScriptRunner::check_warp(World &world, const ScriptAction &a) {
+  double step = frame_length_ * world.time_acceleration();
+  if (!(step > 0)) return;
+  // A vessel that could reach its body's surface within a thousand steps of this length.
+  for (Vessel *v : world.vessels()) {
+    const Body *b = v->state.ref;
+    if (v->state.landed || !b) continue;
+    double limit = exact_touchdown_step(*b);
+    if (step <= limit || v->altitude() > length(v->state.rvel) * 1000 * step) continue;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "time acceleration %g makes steps of %g s while %s flies %.0f m above %s; "
+                  "a touchdown there is placed within a metre only up to %g (steps of %.2f s)",
+                  a.value, step, v->name.c_str(), v->altitude(), b->name.c_str(),
+                  std::floor(limit / frame_length_ * 100) / 100, limit);
+    if (strict_) throw InputError(script_.file, a.line, text);
+    if (report_)
+      report_(Event{world.sim_time(),
+                    "warning",
+                    v->name,
+                    script_.file + ":" + std::to_string(a.line) + ": " + text,
+                    {{"file", script_.file}, {"line", std::to_string(a.line)}, {"message", text}}});
+    return;
   }
 }
 
@@ -300,6 +350,7 @@ std::string seconds(double t) {
 
 FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
               const std::function<void()> &boundary, long max_frames) {
+  runner.set_frame_length(frame_length);
   for (long frames = 0;; ++frames) {
     runner.run_due(world);
     if (boundary) boundary();

@@ -39,6 +39,16 @@ struct Script {
 Script parse_script(std::string_view text, const std::string &file);
 Script read_script(const std::filesystem::path &file);
 
+// What the timeline calls a thruster group: its script name ("main"), or its type number and
+// meaning ("10 (translate left)").
+std::string group_name(THGROUP_TYPE type);
+// What a group type does: "main", "pitch up", ..., "user" or its number.
+std::string group_meaning(THGROUP_TYPE type);
+
+// The longest step (frame length x time acceleration) at which a touchdown on the body is
+// placed within a metre: the step's chord departs from the path by g h^2 / 8 at most.
+double exact_touchdown_step(const Body &body);
+
 // "K", "shift+K", "ctrl+shift+K", ...: the key's scan code and modifiers; false if unknown.
 bool parse_key(std::string_view text, DWORD &key, KeyMods &mods);
 // The key's name ("K") for a scan code, or empty.
@@ -55,14 +65,21 @@ class ScriptRunner {
   // Performs every action now due. Throws InputError (script file and line) for an action
   // naming a vessel that does not exist or cannot do what is asked.
   void run_due(World &world);
+  // The frame length the run flies with (fly() sets it), for the warnings on time
+  // acceleration; with strict, a warning is an error naming the script file and line.
+  void set_frame_length(double frame_length) { frame_length_ = frame_length; }
+  void set_strict(bool strict) { strict_ = strict; }
   std::size_t pending() const { return script_.actions.size() - next_; }
   double last_time() const;  // time of the last action, 0 for none
 
  private:
   void perform(World &world, const ScriptAction &a);
   Script script_;
+  void check_warp(World &world, const ScriptAction &a);
   std::size_t next_ = 0;
   std::function<void(const Event &)> report_;
+  double frame_length_ = 0;
+  bool strict_ = false;
 };
 
 // Bounds on what a run accepts, so that its state stays finite and every frame advances the

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "host/run/script.h"
+#include "host/run/telemetry.h"
 
 namespace vk::host {
 
@@ -84,11 +86,64 @@ std::string hud_detail(const std::vector<HudText> &rows) {
   return out;
 }
 
-bool same_rows(const std::vector<HudText> &a, const std::vector<HudText> &b) {
+// The text with every run of digits as one '#': "dV 512.3 m/s" and "dV 498.7 m/s" alike.
+std::string shape(const std::string &text) {
+  std::string out;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c)))
+      out += c;
+    else if (out.empty() || out.back() != '#')
+      out += '#';
+  return out;
+}
+
+// Rows alike in place and, with `numbers`, in their text; else in their text's shape.
+bool same_rows(const std::vector<HudText> &a, const std::vector<HudText> &b, bool numbers = true) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].text != b[i].text) return false;
+    if (a[i].x != b[i].x || a[i].y != b[i].y ||
+        (numbers ? a[i].text != b[i].text : shape(a[i].text) != shape(b[i].text)))
+      return false;
   return true;
+}
+
+// Whether any of the vessel's thrusters pushes: set above 0 with propellant to burn.
+bool burns(const Vessel &v) {
+  for (const Thruster &t : v.thrusters)
+    if (t.level > 0 && t.max_thrust > 0 &&
+        (t.propellant < 0 || v.propellants[t.propellant].mass > 0))
+      return true;
+  return false;
+}
+
+bool has_field(const Event &e, const char *name) {
+  for (const auto &[k, v] : e.fields)
+    if (k == name) return true;
+  return false;
+}
+
+// A number field as the readable text wants it, or nan.
+double number_field(const Event &e, const char *name) {
+  std::string text = field(e, name);
+  if (text.empty()) return std::nan("");
+  char *end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  return *end ? std::nan("") : v;
+}
+
+// The readable words for the state that with_state adds.
+std::string state_text(const Event &e) {
+  std::string out;
+  double alt = number_field(e, "altitude"), lon = number_field(e, "longitude"),
+         lat = number_field(e, "latitude"), speed = number_field(e, "speed");
+  std::string body = field(e, "body");
+  if (e.type == "created" && !std::isnan(alt) && !body.empty())
+    out += ", " + readable_distance(alt) + " above " + body;
+  if (e.type != "created" && !std::isnan(lon) && !std::isnan(lat))
+    out += ", " + readable_place(lon, lat);
+  if (e.type == "created") speed = number_field(e, "ground_speed");
+  if (!std::isnan(speed)) out += ", at " + readable_speed(speed);
+  return out;
 }
 
 }  // namespace
@@ -157,6 +212,14 @@ std::string event_text(const Event &e) {
     what = (name.empty() ? "code " + code : name) +
            (field(e, "down") == "false" ? " released, " : " ") + e.detail;
   }
+  if (e.type == "created" && !field(e, "by").empty()) what += " by " + field(e, "by");
+  if (e.type == "created" || e.type == "landed" || e.type == "impact" || e.type == "liftoff")
+    what += state_text(e);
+  std::string groups = field(e, "groups");
+  if (!groups.empty() && what.compare(0, 10, "animation ") == 0) {
+    std::size_t number_end = what.find(' ', 10);
+    what.insert(number_end == std::string::npos ? what.size() : number_end, " (" + groups + ")");
+  }
   char head[64];
   std::snprintf(head, sizeof head, "%10.2f  ", e.t);
   std::string vessel = e.vessel.empty() ? "-" : e.vessel;
@@ -164,6 +227,66 @@ std::string event_text(const Event &e) {
   vessel.resize(std::max<std::size_t>(vessel.size(), 14), ' ');
   type.resize(std::max<std::size_t>(type.size(), 15), ' ');
   return head + vessel + " " + type + " " + what;
+}
+
+const std::vector<std::string> &event_types() {
+  static const std::vector<std::string> types = {
+      "created",        "landed", "impact", "liftoff", "mesh_removed", "animation_start",
+      "animation_stop", "light",  "stream", "key",     "hud",          "diagnostic",
+      "warning",        "warp",   "focus",  "thrust",  "save",         "summary"};
+  return types;
+}
+
+std::string animation_groups(const Vessel &v, std::size_t animation) {
+  if (animation >= v.animations.size()) return "";
+  std::vector<std::string> stems;
+  for (int c : v.animations[animation].components) {
+    const AnimationComponent &comp = v.components[static_cast<std::size_t>(c)];
+    if (comp.mesh >= v.meshes.size()) continue;
+    const Mesh &mesh = v.meshes[comp.mesh];
+    for (UINT g : comp.groups) {
+      if (g >= mesh.groups.size() || mesh.groups[g].label.empty()) continue;
+      // "tower_level_07" and "tower_level_08" are one "tower_level".
+      std::string stem, word;
+      std::istringstream words(mesh.groups[g].label);
+      while (std::getline(words, word, '_'))
+        if (!word.empty() && word.find_first_not_of("0123456789") != std::string::npos)
+          stem += (stem.empty() ? "" : "_") + word;
+      if (!stem.empty() && std::find(stems.begin(), stems.end(), stem) == stems.end())
+        stems.push_back(stem);
+    }
+  }
+  std::string out;
+  for (std::size_t i = 0; i < stems.size() && i < 3; ++i) out += (i ? ", " : "") + stems[i];
+  if (stems.size() > 3) out += ", +" + std::to_string(stems.size() - 3) + " more";
+  return out;
+}
+
+Event with_state(const World &world, const Event &e) {
+  Event out = e;
+  const Vessel *v = e.vessel.empty() ? nullptr : world.find_vessel(e.vessel);
+  if (!v) return out;
+  if (e.type == "animation_start" || e.type == "animation_stop") {
+    double index = number_field(e, "animation");
+    if (index >= 0 && !has_field(e, "groups")) {
+      std::string groups = animation_groups(*v, static_cast<std::size_t>(index));
+      if (!groups.empty()) out.fields.emplace_back("groups", groups);
+    }
+    return out;
+  }
+  if (e.type != "created" && e.type != "landed" && e.type != "impact" && e.type != "liftoff")
+    return out;
+  Sample s = sample(world, *v);
+  auto add = [&](const char *name, const std::string &value) {
+    if (!has_field(out, name)) out.fields.emplace_back(name, value);
+  };
+  add("body", s.body);
+  add("altitude", short_number(s.altitude));
+  add("longitude", short_number(s.longitude));
+  add("latitude", short_number(s.latitude));
+  add("ground_speed", short_number(s.ground_speed));
+  add("inertial_speed", short_number(s.inertial_speed));
+  return out;
 }
 
 Timeline::Timeline(std::FILE *out, int hud_width, int hud_height)
@@ -178,11 +301,23 @@ void Timeline::commit() {
 }
 
 void Timeline::attach(World &world) {
+  world_ = &world;
   world.on_event([this](const Event &e) { record(e); });
 }
 
-void Timeline::record(const Event &e, const std::vector<HudText> *rows) {
-  if (out_) std::fprintf(out_, "%s\n", event_text(e).c_str());
+bool Timeline::shown(const Event &e) const {
+  if (filter_.quiet) return e.type == "summary";
+  if (filter_.no_hud && e.type == "hud") return false;
+  return filter_.only.empty() ||
+         std::find(filter_.only.begin(), filter_.only.end(), e.type) != filter_.only.end();
+}
+
+void Timeline::record(const Event &event, const std::vector<HudText> *rows) {
+  Event e = world_ ? with_state(*world_, event) : event;
+  if (out_ && shown(e)) {
+    if (before_line_) before_line_();
+    std::fprintf(out_, "%s\n", event_text(e).c_str());
+  }
   if (events_) events_->write(event_json(e, rows) + '\n');
   for (auto &[type, n] : counts_)
     if (type == e.type) return void(++n);
@@ -197,13 +332,37 @@ void Timeline::watch_hud(World &world) {
   std::vector<HudText> rows;
   if (focus) rows = world.draw_hud(*focus, hud_width_, hud_height_);
   std::string name = focus ? focus->name : std::string();
+  double t = world.sim_time();
+  bool burning = focus && burns(*focus);
+  bool second_passed = t >= hud_t_ + 1 - 1e-9;
+  if (name == hud_vessel_ && same_rows(rows, hud_seen_)) {
+    if (hud_held_ && (!burning || second_passed)) record_hud(t);
+    return;
+  }
   // A new focus vessel with the same rows as the last is a change; one without rows, after
   // none, is not.
   bool same = same_rows(rows, hud_rows_) && (name == hud_vessel_ || rows.empty());
-  if (same) return;
+  bool numbers_only = name == hud_vessel_ && same_rows(rows, hud_rows_, false);
+  hud_seen_ = std::move(rows);
   hud_vessel_ = name;
-  hud_rows_ = std::move(rows);
-  record(Event{world.sim_time(), "hud", name, hud_detail(hud_rows_), {}}, &hud_rows_);
+  hud_held_ = false;
+  if (same) return;
+  if (numbers_only && burning && !second_passed) {
+    hud_held_ = true;
+    return;
+  }
+  record_hud(t);
+}
+
+void Timeline::record_hud(double t) {
+  hud_rows_ = hud_seen_;
+  hud_t_ = t;
+  hud_held_ = false;
+  record(Event{t, "hud", hud_vessel_, hud_detail(hud_rows_), {}}, &hud_rows_);
+}
+
+void Timeline::finish() {
+  if (hud_held_ && world_) record_hud(world_->sim_time());
 }
 
 std::size_t Timeline::count(std::string_view type) const {

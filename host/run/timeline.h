@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,12 +27,28 @@ class Timeline {
   void write_events(const std::filesystem::path &file);
   void commit();
 
-  // Records every event the world reports; the timeline must outlive the world.
+  // What the readable lines show (the events file keeps every event): only the summary
+  // (quiet), only some event types (only, empty for all), no HUD rows.
+  struct Filter {
+    bool quiet = false;
+    std::vector<std::string> only;
+    bool no_hud = false;
+  };
+  void set_filter(Filter filter) { filter_ = std::move(filter); }
+  // Called before each readable line is written (a progress line is erased first).
+  void before_line(std::function<void()> f) { before_line_ = std::move(f); }
+
+  // Records every event the world reports, with the vessel's state where it matters (see
+  // with_state); the timeline must outlive the world.
   void attach(World &world);
   void record(const Event &e, const std::vector<HudText> *rows = nullptr);
   // Draws the focus vessel's HUD, from the first frame on; a "hud" event when its rows
-  // differ from the last ones.
+  // differ from the last ones. While the vessel burns (a thruster set above 0 with
+  // propellant), rows that differ only in their numbers (its dV counting down) are shown at
+  // most once per simulated second, and their last value when the burn ends.
   void watch_hud(World &world);
+  // At the end of the run: HUD rows still held back.
+  void finish();
 
   std::size_t count(std::string_view type) const;  // events of a type recorded so far
 
@@ -39,8 +56,16 @@ class Timeline {
   std::FILE *out_;
   int hud_width_, hud_height_;
   std::unique_ptr<OutputFile> events_;
+  bool shown(const Event &e) const;
+  void record_hud(double t);
+  World *world_ = nullptr;
+  Filter filter_;
+  std::function<void()> before_line_;
   std::string hud_vessel_;
-  std::vector<HudText> hud_rows_;
+  std::vector<HudText> hud_rows_, hud_seen_;  // as last recorded, as last drawn
+  double hud_t_ = 0;                          // when hud_rows_ were recorded
+  bool hud_held_ = false;                     // hud_seen_ not yet recorded
+  bool hud_counting_ = false;                 // the last change was one of numbers only
   std::vector<std::pair<std::string, std::size_t>> counts_;
 };
 
@@ -50,7 +75,20 @@ std::string json_string(std::string_view text);
 // One JSON object: t, type, vessel, detail, the event's fields (numbers and booleans bare,
 // everything else as strings) and, for a HUD event, rows with x, y and text.
 std::string event_json(const Event &e, const std::vector<HudText> *rows = nullptr);
+// The event types, for --only.
+const std::vector<std::string> &event_types();
+
 // The readable line: time, vessel, type and what happened.
 std::string event_text(const Event &e);
+
+// The event with what a reader needs to know of the vessel at that moment: for "created",
+// "landed", "impact" and "liftoff", the body, altitude, longitude, latitude and speeds (the
+// fields an event already has are kept); for an animation, the mesh groups it moves.
+Event with_state(const World &world, const Event &e);
+
+// The names of the mesh groups an animation moves, shortened to their stems (numbers
+// dropped, each stem once), at most three and a count of the rest: "boom", "wing_inner_panel,
+// structure, +3 more".
+std::string animation_groups(const Vessel &v, std::size_t animation);
 
 }  // namespace vk::host

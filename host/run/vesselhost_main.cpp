@@ -13,7 +13,8 @@ namespace {
 
 using namespace vk::host;
 
-constexpr AddCommand kCommands[] = {add_run_command, add_demo_command};
+constexpr AddCommand kCommands[] = {add_run_command, add_demo_command, add_list_command,
+                                    add_describe_command};
 
 int usage_error(const CLI::App &app, const std::string &message) {
   std::string command = "vesselhost";
@@ -65,7 +66,7 @@ int main(int argc, char **argv) {
     if (version)
       status = print_version(stdout, cl, modules);
     else if (!cl.action)
-      return usage_error(app, "a command is required (run or demo)");
+      return usage_error(app, "a command is required (run, demo, list or describe)");
     else
       status = cl.action();
   } catch (const UsageError &e) {

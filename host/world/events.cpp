@@ -15,6 +15,12 @@ void EventReporter::emit(const std::string &type, const Vessel *v, const std::st
   for (auto &l : listeners_) l(e);
 }
 
+void EventReporter::warn(const Vessel *v, const std::string &file, int line,
+                         const std::string &message) {
+  emit("warning", v, file + ":" + std::to_string(line) + ": " + message,
+       {{"file", file}, {"line", std::to_string(line)}, {"message", message}});
+}
+
 void EventReporter::report_changes(const std::vector<std::unique_ptr<Vessel>> &vessels) {
   if (listeners_.empty()) return;
   for (const auto &vp : vessels) {

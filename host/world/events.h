@@ -31,6 +31,8 @@ class EventReporter {
   bool listening() const { return !listeners_.empty(); }
   void emit(const std::string &type, const Vessel *v, const std::string &detail,
             EventFields fields = {});
+  // Something kept that looks wrong: a "warning" event naming the file and line.
+  void warn(const Vessel *v, const std::string &file, int line, const std::string &message);
   // Animations that started or stopped moving, and exhaust streams switched, since the
   // vessels' last report.
   void report_changes(const std::vector<std::unique_ptr<Vessel>> &vessels);

@@ -6,6 +6,7 @@
 
 #include "host/interface/call.h"
 #include "host/interface/files.h"
+#include "host/world/nearest.h"
 
 namespace vk::host {
 
@@ -107,7 +108,9 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     }
     Body *b = registry.find_body(name);
     if (!b) {
-      error = "unknown body \"" + name + "\"";
+      std::vector<std::string> names;
+      for (const auto &body : registry.bodies()) names.push_back(body->name);
+      error = "unknown body \"" + name + "\"" + valid_names(name, names);
       return false;
     }
     out.has_status = true;
@@ -145,6 +148,7 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
       }
       *k.target = value * k.scale;
       if (k.target == &out.rpos) out.rpos_line = context.reader()->current_line;
+      if (k.target == &out.rvel) out.has_rvel = true;
       return true;
     }
   if (starts_with_word(line, "POS", rest)) {
@@ -154,6 +158,9 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     }
     out.longitude = n[0] * kRadPerDeg;
     out.latitude = n[1] * kRadPerDeg;
+    if (std::fabs(n[1]) > 90)
+      warn_here(v, "latitude " + rest.substr(rest.find_first_of(" \t") + 1) +
+                       " lies outside -90 to 90 degrees; kept as given");
     return true;
   }
   if (starts_with_word(line, "HEADING", rest)) {
@@ -169,12 +176,21 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
   if (starts_with_word(line, "THLEVEL", rest))
     return index_levels(rest, v.thrusters.size(), "thruster", out.thrust_levels, error);
   // A line no one knows (another class's key, say) is kept and written back unchanged.
+  // A line no one knows (another class's key, or a mistyped one) is kept and written back
+  // unchanged, as the simulator keeps it.
+  warn_here(v, "line \"" + line + "\" was taken by neither the module nor the host; kept as read");
   out.unknown.push_back(line);
   return true;
 }
 
+void World::Impl::warn_here(const Vessel &v, const std::string &message) {
+  if (const ScenarioReader *r = context.reader())
+    events.warn(&v, r->file, r->current_line, message);
+}
+
 void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
-                                    const std::vector<std::pair<int, std::string>> &lines) {
+                                    const std::vector<std::pair<int, std::string>> &lines,
+                                    int ship_line) {
   ScenarioReader reader;
   reader.file = file;
   reader.vessel = &v;
@@ -196,6 +212,12 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
                              "; a vessel on the ground is \"STATUS Landed\")");
     }
   }
+  if (!(parsed.has_status && parsed.landed) && !parsed.has_rvel)
+    events.warn(&v, file, ship_line,
+                "vessel \"" + v.name +
+                    "\" has neither RVEL nor \"STATUS Landed\": it starts at rest relative to " +
+                    (parsed.ref ? parsed.ref->name : std::string("its reference body")) +
+                    "'s centre");
   if (parsed.has_status) {
     if (parsed.landed)
       set_landed(v, *parsed.ref, parsed.longitude, parsed.latitude, parsed.heading);
@@ -383,7 +405,7 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
         }
         v->from_scenario = true;
         try {
-          w.load_vessel_block(*v, file, ship_lines);
+          w.load_vessel_block(*v, file, ship_lines, ship_line);
         } catch (...) {
           w.destroy(*v);
           throw;

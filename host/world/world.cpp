@@ -83,7 +83,6 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     o.clbkClassSetup(reinterpret_cast<FILEHANDLE>(const_cast<ClassFile *>(&cls)));
   });
   for (const AnimationComponent &c : v.components) check_component(v, c);
-  events.emit("created", &v, "created (" + v.class_name + ")", {{"class", v.class_name}});
   return v;
 }
 
@@ -100,6 +99,10 @@ void World::Impl::check_component(Vessel &v, const AnimationComponent &c) {
 }
 
 void World::Impl::after_creation(Vessel &v) {
+  // Reported once the vessel has its state; "by" names the vessel that released it.
+  EventFields fields = {{"class", v.class_name}};
+  if (context.caller()) fields.emplace_back("by", context.caller()->name);
+  events.emit("created", &v, "created (" + v.class_name + ")", std::move(fields));
   if (!focus && v.setup.focus_enabled) focus = &v;
   run_callback(*this, v, Phase::AfterCreation, {}, "clbkAfterCreation",
                [&](VESSEL2 &o) { o.clbkAfterCreation(); });
@@ -310,17 +313,27 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   if (mods.control) kstate[OAPI_KEY_LCONTROL] = static_cast<char>(0x80);
   if (down && key < 256) kstate[key] = static_cast<char>(0x80);
   int used = 0;
+  const std::size_t before = impl_->registry.vessels().size();
   run_callback(
       *impl_, vessel, Phase::Key, {}, "clbkConsumeBufferedKey",
       [&](VESSEL2 &o) { used = o.clbkConsumeBufferedKey(key, down, kstate); }, key, down,
       mods.shift, mods.right_shift, mods.control);
-  impl_->events.emit("key", &vessel, std::string(used ? "consumed" : "not consumed"),
-                     {{"key", std::to_string(key)},
-                      {"down", down ? "true" : "false"},
-                      {"shift", mods.shift ? "true" : "false"},
-                      {"right_shift", mods.right_shift ? "true" : "false"},
-                      {"control", mods.control ? "true" : "false"},
-                      {"consumed", used ? "true" : "false"}});
+  // What the key did at once: the craft it released (the rest shows in the next frames).
+  std::string released;
+  const auto &vessels = impl_->registry.vessels();
+  for (std::size_t i = before; i < vessels.size(); ++i)
+    released += (released.empty() ? "" : ", ") + vessels[i]->name;
+  EventFields fields = {{"key", std::to_string(key)},
+                        {"down", down ? "true" : "false"},
+                        {"shift", mods.shift ? "true" : "false"},
+                        {"right_shift", mods.right_shift ? "true" : "false"},
+                        {"control", mods.control ? "true" : "false"},
+                        {"consumed", used ? "true" : "false"}};
+  if (!released.empty()) fields.emplace_back("released", released);
+  impl_->events.emit("key", &vessel,
+                     std::string(used ? "consumed" : "not consumed") +
+                         (released.empty() ? "" : ": released " + released),
+                     std::move(fields));
   return used;
 }
 

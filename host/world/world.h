@@ -85,6 +85,9 @@ class World {
   void save_scenario(const std::filesystem::path &file);       // written whole or not at all
   std::vector<std::string> save_vessel_lines(Vessel &vessel);  // its block, without name/END
   std::filesystem::path find_file(const std::filesystem::path &relative) const;  // empty if none
+  // The vessel classes of the installation: the class files under Config/Vessels, named by
+  // their path there without ".cfg", sorted.
+  std::vector<std::string> class_names() const;
 
   // ---- Frames
   void step(double frame_length);  // one frame of frame_length x time acceleration

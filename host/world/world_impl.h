@@ -28,6 +28,7 @@ struct ClassFile {
 // The host's own vessel lines as parsed by ParseScenarioLineEx, applied after loading.
 struct ParsedState {
   bool has_status = false;
+  bool has_rvel = false;
   bool landed = false;
   Body *ref = nullptr;
   VECTOR3 rpos{0, 0, 0}, rvel{0, 0, 0}, arot{0, 0, 0}, vrot{0, 0, 0};
@@ -77,9 +78,12 @@ struct World::Impl {
   void apply_state_record(Vessel &v, const StateRecordV2 &rec);
 
   // ---- scenarios (scenario.cpp)
+  // ship_line: the block's "NAME:CLASS" line, which warnings about the whole block name.
   void load_vessel_block(Vessel &v, const std::string &file,
-                         const std::vector<std::pair<int, std::string>> &lines);
+                         const std::vector<std::pair<int, std::string>> &lines, int ship_line = 0);
   bool parse_host_line(Vessel &v, const std::string &line, ParsedState &out, std::string &error);
+  // A warning at the scenario line being read.
+  void warn_here(const Vessel &v, const std::string &message);
   std::vector<std::string> save_lines(Vessel &v);
 
   // ---- frames (advance.cpp)

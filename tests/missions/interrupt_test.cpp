@@ -72,13 +72,12 @@ TEST_F(Interrupt, ASignalEndsTheRunAtAFrameWithEverythingWrittenWhole) {
     EXPECT_EQ(files(), (std::vector<std::string>{"events.jsonl", "out.scn", "timeline"}));
     std::vector<std::string> timeline = lines(read("timeline"));
     ASSERT_FALSE(timeline.empty());
-    EXPECT_NE(timeline.back().find(std::string("interrupted     stopped by ") + c.name),
-              std::string::npos)
-        << timeline.back();
+    EXPECT_TRUE(has(timeline, std::string("interrupted     stopped by ") + c.name));
+    EXPECT_NE(timeline.back().find(" summary "), std::string::npos) << timeline.back();
     std::vector<std::string> events = lines(read("events.jsonl"));
     EXPECT_EQ(events.size(), timeline.size());
     for (const std::string &e : events) EXPECT_EQ(e.back(), '}') << e;
-    EXPECT_NE(events.back().find("\"type\":\"interrupted\""), std::string::npos);
+    EXPECT_TRUE(has(events, "\"type\":\"interrupted\""));
     // The saved scenario is whole: it flies again.
     std::string saved = read("out.scn");
     EXPECT_EQ(saved.substr(saved.size() - 10), "END_SHIPS\n");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/run/script.h"
 #include "host/run/timeline.h"
 #include "tests/support/test_world.h"
 
@@ -120,6 +121,53 @@ TEST_F(TimelineWorld, EventsFileAppearsOnlyWhenCommitted) {
             "\"down\":true,\"shift\":false,\"right_shift\":false,\"control\":false,\"consumed\":"
             "false}\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+}  // namespace
+}  // namespace vk::host
+
+namespace vk::host {
+namespace {
+
+// The flyby bus burning its translation thrusters with the focus: its dV row counts down.
+class TimelineBurn : public test::WorldTest {};
+
+TEST_F(TimelineBurn, ACountingDvRowIsShownOnceASecondAndItsLastValueAtTheEnd) {
+  std::FILE *out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  {
+    Timeline timeline(out);
+    timeline.attach(world());
+    Vessel &bus = world().add_vessel(
+        "HK-Bus", "Hoskar/HK_Bus",
+        {"STATUS Orbiting Earth", "RPOS 8000000 0 0", "RVEL 0 0 7000", "PRPLEVEL 0:1"});
+    world().set_focus(bus);
+    ScriptRunner runner(
+        parse_script("at 1 thrust HK-Bus 11 1\nat 4.05 thrust HK-Bus 11 0\n", "burn.script"),
+        [&](const Event &e) { timeline.record(e); });
+    fly(world(), runner, 6, 0.1, [&] { timeline.watch_hud(world()); });
+    timeline.finish();
+    std::string last;
+    for (const HudText &r : world().draw_hud(bus, 1280, 1024))
+      last += (last.empty() ? "" : " | ") + r.text;
+    std::rewind(out);
+    std::vector<std::pair<double, std::string>> hud;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) {
+      std::string line = buf;
+      if (line.find(" hud ") == std::string::npos) continue;
+      hud.emplace_back(std::stod(line), line.substr(line.find(" hud ") + 5));
+    }
+    std::fclose(out);
+    // 0.1: the first rows; during the three-second burn a handful, not thirty.
+    ASSERT_GE(hud.size(), 4u);
+    EXPECT_LE(hud.size(), 7u);
+    for (std::size_t i = 2; i < hud.size(); ++i)
+      EXPECT_GE(hud[i].first - hud[i - 1].first, 1 - 1e-6) << hud[i].second;
+    // The value the row stopped at, once the burn is over.
+    EXPECT_NE(hud.back().second.find(last), std::string::npos) << hud.back().second;
+    EXPECT_GT(hud.back().first, 4);
+  }
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(ProbeOperations, KeyJReleasesProbeAAheadOfProbeBDriftingAway) {
   ASSERT_EQ(world().vessels().size(), vessels + 1);
   Vessel *a = world().find_vessel("Tavrin-A");
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->class_name, "Vessels/Tavrin/tavrin_a");
+  EXPECT_EQ(a->class_name, "Tavrin/tavrin_a");  // one name per class file
   ASSERT_NE(a->module, nullptr);
   EXPECT_EQ(a->state.ref, b.state.ref);
   EXPECT_FALSE(a->state.landed);

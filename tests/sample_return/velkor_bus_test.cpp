@@ -356,7 +356,7 @@ TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
 
   Vessel *capsule = world().find_vessel("Velkor-SRC");
   ASSERT_NE(capsule, nullptr);
-  EXPECT_EQ(capsule->class_name, "Vessels/Velkor/Velkor-SRC");
+  EXPECT_EQ(capsule->class_name, "Velkor/Velkor-SRC");  // one name per class file
   ASSERT_NE(capsule->module, nullptr);
   EXPECT_EQ(capsule->module->name, "velkor_src");
   EXPECT_EQ(bus.journal.nth("oapiCreateVessel", 0).s(1), "Vessels/Velkor/Velkor-SRC");

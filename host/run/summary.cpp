@@ -1,0 +1,140 @@
+// Following each vessel through a run and saying what became of it.
+#include "host/run/summary.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vk::host {
+
+namespace {
+
+std::string field(const Event &e, const char *name) {
+  for (const auto &[k, v] : e.fields)
+    if (k == name) return v;
+  return "";
+}
+
+bool number_field(const Event &e, const char *name, double &out) {
+  std::string text = field(e, name);
+  if (text.empty()) return false;
+  char *end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(out);
+}
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return buf;
+}
+
+}  // namespace
+
+Summary::Track &Summary::track(const std::string &name) {
+  for (Track &t : tracks_)
+    if (t.name == name) return t;
+  tracks_.push_back({});
+  tracks_.back().name = name;
+  return tracks_.back();
+}
+
+void Summary::event(const World &world, const Event &e) {
+  if (e.vessel.empty()) return;
+  if (e.type == "created") {
+    Track &t = track(e.vessel);
+    t.class_name = field(e, "class");
+    t.released_by = field(e, "by");
+    t.created_t = e.t;
+  } else if (e.type == "landed" || e.type == "impact") {
+    Track &t = track(e.vessel);
+    Landing l{e.t, e.type, field(e, "body"), t.last_ground_speed, 0, 0, false};
+    l.measured = number_field(e, "speed", l.speed);
+    if (const Vessel *v = world.find_vessel(e.vessel)) {
+      Sample s = sample(world, *v);
+      l.longitude = s.longitude;
+      l.latitude = s.latitude;
+    }
+    t.landings.push_back(l);
+  }
+}
+
+void Summary::observe(const World &world) {
+  for (Vessel *v : world.vessels()) {
+    Sample s = sample(world, *v);
+    Track &t = track(v->name);
+    if (t.class_name.empty()) t.class_name = v->class_name;
+    if (!t.sampled) {
+      t.sampled = true;
+      t.min_alt = t.max_alt = s.altitude;
+      t.first_propellant = s.propellant;
+    }
+    t.min_alt = std::fmin(t.min_alt, s.altitude);
+    t.max_alt = std::fmax(t.max_alt, s.altitude);
+    t.top_speed = std::fmax(t.top_speed, s.ground_speed);
+    t.last_propellant = s.propellant;
+    if (!s.landed) t.last_ground_speed = s.ground_speed;
+  }
+}
+
+std::vector<Event> Summary::report(const World &world) const {
+  std::vector<Event> out;
+  for (const Track &t : tracks_) {
+    const Vessel *v = world.find_vessel(t.name);
+    std::string origin =
+        t.released_by.empty()
+            ? (t.created_t > 0 ? format("created at %.1f s", t.created_t)
+                               : std::string("from the scenario"))
+            : format("released by %s at %.1f s", t.released_by.c_str(), t.created_t);
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"class", t.class_name}, {"created", format("%.6g", t.created_t)}};
+    if (!t.released_by.empty()) fields.emplace_back("released_by", t.released_by);
+    std::string text = "(" + t.class_name + ") " + origin;
+    for (const Landing &l : t.landings) {
+      text += format("; %s %s at %.1f s, %s, at %s%s", l.type == "impact" ? "struck" : "landed on",
+                     l.body.c_str(), l.t, readable_place(l.longitude, l.latitude).c_str(),
+                     l.measured ? "" : "about ", readable_speed(l.speed).c_str());
+    }
+    if (!t.landings.empty()) {
+      const Landing &l = t.landings.back();
+      fields.emplace_back("landed_t", format("%.6g", l.t));
+      fields.emplace_back("landed_body", l.body);
+      fields.emplace_back("landed_speed", format("%.6g", l.speed));
+    }
+    if (!v) {
+      text += "; gone by the end";
+    } else if (v->state.landed && v->state.ref) {
+      Sample s = sample(world, *v);
+      bool still = !t.landings.empty() && t.landings.back().body == s.body &&
+                   std::fabs(t.landings.back().longitude - s.longitude) < 1e-6 &&
+                   std::fabs(t.landings.back().latitude - s.latitude) < 1e-6;
+      text += still ? "; still there at the end"
+                    : "; landed on " + s.body + " at the end, " +
+                          readable_place(s.longitude, s.latitude);
+    } else if (v->state.ref) {
+      Sample s = sample(world, *v);
+      text += "; flying at the end, " + readable_distance(s.altitude) + " above " + s.body +
+              " at " + readable_speed(s.ground_speed);
+    }
+    if (t.sampled) {
+      text += "; altitude " + readable_distance(t.min_alt) + " to " + readable_distance(t.max_alt) +
+              "; top speed " + readable_speed(t.top_speed);
+      double used = t.first_propellant - t.last_propellant;
+      if (t.first_propellant > 0)
+        text += format("; propellant used %.2f kg of %.2f kg", used, t.first_propellant);
+      fields.emplace_back("min_altitude", format("%.6g", t.min_alt));
+      fields.emplace_back("max_altitude", format("%.6g", t.max_alt));
+      fields.emplace_back("top_speed", format("%.6g", t.top_speed));
+      fields.emplace_back("propellant_used", format("%.6g", used));
+    }
+    out.push_back(Event{world.sim_time(), "summary", t.name, text, std::move(fields)});
+  }
+  return out;
+}
+
+}  // namespace vk::host

@@ -1,0 +1,62 @@
+// `run --telemetry FILE [--every S] [--vessel NAME]...`: the vessels' states as CSV.
+#include <cstdio>
+#include <memory>
+
+#include "host/interface/files.h"
+#include "host/run/command_line.h"
+#include "host/run/run_command.h"
+#include "host/run/telemetry.h"
+
+namespace vk::host {
+
+namespace {
+
+struct TelemetryOptions {
+  std::string file;
+  double every = 1;
+  std::vector<std::string> vessels;
+  std::unique_ptr<Telemetry> telemetry;
+};
+
+}  // namespace
+
+void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts) {
+  auto o = std::make_shared<TelemetryOptions>();
+  CLI::Option *file =
+      run.add_option("--telemetry", o->file,
+                     "Write the vessels' states as CSV at the end\n(\"-\": standard output; "
+                     "columns in the\nmanual, docs/telemetry.md)")
+          ->type_name("FILE")
+          ->check(output_file());
+  run.add_option("--every", o->every,
+                 "Telemetry interval in simulated seconds\n(default 1): a row per vessel at the "
+                 "first\nframe boundary at or after each multiple")
+      ->type_name("S")
+      ->check(positive_seconds())
+      ->needs(file);
+  run.add_option("--vessel", o->vessels,
+                 "Telemetry of this vessel only; repeatable\n(default: every vessel, released "
+                 "ones too)")
+      ->type_name("NAME")
+      ->needs(file);
+  RunPart part;
+  part.start = [o](World &) {
+    if (!o->file.empty()) o->telemetry = std::make_unique<Telemetry>(o->every, o->vessels);
+  };
+  part.boundary = [o](World &world) {
+    if (o->telemetry) o->telemetry->observe(world);
+  };
+  part.finish = [o](World &world) {
+    if (!o->telemetry) return;
+    o->telemetry->finish(world);
+    for (const std::string &name : o->telemetry->unseen())
+      std::fprintf(stderr, "vesselhost: --vessel %s: no vessel of that name flew in this run\n",
+                   name.c_str());
+    write_output_file(o->file, "telemetry file", o->telemetry->csv());
+  };
+  part.uses_stdout = [o] { return is_stdout(o->file); };
+  part.outputs = {{"--telemetry", &o->file}};
+  parts.push_back(std::move(part));
+}
+
+}  // namespace vk::host

@@ -1,0 +1,150 @@
+// Telemetry and the run's summary, through the vesselhost command: the columns hold the
+// physical quantities they name, the file is whole or absent, and every run ends with a
+// summary per vessel.
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "tests/missions/command.h"
+
+namespace vk::test {
+namespace {
+
+// A plain rocket standing on the Earth at 30 deg N, fired at 2 s.
+constexpr const char *kPadScenario = R"(BEGIN_ENVIRONMENT
+  System Sol
+  Date MJD 51544.5
+END_ENVIRONMENT
+BEGIN_SHIPS
+Rocket:Rocket/plain_rocket
+  STATUS Landed Earth
+  POS 20 30
+  HEADING 0
+  PRPLEVEL 0:1
+END
+END_SHIPS
+)";
+
+struct Row {
+  std::map<std::string, std::string> cells;
+  double operator[](const std::string &column) const { return std::stod(cells.at(column)); }
+  std::string text(const std::string &column) const { return cells.at(column); }
+};
+
+std::vector<Row> parse_csv(const std::string &csv) {
+  std::vector<std::string> all = lines(csv);
+  std::vector<std::string> header;
+  std::istringstream h(all.at(0));
+  for (std::string c; std::getline(h, c, ',');) header.push_back(c);
+  std::vector<Row> rows;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    std::istringstream in(all[i]);
+    Row r;
+    std::size_t k = 0;
+    for (std::string c; std::getline(in, c, ',');) r.cells[header.at(k++)] = c;
+    EXPECT_EQ(k, header.size()) << all[i];
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+class Telemetry : public Command {};
+
+TEST_F(Telemetry, ColumnsHoldTheRocketsStateOnThePadAndInItsClimb) {
+  write("pad.scn", kPadScenario);
+  write("fire.script", "at 2 thrust Rocket main 1\n");
+  Result r = vesselhost("run " + path("pad.scn") + " --script " + path("fire.script") +
+                        " --until 4 --telemetry " + path("t.csv"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string csv = read("t.csv");
+  EXPECT_EQ(lines(csv).at(0),
+            "t,mjd,vessel,body,altitude,longitude,latitude,ground_speed,inertial_speed,"
+            "vertical_speed,dynamic_pressure,mass,propellant,status,main_level");
+  std::vector<Row> rows = parse_csv(csv);
+  ASSERT_EQ(rows.size(), 5u) << csv;  // t = 0, 1, 2, 3, 4
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_NEAR(rows[i]["t"], static_cast<double>(i), 1e-6);
+    EXPECT_NEAR(rows[i]["mjd"], 51544.5 + static_cast<double>(i) / 86400, 1e-8);
+    EXPECT_EQ(rows[i].text("vessel"), "Rocket");
+    EXPECT_EQ(rows[i].text("body"), "Earth");
+    EXPECT_NEAR(rows[i]["mass"], 25000 + rows[i]["propellant"], 1e-3);
+  }
+  // On the pad: at its centre-of-gravity elevation, still against the ground, carried east by
+  // the Earth's turning.
+  const double kPi = 3.141592653589793;
+  const double surface = 2 * kPi * (6371000 + 15) * std::cos(30 * kPi / 180) / 86164.0905;
+  for (int i : {0, 1}) {
+    EXPECT_EQ(rows[i].text("status"), "landed");
+    EXPECT_NEAR(rows[i]["altitude"], 15, 1e-3);
+    EXPECT_NEAR(rows[i]["longitude"], 20, 1e-6);
+    EXPECT_NEAR(rows[i]["latitude"], 30, 1e-6);
+    EXPECT_NEAR(rows[i]["ground_speed"], 0, 1e-6);
+    EXPECT_NEAR(rows[i]["inertial_speed"], surface, 1e-3);
+    EXPECT_EQ(rows[i]["main_level"], 0);
+    EXPECT_EQ(rows[i]["propellant"], 120000);
+  }
+  // Fired: 2.4 MN at 3100 m/s burn 774 kg a second; thrust beats the weight and it climbs.
+  EXPECT_EQ(rows[3]["main_level"], 1);
+  EXPECT_NEAR(rows[3]["propellant"] - rows[4]["propellant"], 2.4e6 / 3100, 0.5);
+  EXPECT_EQ(rows[4].text("status"), "flying");
+  EXPECT_GT(rows[4]["vertical_speed"], 1);
+  EXPECT_GT(rows[4]["altitude"], 15);
+  double v = rows[4]["ground_speed"];
+  EXPECT_NEAR(rows[4]["dynamic_pressure"], 0.5 * 1.225 * v * v, 0.01 * 0.5 * 1.225 * v * v);
+}
+
+TEST_F(Telemetry, NamedVesselsOnlyAndStandardOutputWithTheTimelineOnStandardError) {
+  Result r = vesselhost(
+      "run fixture_flight.scn --until 2 --every 0.5 --telemetry - --vessel F2 --no-progress");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<Row> rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 5u) << r.out;
+  for (const Row &row : rows) EXPECT_EQ(row.text("vessel"), "F2");
+  EXPECT_TRUE(has(lines(r.err), "F1             created")) << r.err;
+}
+
+TEST_F(Telemetry, AFailedRunLeavesNoTelemetryFile) {
+  write("s.script", "at 1 key Nobody K\n");
+  Result r = vesselhost("run fixture_flight.scn --script " + path("s.script") + " --telemetry " +
+                        path("t.csv"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(files(), std::vector<std::string>{"s.script"});
+}
+
+TEST_F(Telemetry, EveryRunEndsWithASummaryPerVesselReleasedOnesToo) {
+  Result r = vesselhost("run Demo/impactor.scn --script Demo/impactor.script --quiet --events " +
+                        path("e.jsonl") + " --save " + path("end.scn"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> shown = lines(r.out);
+  ASSERT_EQ(shown.size(), 2u) << r.out;  // --quiet: the summary only
+  EXPECT_TRUE(has({shown[0]}, "HK-Bus         summary         (Hoskar/HK_Bus) from the scenario"));
+  EXPECT_TRUE(has({shown[1]},
+                  "(Hoskar/HK_Impactor) released by HK-Bus at 5.0 s; landed on "
+                  "Kerrin-B at 339.8 s"))
+      << shown[1];
+  // The events file keeps everything: the release with the craft's state, and the summary.
+  bool created = false, summary = false;
+  for (const std::string &line : lines(read("e.jsonl"))) {
+    nlohmann::json e = nlohmann::json::parse(line);
+    if (e["type"] == "created" && e["vessel"] == "HK-Impactor") {
+      created = true;
+      EXPECT_EQ(e["class"], "Hoskar/HK_Impactor");
+      EXPECT_EQ(e["by"], "HK-Bus");
+      EXPECT_EQ(e["body"], "Kerrin-B");
+      EXPECT_NEAR(e["altitude"].get<double>(), 3347.8e3, 100);
+      EXPECT_NEAR(e["inertial_speed"].get<double>(), 10000.3, 1);  // the bus's and 0.3 m/s
+    }
+    if (e["type"] == "key" && e["t"] == 5) EXPECT_EQ(e["released"], "HK-Impactor");
+    if (e["type"] == "summary" && e["vessel"] == "HK-Impactor") {
+      summary = true;
+      EXPECT_EQ(e["released_by"], "HK-Bus");
+      EXPECT_EQ(e["landed_body"], "Kerrin-B");
+    }
+  }
+  EXPECT_TRUE(created && summary);
+  // One form of a class everywhere: the saved file names the released craft as the event did.
+  EXPECT_TRUE(has(lines(read("end.scn")), "HK-Impactor:Hoskar/HK_Impactor"));
+}
+
+}  // namespace
+}  // namespace vk::test
