@@ -65,7 +65,7 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 // is 1 for every purpose of a timeline.
 std::string json_time(double t) {
   if (!std::isfinite(t)) return "null";
-  char buf[48];
+  char buf[400];  // room for every finite double in this form
   std::snprintf(buf, sizeof buf, "%.6f", t);
   std::string s = buf;
   s.erase(s.find_last_not_of('0') + 1);
@@ -220,7 +220,7 @@ std::string event_text(const Event &e) {
     std::size_t number_end = what.find(' ', 10);
     what.insert(number_end == std::string::npos ? what.size() : number_end, " (" + groups + ")");
   }
-  char head[64];
+  char head[400];  // room for every finite time, so that it never runs into the name
   std::snprintf(head, sizeof head, "%10.2f  ", e.t);
   std::string vessel = e.vessel.empty() ? "-" : e.vessel;
   std::string type = e.type;
