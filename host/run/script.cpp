@@ -324,19 +324,11 @@ void ScriptRunner::check_warp(World &world, const ScriptAction &a) {
 
 namespace {
 
-bool finite(VECTOR3 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// The first vessel whose position, velocity, orientation or spin is not finite.
-const Vessel *unbounded_vessel(World &world) {
-  for (const Vessel *v : world.vessels()) {
-    const VesselState &s = v->state;
-    bool ok = finite(s.rpos) && finite(s.rvel) && finite(s.vrot) &&
-              std::isfinite(s.longitude + s.latitude + s.heading);
-    for (int c = 0; c < 3 && ok; ++c) ok = finite(s.orientation.column(c));
-    if (!ok) return v;
-  }
+// The first vessel whose state a scenario file could not hold: no longer finite, or beyond
+// the bounds that the reader keeps.
+const Vessel *unbounded_vessel(World &world, std::string &why) {
+  for (const Vessel *v : world.vessels())
+    if (!(why = world.beyond_file_bounds(*v)).empty()) return v;
   return nullptr;
 }
 
@@ -364,9 +356,12 @@ FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_len
                                " did not advance the simulation time: its step of " +
                                seconds(frame_length * world.time_acceleration()) +
                                " is below the time's resolution there");
-    if (const Vessel *v = unbounded_vessel(world))
-      throw std::runtime_error("the state of vessel \"" + v->name + "\" is no longer finite at " +
-                               seconds(world.sim_time()) + "; the run stops and saves nothing");
+    std::string why;
+    if (const Vessel *v = unbounded_vessel(world, why))
+      throw std::runtime_error("vessel \"" + v->name + "\" at " + seconds(world.sim_time()) + ": " +
+                               why +
+                               ", beyond what a scenario holds; the run stops and "
+                               "saves nothing");
   }
 }
 

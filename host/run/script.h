@@ -96,7 +96,8 @@ enum class FlightEnd { Reached, Interrupted, MaxFrames };
 // acceleration), at most max_frames of them, or until a signal asks to stop. At every
 // frame boundary, the first and the last included: the due actions, then boundary().
 // Throws std::runtime_error naming the time when a frame does not advance the time, and
-// naming the vessel when its state is no longer finite.
+// naming the vessel when its state is no longer one a scenario file holds (not finite, or
+// beyond the reader's bounds).
 FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
               const std::function<void()> &boundary = {}, long max_frames = kDefaultMaxFrames);
 

@@ -431,6 +431,28 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
   }
 }
 
+std::string World::beyond_file_bounds(const Vessel &v) const {
+  const VesselState &s = v.state;
+  auto over = [](VECTOR3 x, double limit) {
+    return !(std::fabs(x.x) <= limit && std::fabs(x.y) <= limit && std::fabs(x.z) <= limit);
+  };
+  if (!(std::fabs(mjd()) <= kMaxMjd)) return "the date lies beyond MJD " + bound(kMaxMjd);
+  if (s.landed)
+    return std::fabs(s.longitude) <= kMaxAngle * kRadPerDeg &&
+                   std::fabs(s.latitude) <= kMaxAngle * kRadPerDeg &&
+                   std::fabs(s.heading) <= kMaxAngle * kRadPerDeg
+               ? ""
+               : "its place on the ground is not finite";
+  if (!(length(s.rpos) <= kMaxDistance))
+    return "it is farther than " + bound(kMaxDistance) + " m from its body";
+  if (!(length(s.rvel) <= kMaxSpeed)) return "it is faster than light";
+  if (over(s.vrot, kMaxSpin * kRadPerDeg))
+    return "it spins faster than " + bound(kMaxSpin) + " degrees per second";
+  for (int c = 0; c < 3; ++c)
+    if (over(s.orientation.column(c), 2)) return "its orientation is not finite";
+  return "";
+}
+
 std::string World::scenario_text() {
   Impl &w = *impl_;
   std::string out;

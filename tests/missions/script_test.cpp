@@ -224,12 +224,12 @@ TEST_F(ScriptRun, AnActionTheWorldCannotDoNamesItsScriptLine) {
 }
 
 TEST_F(ScriptRun, AFrameThatDoesNotAdvanceTheTimeStopsTheFlight) {
-  // A step of 1 s is below the resolution of a time of 1e18 s.
-  world().set_time_acceleration(1e18);
+  // A step of a microsecond is below the resolution of a time of 8e10 s (2500 years).
+  world().set_time_acceleration(8e10);
   ScriptRunner runner(Script{});
   try {
-    fly(world(), runner, 3e18, 1.0, [&] {
-      if (world().sim_time() > 0) world().set_time_acceleration(1);
+    fly(world(), runner, 9e10, 1.0, [&] {
+      if (world().sim_time() > 0) world().set_time_acceleration(1e-6);
     });
     ADD_FAILURE() << "the flight went on";
   } catch (const std::runtime_error &e) {
@@ -238,7 +238,7 @@ TEST_F(ScriptRun, AFrameThatDoesNotAdvanceTheTimeStopsTheFlight) {
   }
 }
 
-TEST_F(ScriptRun, AStateNoLongerFiniteStopsTheFlightNamingTheVessel) {
+TEST_F(ScriptRun, AStateBeyondWhatAScenarioHoldsStopsTheFlightNamingTheVessel) {
   WorldOptions moving = test::test_options();
   moving.motion = true;
   fresh_world(moving).load_scenario("fixture_flight.scn");
@@ -249,7 +249,9 @@ TEST_F(ScriptRun, AStateNoLongerFiniteStopsTheFlightNamingTheVessel) {
     fly(world(), runner, 10, 0.1);
     ADD_FAILURE() << "the flight went on";
   } catch (const std::runtime_error &e) {
-    EXPECT_NE(std::string(e.what()).find("vessel \"F1\" is no longer finite at"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find(
+                  "vessel \"F1\" at 0.10000000000000001 s: it is farther than 1e+15 m"),
+              std::string::npos)
         << e.what();
   }
 }
