@@ -2,33 +2,32 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
+
+#include "frame/angles.h"
 
 namespace vk::comets {
 namespace {
 
-constexpr double size = 4000;
-constexpr double empty_mass = 10;
-constexpr double visibility_limit = 0;
-constexpr double spot_limit = -1;
-constexpr double cw_z_pos = 0.3, cw_z_neg = 0.3, cw_x = 0.6, cw_y = 0.9;
-constexpr VECTOR3 rot_drag{0.6, 0.6, 0.35};
-constexpr VECTOR3 camera_offset{0, 2, -6};
-constexpr VECTOR3 touchdown[3] = {{0, -1, -0.01}, {-1, 1, -0.01}, {1, 1, -0.01}};
+constexpr double kSize = 4000;
+constexpr double kEmptyMass = 10;
+constexpr double kVisibilityLimit = 0;
+constexpr double kSpotLimit = -1;
+constexpr double kCW[4] = {0.3, 0.3, 0.6, 0.9};  // positive z, negative z, x, y
+constexpr VECTOR3 kRotDrag{0.6, 0.6, 0.35};
+constexpr VECTOR3 kCameraOffset{0, 2, -6};
+constexpr VECTOR3 kTouchdown[3] = {{0, -1, -0.01}, {-1, 1, -0.01}, {1, 1, -0.01}};
 
-constexpr double tank_mass = 1000;
-constexpr double tank_efficiency = 1.0;
+constexpr double kTankMass = 1000;
+constexpr double kTankEfficiency = 1.0;
 
 // Zero thrust: the jets push nothing; their level only switches the streams.
-constexpr double jet_thrust = 0;
-constexpr double jet_isp = 1e9;
-constexpr double jet_isp_ref = 0;
-constexpr double jet_p_ref = 101400;
+constexpr double kJetThrust = 0;
+constexpr double kJetIsp = 1e9;
+constexpr double kJetIspRef = 0;
+constexpr double kJetPRef = 101400;
 
-constexpr double jets_off_warp = 100.1;  // time acceleration from which the jets stop
-constexpr double replace_altitude = 5;   // below this the vessel is put back on the surface
-
-constexpr double pi = std::numbers::pi;
+constexpr double kJetsOffWarp = 100.1;  // time acceleration from which the jets stop
+constexpr double kReplaceAltitude = 5;  // below this the vessel is put back on the surface
 
 // The stream record of both jets, in field order.
 PARTICLESTREAMSPEC jet_stream(double source_rate) {
@@ -53,20 +52,20 @@ PARTICLESTREAMSPEC jet_stream(double source_rate) {
 }  // namespace
 
 void CometJets::class_setup(const JetDesign &design) {
-  SetSize(size);
-  SetEmptyMass(empty_mass);
-  SetVisibilityLimit(visibility_limit, spot_limit);
+  SetSize(kSize);
+  SetEmptyMass(kEmptyMass);
+  SetVisibilityLimit(kVisibilityLimit, kSpotLimit);
   SetEnableFocus(false);
-  SetCW(cw_z_pos, cw_z_neg, cw_x, cw_y);
-  SetRotDrag(rot_drag);
-  SetCameraOffset(camera_offset);
-  SetTouchdownPoints(touchdown[0], touchdown[1], touchdown[2]);
+  SetCW(kCW[0], kCW[1], kCW[2], kCW[3]);
+  SetRotDrag(kRotDrag);
+  SetCameraOffset(kCameraOffset);
+  SetTouchdownPoints(kTouchdown[0], kTouchdown[1], kTouchdown[2]);
 
-  tank = CreatePropellantResource(tank_mass, tank_mass, tank_efficiency);
-  jet_plus_y = CreateThruster(design.plus_y_pos, {0, 1, 0}, jet_thrust, tank, jet_isp, jet_isp_ref,
-                              jet_p_ref);
-  jet_minus_y = CreateThruster(design.minus_y_pos, {0, -1, 0}, jet_thrust, tank, jet_isp,
-                               jet_isp_ref, jet_p_ref);
+  tank = CreatePropellantResource(kTankMass, kTankMass, kTankEfficiency);
+  jet_plus_y =
+      CreateThruster(design.plus_y_pos, {0, 1, 0}, kJetThrust, tank, kJetIsp, kJetIspRef, kJetPRef);
+  jet_minus_y = CreateThruster(design.minus_y_pos, {0, -1, 0}, kJetThrust, tank, kJetIsp,
+                               kJetIspRef, kJetPRef);
   jet_group[0] = jet_plus_y;
   jet_group[1] = jet_minus_y;
   CreateThrusterGroup(jet_group, 2, THGROUP_MAIN);
@@ -78,7 +77,7 @@ void CometJets::class_setup(const JetDesign &design) {
 }
 
 void CometJets::clbkBeforeStep(double, double, double) {
-  SetThrusterGroupLevel(THGROUP_MAIN, oapiGetTimeAcceleration() < jets_off_warp ? 1.0 : 0.0);
+  SetThrusterGroupLevel(THGROUP_MAIN, oapiGetTimeAcceleration() < kJetsOffWarp ? 1.0 : 0.0);
 
   // Without a Sun or a nucleus there is no point to stand on: leave the state as it is.
   OBJHANDLE sun = oapiGetGbodyByName("Sun");
@@ -88,12 +87,12 @@ void CometJets::clbkBeforeStep(double, double, double) {
   VECTOR3 r;
   oapiGetRelativePos(nucleus, sun, &r);
 
-  // atan2(r.z, r.x) + pi is the direction toward the Sun in the global x-z plane.
-  double longitude = std::atan2(r.z, r.x) + pi - rotation;
-  if (longitude > 2 * pi) {
-    longitude -= 2 * pi;
+  // atan2(r.z, r.x) + kPi is the direction toward the Sun in the global x-z plane.
+  double longitude = std::atan2(r.z, r.x) + kPi - rotation;
+  if (longitude > kTwoPi) {
+    longitude -= kTwoPi;
   } else if (longitude < 0) {
-    longitude += 2 * pi;
+    longitude += kTwoPi;
   }
 
   StateRecordV2 status;
@@ -105,9 +104,9 @@ void CometJets::clbkBeforeStep(double, double, double) {
   status.surf_lat = 0;
   status.surf_hdg = 0;
 
-  if (GetAltitude() < replace_altitude) {
+  if (GetAltitude() < kReplaceAltitude) {
     DefSetStateEx(&status);
-    SetPropellantMass(tank, tank_mass);
+    SetPropellantMass(tank, kTankMass);
   }
 }
 

@@ -1,16 +1,20 @@
+// The jets vessel of nucleus B.
 #include "comets/comet_jets.h"
 #include "frame/module_entry.h"
 
+namespace vk::comets {
 namespace {
 // Both jets at one point, pointing opposite ways.
-constexpr vk::comets::JetDesign design{
+constexpr JetDesign kDesign{
     .source_rate = 0.3, .plus_y_pos = {0, 385, -1150}, .minus_y_pos = {0, 385, -1150}};
 }  // namespace
 
-class kerrin_b : public vk::comets::CometJets {
+class kerrin_b final : public CometJets {
  public:
   using CometJets::CometJets;
-  void clbkClassSetup(FILEHANDLE) override { class_setup(design); }
+  void clbkClassSetup(FILEHANDLE) override { class_setup(kDesign); }
 };
 
-VESSELKIT_MODULE(kerrin_b, "Sep 21 2010")
+}  // namespace vk::comets
+
+VESSELKIT_MODULE(vk::comets::kerrin_b, "Sep 21 2010")

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "comets/indices.h"
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
 #include "host/run/mission.h"
@@ -22,7 +23,7 @@ class CometsMission : public Mission {
     for (Jets &j : jets_) {
       Vessel *v = world.find_vessel(j.name);
       if (!v || frame_warp_ <= 0) continue;
-      bool flowing = stream_on(*v, 0) && stream_on(*v, 1);
+      bool flowing = stream_on(*v, kPlusYStream) && stream_on(*v, kMinusYStream);
       bool expected = frame_warp_ < 100.1;
       (flowing ? j.on_at : j.off_at).push_back(frame_warp_);
       if (flowing != expected) ++j.wrong;

@@ -1,10 +1,11 @@
 #include "frame/lift_table.h"
 
+#include "frame/angles.h"
+
 namespace vk {
 namespace {
 
 constexpr int kBreakpoints = 9;
-constexpr double kRadPerDeg = 0.017453292519943295;
 constexpr double kAoaDeg[kBreakpoints] = {-180, -60, -30, -1, 15, 20, 25, 60, 180};
 constexpr double kCl[kBreakpoints] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 

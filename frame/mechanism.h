@@ -6,11 +6,11 @@
 
 #include "frame/api/api.h"
 
+namespace vk {
+
 // Any 32-bit value a scenario line wrote; the four named ones are the rest and motion states.
 using MechanismState = std::int32_t;
 enum : MechanismState { Stowed = 0, Deployed = 1, Stowing = 2, Deploying = 3 };
-
-namespace vk {
 
 // Stowed or Stowing become Deploying; anything else becomes Stowing. The position is kept.
 void toggle(MechanismState &state);

@@ -7,6 +7,7 @@
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "impactor/indices.h"
 
 namespace vk::impactor {
 namespace {
@@ -34,8 +35,9 @@ class ImpactorMission : public Mission {
       body_ = imp->state.ref ? imp->state.ref->name : "?";
       lon_ = imp->state.longitude, lat_ = imp->state.latitude;
     }
-    if (stream_on(*imp, 0) && plume_t_ < 0) plume_t_ = t;
-    if (imp->propellants.size() > 1 && imp->propellants[1].mass <= 0 && burnout_t_ < 0)
+    if (stream_on(*imp, craft::kPlumeStream) && plume_t_ < 0) plume_t_ = t;
+    if (imp->propellants.size() > craft::kPlumeTank &&
+        imp->propellants[craft::kPlumeTank].mass <= 0 && burnout_t_ < 0)
       burnout_t_ = t;
   }
 
@@ -46,10 +48,10 @@ class ImpactorMission : public Mission {
     Body *earth = world.find_body("Earth");
     if (!bus || !earth) return r.check(false, "the bus or the Earth is missing"), r;
     VECTOR3 e = local(*bus, earth->pos);
-    double az = turn_error(anim(*bus, 0), wrap_turn(std::atan2(e.x, e.y))) * 360;
+    double az = turn_error(anim(*bus, bus::kHgaAzimuthAnim), wrap_turn(std::atan2(e.x, e.y))) * 360;
     double el_target = std::fmin(1.0, std::atan2(std::hypot(e.x, e.y), e.z) / (0.4 * kPi));
-    double el = std::fabs(anim(*bus, 1) - el_target) * 72;
-    bool panel = anim(*bus, 2) == 0;
+    double el = std::fabs(anim(*bus, bus::kHgaElevationAnim) - el_target) * 72;
+    bool panel = anim(*bus, bus::kPanelAnim) == 0;
     r.check(az < 1 && el < 1 && panel,
             format("bus: antenna %.2f deg off the Earth in azimuth, %.2f deg in elevation; "
                    "solar panel %s",
@@ -68,7 +70,8 @@ class ImpactorMission : public Mission {
                    "stayed there (moved %.3f m since)",
                    body_.c_str(), impact_t_, impact_speed_, lat_ / kRadPerDeg, lon_ / kRadPerDeg,
                    moved));
-    double left = imp->propellants.size() > 1 ? imp->propellants[1].mass : -1;
+    double left =
+        imp->propellants.size() > craft::kPlumeTank ? imp->propellants[craft::kPlumeTank].mass : -1;
     r.check(plume_t_ >= 0 && burnout_t_ >= 0,
             plume_t_ < 0     ? "the plume never started"
             : burnout_t_ < 0 ? format("plume started at %.0f s, %.2f kg still left", plume_t_, left)

@@ -1,33 +1,36 @@
+// The service structure of pad B: the tower in two translations.
 #include <iterator>
 
 #include "frame/module_entry.h"
 #include "launch_pad/service_tower.h"
 
+namespace vk::launch_pad {
 namespace {
-using vk::launch_pad::consecutive_groups;
 
 // The tower body rolls back over the first 70 percent of the travel, then group 0 slides.
-constexpr UINT umb_groups[] = {8, 9, 10};
-constexpr auto tower_groups = consecutive_groups<13, 35>();
-constexpr UINT tower_end_groups[] = {0};
+constexpr UINT kUmbGroups[] = {8, 9, 10};
+constexpr auto kTowerGroups = consecutive_groups<13, 35>();
+constexpr UINT kTowerEndGroups[] = {0};
 
-constexpr vk::launch_pad::TowerDesign design{
+constexpr TowerDesign kDesign{
     .mesh = "R_LPX4/lpx4_mss_b",
-    .umb_groups = umb_groups,
-    .umb_ngroups = std::size(umb_groups),
-    .tower = {{0, 0.7, tower_groups.data(), tower_groups.size(), {0, 0, -110}},
-              {0.71, 1.0, tower_end_groups, std::size(tower_end_groups), {0, 0, -18.9}}},
+    .umb_groups = kUmbGroups,
+    .umb_ngroups = std::size(kUmbGroups),
+    .tower = {{0, 0.7, kTowerGroups.data(), kTowerGroups.size(), {0, 0, -110}},
+              {0.71, 1.0, kTowerEndGroups, std::size(kTowerEndGroups), {0, 0, -18.9}}},
     .tower_count = 2,
     .umbilical_key = false};
 }  // namespace
 
-class lpx4b : public vk::launch_pad::ServiceTower {
+class lpx4b final : public ServiceTower {
  public:
   using ServiceTower::ServiceTower;
-  void clbkClassSetup(FILEHANDLE) override { class_setup(design); }
+  void clbkClassSetup(FILEHANDLE) override { class_setup(kDesign); }
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override {
-    return consume_key(design, key, down, kstate);
+    return consume_key(kDesign, key, down, kstate);
   }
 };
 
-VESSELKIT_MODULE(lpx4b, "Sep 23 2010")
+}  // namespace vk::launch_pad
+
+VESSELKIT_MODULE(vk::launch_pad::lpx4b, "Sep 23 2010")

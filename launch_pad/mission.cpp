@@ -7,6 +7,7 @@
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "launch_pad/indices.h"
 
 namespace vk::launch_pad {
 namespace {
@@ -23,12 +24,12 @@ class LaunchSiteMission : public Mission {
       Vessel *rocket = world.find_vessel(p.rocket);
       if (!tower || !rocket) continue;
       double t = world.sim_time();
-      bool vent = stream_on(*tower, 0), cloud = stream_on(*tower, 1);
+      bool vent = stream_on(*tower, kVentStream), cloud = stream_on(*tower, kCloudStream);
       if (vent) p.vent_on = true;
       if (p.vent_on && !vent && p.vent_off_t < 0) p.vent_off_t = t;
       if (cloud && p.cloud_on_t < 0) p.cloud_on_t = t;
       if (p.cloud_on_t >= 0 && !cloud && p.cloud_off_t < 0) p.cloud_off_t = t;
-      if (anim(*tower, 0) > 0 && p.umb_t < 0) p.umb_t = t;
+      if (anim(*tower, kUmbAnim) > 0 && p.umb_t < 0) p.umb_t = t;
       if (!rocket->state.landed && p.liftoff_t < 0) p.liftoff_t = t;
       if (p.liftoff_t >= 0) p.apex = std::fmax(p.apex, rocket->altitude());
       if (p.liftoff_t >= 0 && rocket->state.landed && p.down_t < 0) {
@@ -64,14 +65,14 @@ class LaunchSiteMission : public Mission {
                                           "%.1f s; %s",
                                           p.rocket.c_str(), p.liftoff_t, p.clear_t, flight.c_str())
                                  : p.rocket + " did NOT leave the 30 m sphere");
-      bool umb = p.umb_t >= 0 && anim(*tower, 0) == 1;
+      bool umb = p.umb_t >= 0 && anim(*tower, kUmbAnim) == 1;
       bool streams = p.vent_off_t >= 0 && p.cloud_on_t >= 0 && p.cloud_off_t >= 0;
       r.check(umb && streams,
               format("%s: umbilical %s at %.1f s; vent off at %.1f s; cloud on at %.1f s, off at "
                      "%.1f s; tower %s",
                      p.tower.c_str(), umb ? "swung away" : "NOT swung away", p.umb_t, p.vent_off_t,
                      p.cloud_on_t, p.cloud_off_t,
-                     anim(*tower, 1) == 1 ? "rolled back" : "over the pad"));
+                     anim(*tower, kTowerAnim) == 1 ? "rolled back" : "over the pad"));
       bool follow = !p.dusk.empty() && !p.dawn.empty();
       for (const auto &[t, sun] : p.dusk) follow = follow && sun < 1;
       for (const auto &[t, sun] : p.dawn) follow = follow && sun > -1;

@@ -20,14 +20,14 @@ struct TowerTranslation {
   VECTOR3 shift;
 };
 
-inline constexpr std::size_t max_tower_translations = 2;
+inline constexpr std::size_t kMaxTowerTranslations = 2;
 
 // What one pad's structure has of its own.
 struct TowerDesign {
   const char *mesh;
   const UINT *umb_groups;  // the umbilical arm's mesh groups
   UINT umb_ngroups;
-  TowerTranslation tower[max_tower_translations];  // the first tower_count are used
+  TowerTranslation tower[kMaxTowerTranslations];  // the first tower_count are used
   std::size_t tower_count;
   bool umbilical_key;  // B toggles the umbilical arm
 };

@@ -1,5 +1,5 @@
 // The probes' set-up, appendage animations and run time, shared by both modules; each module
-// supplies its ProbeModel.
+// hands in its ProbeDesign.
 #include "probes/probe.h"
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "frame/angles.h"
 #include "frame/attitude_thrusters.h"
 #include "frame/keys.h"
 #include "frame/lift_table.h"
@@ -18,8 +19,9 @@
 #include "frame/release.h"
 #include "frame/scenario_lines.h"
 #include "frame/status_block.h"
+#include "probes/indices.h"
 
-namespace tavrin {
+namespace vk::probes {
 namespace {
 
 // ---- Airframe, shared by both probes.
@@ -39,7 +41,7 @@ struct Airframe {
   double isp;
 };
 
-constexpr Airframe airframe{
+constexpr Airframe kAirframe{
     .cw_z_pos = 1.0,
     .cw_z_neg = 1.0,
     .cw_x = 1.0,
@@ -59,39 +61,25 @@ constexpr Airframe airframe{
 };
 
 // ---- Run time.
-constexpr double slp_rate = 0.1;   // per second: full travel in 10 s
-constexpr double ant_rate = 0.05;  // per second: full travel in 20 s
-constexpr double hga_rate = 0.1;   // turns per second
-constexpr double probe_b_empty_mass = 599;
-constexpr double probe_a_stack_mass = 624;  // probe A's empty mass and its full tank
-constexpr double exhaust_velocity = 2500;
-constexpr VECTOR3 probe_a_offset{0, 0, 1.57};
-constexpr UINT probe_a_mesh = 1;
-constexpr WORD visible_outside_and_cockpit = 3;
-constexpr double two_pi = 6.283185307179586;
-constexpr double rad_per_degree = 0.017453292519943295;
+constexpr double kSlpRate = 0.1;   // per second: full travel in 10 s
+constexpr double kAntRate = 0.05;  // per second: full travel in 20 s
+constexpr double kHgaRate = 0.1;   // turns per second
+constexpr double kExhaustVelocity = 2500;
+constexpr const char *kProbeAMeshFile = "tavrin/tavrin_a";  // probe B carries it as mesh 1
+constexpr WORD kVisibleOutsideAndCockpit = 3;
 
-constexpr vk::ReleaseSpec probe_a_release{
-    .class_name = "Vessels/Tavrin/tavrin_a",
-    .fixed_name = "Tavrin-A",
-    .name_suffix = nullptr,
-    .offset = probe_a_offset,
-    .velocity = {0, 0, 0.3},
-    .fill_propellant = false,
-};
+constexpr ScenarioKey<Probe> kStackKeys[] = {
+    integer_key("PLD", &Probe::payload_released),
+    mechanism_key("SLP", &Probe::slp_state, &Probe::slp_pos, &Probe::anim_slp, &Probe::hga_pos,
+                  &Probe::anim_hga),
+    mechanism_key("ANT", &Probe::ant_state, &Probe::ant_pos, &Probe::anim_ant)};
+constexpr ScenarioKey<Probe> kProbeKeys[] = {kStackKeys[1], kStackKeys[2]};
 
-constexpr vk::ScenarioKey<Probe> stack_keys[] = {
-    vk::integer_key("PLD", &Probe::payload_released),
-    vk::mechanism_key("SLP", &Probe::slp_state, &Probe::slp_pos, &Probe::anim_slp, &Probe::hga_pos,
-                      &Probe::anim_hga),
-    vk::mechanism_key("ANT", &Probe::ant_state, &Probe::ant_pos, &Probe::anim_ant)};
-constexpr vk::ScenarioKey<Probe> probe_keys[] = {stack_keys[1], stack_keys[2]};
-
-constexpr vk::HintRow<Probe> stack_rows[] = {
+constexpr HintRow<Probe> kStackRows[] = {
     {168, "K = Deploy HGA/Solar Panels", [](const Probe &p) { return p.slp_state == Stowed; }},
     {184, "G = Deploy Antennae/Lens Covers", [](const Probe &p) { return p.ant_state == Stowed; }},
     {200, "J = Jettison Tavrin-A", [](const Probe &p) { return p.payload_released == 0; }}};
-constexpr vk::HintRow<Probe> probe_rows[] = {stack_rows[0], stack_rows[1]};
+constexpr HintRow<Probe> kProbeRows[] = {kStackRows[0], kStackRows[1]};
 
 // ---- Appendage animations, as probe B's mesh places them. Probe A's are the mirror image.
 struct Component {
@@ -105,8 +93,8 @@ struct Component {
   int parent = 0;  // number of the component it rides on, 0 for none
 };
 
-constexpr int component_count = 58;
-using Components = std::array<Component, component_count + 1>;  // numbered from 1
+constexpr int kComponentCount = 58;
+using Components = std::array<Component, kComponentCount + 1>;  // numbered from 1
 
 template <std::size_t N>
 constexpr Component rotate(double s0, double s1, const UINT (&groups)[N], VECTOR3 ref, VECTOR3 axis,
@@ -139,19 +127,19 @@ constexpr Component translate(double s0, double s1, const UINT (&groups)[N], VEC
   return translate(s0, s1, groups, N, shift, parent);
 }
 
-constexpr UINT wing_plus_y_inner[] = {1, 81, 84};
-constexpr UINT wing_plus_y_outer[] = {82, 83};
-constexpr UINT wing_minus_y_inner[] = {0, 76, 79};
-constexpr UINT wing_minus_y_outer[] = {77, 78};
-constexpr UINT hga_boom[] = {48};
-constexpr UINT hga_dish[] = {43, 44, 45, 46, 47, 49};
-constexpr UINT boom_stage_1[] = {73};
-constexpr UINT boom_stage_2[] = {72};
-constexpr UINT boom_stage_3[] = {69};
-constexpr UINT boom_stage_4[] = {70, 71};
-constexpr UINT lens_cover_1[] = {11, 27};
-constexpr UINT lens_cover_2[] = {13, 26};
-constexpr UINT lens_cover_3[] = {15, 25};
+constexpr UINT kWingPlusYInner[] = {1, 81, 84};
+constexpr UINT kWingPlusYOuter[] = {82, 83};
+constexpr UINT kWingMinusYInner[] = {0, 76, 79};
+constexpr UINT kWingMinusYOuter[] = {77, 78};
+constexpr UINT kHgaBoom[] = {48};
+constexpr UINT kHgaDish[] = {43, 44, 45, 46, 47, 49};
+constexpr UINT kBoomStage1[] = {73};
+constexpr UINT kBoomStage2[] = {72};
+constexpr UINT kBoomStage3[] = {69};
+constexpr UINT kBoomStage4[] = {70, 71};
+constexpr UINT kLensCover1[] = {11, 27};
+constexpr UINT kLensCover2[] = {13, 26};
+constexpr UINT kLensCover3[] = {15, 25};
 
 // A telescoping antenna: 15 sections, each moving one group by the chain's shift and
 // carrying the sections after it.
@@ -159,8 +147,8 @@ struct Chain {
   UINT groups[15];
   VECTOR3 shift;
 };
-constexpr int chain_sections = 15;
-constexpr Chain antennas[] = {
+constexpr int kChainSections = 15;
+constexpr Chain kAntennas[] = {
     {{62, 86, 87, 63, 88, 89, 64, 90, 91, 65, 92, 93, 66, 94, 95}, {0.10334, -0.18048, -0.11976}},
     {{52, 96, 97, 53, 98, 99, 54, 100, 101, 55, 102, 103, 56, 104, 105}, {0.10428, 0.18, -0.11976}},
     {{57, 106, 107, 58, 108, 109, 59, 110, 111, 60, 112, 113, 61, 114, 115},
@@ -168,29 +156,29 @@ constexpr Chain antennas[] = {
 };
 
 // Components 1 to 5 belong to anim_slp, 6 to anim_hga, 7 to 58 to anim_ant.
-constexpr int first_slp = 1, first_hga = 6, first_ant = 7;
+constexpr int kFirstSlp = 1, kFirstHga = 6, kFirstAnt = 7;
 
 constexpr Components probe_b_components() {
   Components c{};
   // anim_slp: the +y wing, the -y wing, the high-gain antenna boom.
-  c[1] = rotate(0, 0.05, wing_plus_y_inner, {0, 0.748, 0.575}, {1, 0, 0}, 90);
-  c[2] = rotate(0.1, 0.15, wing_plus_y_outer, {0, 0.751, -0.569}, {1, 0, 0}, 180, 1);
-  c[3] = rotate(0.025, 0.075, wing_minus_y_inner, {0, -0.655, 0.575}, {-1, 0, 0}, 90);
-  c[4] = rotate(0.125, 0.175, wing_minus_y_outer, {0, -0.657, -0.569}, {-1, 0, 0}, 180, 3);
-  c[5] = rotate(0.3, 1, hga_boom, {0, -0.658, -0.6}, {1, 0, 0}, 90);
+  c[1] = rotate(0, 0.05, kWingPlusYInner, {0, 0.748, 0.575}, {1, 0, 0}, 90);
+  c[2] = rotate(0.1, 0.15, kWingPlusYOuter, {0, 0.751, -0.569}, {1, 0, 0}, 180, 1);
+  c[3] = rotate(0.025, 0.075, kWingMinusYInner, {0, -0.655, 0.575}, {-1, 0, 0}, 90);
+  c[4] = rotate(0.125, 0.175, kWingMinusYOuter, {0, -0.657, -0.569}, {-1, 0, 0}, 180, 3);
+  c[5] = rotate(0.3, 1, kHgaBoom, {0, -0.658, -0.6}, {1, 0, 0}, 90);
   // anim_hga: the dish, riding on the boom.
-  c[6] = rotate(0, 1, hga_dish, {-0.252, -0.665, 0}, {0, 0, 1}, 360, 5);
-  // anim_ant: the four boom stages, the lens covers, the three antennas.
-  c[7] = translate(0.1, 0.2, boom_stage_1, {0, 0, -1});
-  c[8] = translate(0.2, 0.3, boom_stage_2, {0, 0, -1}, 7);
-  c[9] = translate(0.3, 0.4, boom_stage_3, {0, 0, -1}, 8);
-  c[10] = translate(0.4, 0.5, boom_stage_4, {0, 0, -1}, 9);
-  c[11] = rotate(0.99, 1, lens_cover_1, {0, 0.063, 0.808}, {1, 0, 0}, 240);
-  c[12] = rotate(0.99, 1, lens_cover_2, {0, 0.068, 0.809}, {1, 0, 0}, 240);
-  c[13] = rotate(0.99, 1, lens_cover_3, {0, 0.231, 0.726}, {-1, 0, 0}, 240);
+  c[6] = rotate(0, 1, kHgaDish, {-0.252, -0.665, 0}, {0, 0, 1}, 360, 5);
+  // anim_ant: the four boom stages, the lens covers, the three kAntennas.
+  c[7] = translate(0.1, 0.2, kBoomStage1, {0, 0, -1});
+  c[8] = translate(0.2, 0.3, kBoomStage2, {0, 0, -1}, 7);
+  c[9] = translate(0.3, 0.4, kBoomStage3, {0, 0, -1}, 8);
+  c[10] = translate(0.4, 0.5, kBoomStage4, {0, 0, -1}, 9);
+  c[11] = rotate(0.99, 1, kLensCover1, {0, 0.063, 0.808}, {1, 0, 0}, 240);
+  c[12] = rotate(0.99, 1, kLensCover2, {0, 0.068, 0.809}, {1, 0, 0}, 240);
+  c[13] = rotate(0.99, 1, kLensCover3, {0, 0.231, 0.726}, {-1, 0, 0}, 240);
   int n = 14;
-  for (const Chain &chain : antennas) {
-    for (int k = 0; k < chain_sections; ++k, ++n) {
+  for (const Chain &chain : kAntennas) {
+    for (int k = 0; k < kChainSections; ++k, ++n) {
       c[n] = translate(0.60 + 0.02 * k, 0.62 + 0.02 * k, &chain.groups[k], 1, chain.shift,
                        k == 0 ? 0 : n - 1);
     }
@@ -211,78 +199,83 @@ constexpr Components mirrored(Components c) {
   return c;
 }
 
-constexpr Components probe_b = probe_b_components();
-constexpr Components probe_a = mirrored(probe_b);
+constexpr Components kProbeBComponents = probe_b_components();
+constexpr Components kProbeAComponents = mirrored(kProbeBComponents);
 
 // Where each component that others ride on keeps its handle in parent_components (-1: none).
 struct ParentSlots {
-  int slot[component_count + 1];
+  int slot[kComponentCount + 1];
   int count;
 };
 
 constexpr ParentSlots parent_slots(const Components &c) {
   ParentSlots s{};
-  for (int n = 1; n <= component_count; ++n) {
+  for (int n = 1; n <= kComponentCount; ++n) {
     s.slot[n] = -1;
-    for (int later = n + 1; later <= component_count; ++later)
+    for (int later = n + 1; later <= kComponentCount; ++later)
       if (c[later].parent == n) s.slot[n] = s.count;
     if (s.slot[n] >= 0) ++s.count;
   }
   return s;
 }
 
-constexpr ParentSlots slots = parent_slots(probe_b);
-static_assert(slots.count == std::extent_v<decltype(Probe::parent_components)>);
+constexpr ParentSlots kSlots = parent_slots(kProbeBComponents);
+static_assert(kSlots.count == std::extent_v<decltype(Probe::parent_components)>);
 
 // The host keeps the records it is handed: they are built once per module and never change.
 using Record = std::variant<MGROUP_ROTATE, MGROUP_TRANSLATE>;
 
 Record make_record(const Component &c) {
   if (c.rotation)
-    return Record(std::in_place_type<MGROUP_ROTATE>, 0, c.groups, c.ngroups, c.ref, c.axis,
-                  static_cast<float>(c.degrees * rad_per_degree));
-  return Record(std::in_place_type<MGROUP_TRANSLATE>, 0, c.groups, c.ngroups, c.shift);
+    return Record(std::in_place_type<MGROUP_ROTATE>, kProbeMesh, c.groups, c.ngroups, c.ref, c.axis,
+                  static_cast<float>(c.degrees * kRadPerDeg));
+  return Record(std::in_place_type<MGROUP_TRANSLATE>, kProbeMesh, c.groups, c.ngroups, c.shift);
 }
 
 template <std::size_t... I>
-std::array<Record, component_count> make_records(const Components &c, std::index_sequence<I...>) {
+std::array<Record, kComponentCount> make_records(const Components &c, std::index_sequence<I...>) {
   return {make_record(c[I + 1])...};
 }
 
-MGROUP_TRANSFORM *record(int n) {
-  static std::array<Record, component_count> records =
-      make_records(model.mirrored ? probe_a : probe_b, std::make_index_sequence<component_count>{});
+const Components &components(const ProbeDesign &design) {
+  return design.mirrored ? kProbeAComponents : kProbeBComponents;
+}
+
+// Built by the first probe of the module, whose design is the module's.
+MGROUP_TRANSFORM *record(const ProbeDesign &design, int n) {
+  static std::array<Record, kComponentCount> records =
+      make_records(components(design), std::make_index_sequence<kComponentCount>{});
   return std::visit([](auto &r) -> MGROUP_TRANSFORM * { return &r; }, records[n - 1]);
 }
 
 }  // namespace
 
-void Probe::define_animations() {
-  const Components &c = model.mirrored ? probe_a : probe_b;
+void Probe::define_animations(const ProbeDesign &design) {
+  const Components &c = components(design);
   const auto add = [&](UINT anim, int first, int last) {
     for (int n = first; n <= last; ++n) {
       ANIMATIONCOMPONENT_HANDLE parent =
-          c[n].parent ? parent_components[slots.slot[c[n].parent]] : nullptr;
+          c[n].parent ? parent_components[kSlots.slot[c[n].parent]] : nullptr;
       ANIMATIONCOMPONENT_HANDLE handle =
-          AddAnimationComponent(anim, c[n].state0, c[n].state1, record(n), parent);
-      if (slots.slot[n] >= 0) parent_components[slots.slot[n]] = handle;
+          AddAnimationComponent(anim, c[n].state0, c[n].state1, record(design, n), parent);
+      if (kSlots.slot[n] >= 0) parent_components[kSlots.slot[n]] = handle;
     }
   };
   anim_slp = CreateAnimation(0.0);
-  add(anim_slp, first_slp, first_hga - 1);
+  add(anim_slp, kFirstSlp, kFirstHga - 1);
   anim_hga = CreateAnimation(0.0);
-  add(anim_hga, first_hga, first_ant - 1);
+  add(anim_hga, kFirstHga, kFirstAnt - 1);
   anim_ant = CreateAnimation(0.0);
-  add(anim_ant, first_ant, component_count);
+  add(anim_ant, kFirstAnt, kComponentCount);
 }
 
-void Probe::clbkClassSetup(FILEHANDLE) {
+void Probe::class_setup(const ProbeDesign &design) {
   hga_pos = slp_pos = ant_pos = 0.0;
   slp_state = ant_state = Stowed;
-  define_animations();
+  define_animations(design);
   payload_released = 0;
 
-  const Airframe &a = airframe;
+  const Airframe &a = kAirframe;
   SetCW(a.cw_z_pos, a.cw_z_neg, a.cw_x, a.cw_y);
   SetWingAspect(a.wing_aspect);
   SetWingEffectiveness(a.wing_effectiveness);
@@ -292,89 +285,82 @@ void Probe::clbkClassSetup(FILEHANDLE) {
   SetCrossSections(a.cross_sections);
   SetSize(a.size);
 
-  if (model.empty_mass > 0) SetEmptyMass(model.empty_mass);
-  SetMeshVisibilityMode(AddMesh(model.mesh), visible_outside_and_cockpit);
-  if (model.carries_probe_a)
-    SetMeshVisibilityMode(AddMesh("tavrin/tavrin_a", &probe_a_offset), visible_outside_and_cockpit);
+  if (design.empty_mass > 0) SetEmptyMass(design.empty_mass);
+  SetMeshVisibilityMode(AddMesh(design.mesh), kVisibleOutsideAndCockpit);
+  if (design.payload)
+    SetMeshVisibilityMode(AddMesh(kProbeAMeshFile, &design.payload->release.offset),
+                          kVisibleOutsideAndCockpit);
 
   SetCameraOffset(a.camera_offset);
-  SetLiftCoeffFunc(vk::lift_coefficient);
+  SetLiftCoeffFunc(lift_coefficient);
   SetTouchdownPoints(a.touchdown[0], a.touchdown[1], a.touchdown[2]);
   tank = CreatePropellantResource(a.tank_mass, a.tank_mass, 1.0);
-  vk::create_attitude_thrusters(*this, a.attitude_thrust, a.isp, tank, thrusters, group_buffer);
+  create_attitude_thrusters(*this, a.attitude_thrust, a.isp, tank, thrusters, group_buffer);
 }
 
-void Probe::clbkSaveState(FILEHANDLE scn) {
-  if (model.carries_probe_a)
-    vk::save_lines(*this, scn, stack_keys);
+void Probe::save_state(const ProbeDesign &design, FILEHANDLE scn) {
+  if (design.payload)
+    save_lines(*this, scn, kStackKeys);
   else
-    vk::save_lines(*this, scn, probe_keys);
+    save_lines(*this, scn, kProbeKeys);
 }
 
-void Probe::clbkLoadStateEx(FILEHANDLE scn, void *status) {
-  if (model.carries_probe_a)
-    vk::load_lines(*this, scn, status, stack_keys);
+void Probe::load_state(const ProbeDesign &design, FILEHANDLE scn, void *status) {
+  if (design.payload)
+    load_lines(*this, scn, status, kStackKeys);
   else
-    vk::load_lines(*this, scn, status, probe_keys);
+    load_lines(*this, scn, status, kProbeKeys);
 }
 
 void Probe::clbkAfterCreation() {
-  vk::startup_refill(*this, tank, airframe.tank_mass);
+  startup_refill(*this, tank, kAirframe.tank_mass);
 }
 
-void Probe::clbkBeforeStep(double, double, double) {
-  if (!model.carries_probe_a) return;
-  SetEmptyMass(payload_released >= 1 ? probe_b_empty_mass
-                                     : probe_b_empty_mass + probe_a_stack_mass);
+void Probe::before_step(const ProbeDesign &design) {
+  if (design.payload) set_stack_mass(*this, *design.payload, payload_released);
 }
 
-void Probe::clbkPostStep(double, double simdt, double) {
-  if (model.carries_probe_a && payload_released > 0) DelMesh(probe_a_mesh);
-  vk::step(*this, slp_state, slp_pos, anim_slp, slp_rate, simdt);
+void Probe::post_step(const ProbeDesign &design, double simdt) {
+  if (design.payload) remove_payload_mesh(*this, *design.payload, payload_released);
+  step(*this, slp_state, slp_pos, anim_slp, kSlpRate, simdt);
   if (slp_state == Deployed) point_hga(simdt);
-  vk::step(*this, ant_state, ant_pos, anim_ant, ant_rate, simdt);
+  step(*this, ant_state, ant_pos, anim_ant, kAntRate, simdt);
 }
 
 // Turns the dish toward the Earth, the shorter way round; a world without an Earth holds it.
 void Probe::point_hga(double dt) {
-  const std::optional<VECTOR3> earth = vk::body_in_vessel_frame(*this, "Earth");
+  const std::optional<VECTOR3> earth = body_in_vessel_frame(*this, "Earth");
   if (!earth) return;
   double a = std::atan2(earth->x, -earth->z);
-  if (a < 0) a += two_pi;
-  hga_pos = vk::turn_toward(hga_pos, a / two_pi, hga_rate * dt);
+  if (a < 0) a += kTwoPi;
+  hga_pos = turn_toward(hga_pos, a / kTwoPi, kHgaRate * dt);
   SetAnimation(anim_hga, hga_pos);
 }
 
-void Probe::clbkDrawHUD(int, const HUDPAINTSPEC *hps, HDC hDC) {
-  if (model.carries_probe_a)
-    vk::draw_status_block(*this, *hps, hDC, tank, exhaust_velocity, stack_rows);
+void Probe::draw_hud(const ProbeDesign &design, const HUDPAINTSPEC &hps, HDC hdc) {
+  if (design.payload)
+    draw_status_block(*this, hps, hdc, tank, kExhaustVelocity, kStackRows);
   else
-    vk::draw_status_block(*this, *hps, hDC, tank, exhaust_velocity, probe_rows);
+    draw_status_block(*this, hps, hdc, tank, kExhaustVelocity, kProbeRows);
 }
 
 // Keys only start deployments; a key for a mechanism already under way is taken and ignored.
-int Probe::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
-  if (!vk::key_acts(down, kstate)) return 0;
+int Probe::consume_key(const ProbeDesign &design, DWORD key, bool down, char *kstate) {
+  if (!key_acts(down, kstate)) return 0;
   switch (key) {
     case OAPI_KEY_G:
-      if (ant_state == Stowed) vk::toggle(ant_state);
+      if (ant_state == Stowed) toggle(ant_state);
       return 1;
     case OAPI_KEY_J:
-      if (!model.carries_probe_a) return 0;
-      release_probe_a();
+      if (!design.payload) return 0;
+      release_payload(*this, *design.payload, payload_released);
       return 1;
     case OAPI_KEY_K:
-      if (slp_state == Stowed) vk::toggle(slp_state);
+      if (slp_state == Stowed) toggle(slp_state);
       return 1;
     default:
       return 0;
   }
 }
 
-void Probe::release_probe_a() {
-  if (payload_released != 0) return;
-  payload_released = 1;
-  vk::release_craft(*this, probe_a_release);
-}
-
-}  // namespace tavrin
+}  // namespace vk::probes

@@ -7,6 +7,7 @@
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "sample_return/indices.h"
 
 namespace vk::sample_return {
 namespace {
@@ -19,7 +20,7 @@ class SampleReturnMission : public Mission {
  public:
   void observe(World &world) override {
     if (Vessel *bus = world.find_vessel("VELKOR")) {
-      double c = anim(*bus, 0);
+      double c = anim(*bus, bus::kCollectorAnim);
       if (c >= 1) collector_out_ = true;
       if (collector_out_ && c <= 0) collector_back_ = true;
     }
@@ -30,8 +31,8 @@ class SampleReturnMission : public Mission {
     double t = world.sim_time(), h = src->altitude();
     if (release_t_ < 0) release_t_ = t, release_alt_ = h, release_speed_ = ground_speed(*src);
     if (h <= 120000 && entry_speed_ < 0) entry_speed_ = ground_speed(*src);
-    if (std::isnan(first_alt_) && anim(*src, 1) < 1) first_alt_ = h;
-    if (std::isnan(second_alt_) && anim(*src, 0) > 0) second_alt_ = h;
+    if (std::isnan(first_alt_) && anim(*src, capsule::kMainAnim) < 1) first_alt_ = h;
+    if (std::isnan(second_alt_) && anim(*src, capsule::kDrgAnim) > 0) second_alt_ = h;
     if (!src->state.landed)
       touchdown_speed_ = ground_speed(*src);
     else if (landed_t_ < 0)
@@ -43,8 +44,9 @@ class SampleReturnMission : public Mission {
     Vessel *bus = world.find_vessel("VELKOR");
     Vessel *src = world.find_vessel("VELKOR-SRC");
     if (!bus) return r.check(false, "the bus is missing"), r;
-    r.check(anim(*bus, 1) == 0,
-            format("bus: solar panels %s", anim(*bus, 1) == 0 ? "spread" : "NOT spread"));
+    r.check(anim(*bus, bus::kPanelsAnim) == 0,
+            format("bus: solar panels %s",
+                   anim(*bus, bus::kPanelsAnim) == 0 ? "spread" : "NOT spread"));
     r.check(collector_out_ && collector_back_,
             collector_back_  ? "bus: particle collector deployed and stowed again"
             : collector_out_ ? "bus: particle collector deployed but NOT stowed again"
@@ -60,7 +62,7 @@ class SampleReturnMission : public Mission {
     bool second = second_alt_ < 3000;
     r.check(first && second, format("first parachute opened at %.1f km, second at %.1f km",
                                     first_alt_ / 1000, second_alt_ / 1000));
-    bool laid = anim(*src, 2) == 1;
+    bool laid = anim(*src, capsule::kChuteAnim) == 1;
     if (src->state.landed)
       r.check(laid,
               format("capsule landed at %.0f s at %.1f m/s, %.3f deg N %.3f deg E; second "

@@ -3,17 +3,21 @@
 #include <cstdint>
 #include <iterator>
 
+#include "frame/angles.h"
 #include "frame/api/api.h"
 #include "frame/attitude_thrusters.h"
 #include "frame/keys.h"
 #include "frame/lift_table.h"
 #include "frame/mechanism.h"
 #include "frame/module_entry.h"
+#include "frame/payload.h"
 #include "frame/refill.h"
 #include "frame/release.h"
 #include "frame/scenario_lines.h"
 #include "frame/status_block.h"
+#include "sample_return/indices.h"
 
+namespace vk::sample_return {
 namespace {
 
 // Aerodynamics, inertia and geometry.
@@ -29,10 +33,9 @@ constexpr VECTOR3 kCameraOffset = {0, 1, -3.5};
 constexpr VECTOR3 kTouchdown[3] = {{0, 1, -2}, {1, -1, -2}, {-1, -1, -2}};
 constexpr VECTOR3 kDockPos = {0, 0, 0}, kDockDir = {0, 1, 0}, kDockRot = {0, 0, -1};
 
-// Mesh 0 is the bus with its panels; mesh 1 the capsule and collector, dropped on release.
-constexpr const char *kBusMesh = "VELKOR/VK_BUS";
-constexpr const char *kCapsuleMesh = "VELKOR/VK_BUS2";
-constexpr UINT kCapsuleMeshIndex = 1;
+// The bus with its panels; the capsule and collector, dropped on release.
+constexpr const char *kBusMeshFile = "VELKOR/VK_BUS";
+constexpr const char *kCapsuleMeshFile = "VELKOR/VK_BUS2";
 constexpr WORD kVisibleAlways = 3;
 
 // Propellant and attitude thrusters.
@@ -50,16 +53,23 @@ constexpr double kStackEmptyMass = kCapsuleEmptyMass + kBusEmptyMass;
 constexpr double kCollectorRate = 0.025;
 constexpr double kPanelRate = 0.02;
 
-// Named after the bus with "-SRC"; the release cuts a name too long for its 256-character
-// buffer at the end.
-constexpr vk::ReleaseSpec kCapsuleRelease = {
-    .class_name = "Vessels/Velkor/Velkor-SRC",
-    .fixed_name = nullptr,
-    .name_suffix = "-SRC",
-    .offset = {0, 0, 1.038},
-    .velocity = {0, 0, 0.3},
-    .fill_propellant = false,
+// The capsule, named after the bus with "-SRC" (the release cuts a name too long for its
+// 256-character buffer at the end).
+constexpr CarriedPayload kCapsule = {
+    .mesh = bus::kCapsuleMesh,
+    .carrier_empty_mass = kBusEmptyMass,
+    .stack_empty_mass = kStackEmptyMass,
+    .release = {.class_name = "Vessels/Velkor/Velkor-SRC",
+                .fixed_name = nullptr,
+                .name_suffix = "-SRC",
+                .offset = {0, 0, 1.038},
+                .velocity = {0, 0, 0.3},
+                .fill_propellant = false},
 };
+
+// Turns of the animations' rotations, in single precision as the records keep them.
+constexpr float kHalfTurn = static_cast<float>(kPi);
+constexpr float kQuarterTurn = static_cast<float>(kPi / 2);
 
 // Mesh groups moved by the collector (mesh 1).
 const UINT kCollectorLid[] = {2};
@@ -109,14 +119,13 @@ class VELKOR : public VESSEL2 {
 
 namespace {
 
-constexpr vk::ScenarioKey<VELKOR> kScenarioKeys[] = {
-    vk::integer_key("CONFIGURATION", &VELKOR::configuration),
-    vk::mechanism_key("SRC", &VELKOR::collector_state, &VELKOR::collector_pos,
-                      &VELKOR::anim_collector),
-    vk::mechanism_key("SOLP", &VELKOR::panel_state, &VELKOR::panel_pos, &VELKOR::anim_panels),
+constexpr ScenarioKey<VELKOR> kScenarioKeys[] = {
+    integer_key("CONFIGURATION", &VELKOR::configuration),
+    mechanism_key("SRC", &VELKOR::collector_state, &VELKOR::collector_pos, &VELKOR::anim_collector),
+    mechanism_key("SOLP", &VELKOR::panel_state, &VELKOR::panel_pos, &VELKOR::anim_panels),
 };
 
-constexpr vk::HintRow<VELKOR> kHintRows[] = {
+constexpr HintRow<VELKOR> kHintRows[] = {
     {168, "K = Deploy Particle Collector",
      [](const VELKOR &v) { return v.collector_state == Stowed && v.configuration == 0; }},
     {168, "K = Stow Particle Collector",
@@ -145,38 +154,39 @@ void VELKOR::clbkClassSetup(FILEHANDLE) {
   SetCrossSections(kCrossSections);
   SetSize(kSize);
 
-  SetMeshVisibilityMode(AddMesh(kBusMesh), kVisibleAlways);
-  SetMeshVisibilityMode(AddMesh(kCapsuleMesh), kVisibleAlways);
+  SetMeshVisibilityMode(AddMesh(kBusMeshFile), kVisibleAlways);
+  SetMeshVisibilityMode(AddMesh(kCapsuleMeshFile), kVisibleAlways);
   SetCameraOffset(kCameraOffset);
-  SetLiftCoeffFunc(vk::lift_coefficient);
+  SetLiftCoeffFunc(lift_coefficient);
   SetTouchdownPoints(kTouchdown[0], kTouchdown[1], kTouchdown[2]);
   SetDockParams(kDockPos, kDockDir, kDockRot);
 
   tank = CreatePropellantResource(kTankMass, kTankMass, 1.0);
-  vk::create_attitude_thrusters(*this, kAttitudeThrust, kIsp, tank, thrusters, group_buffer);
+  create_attitude_thrusters(*this, kAttitudeThrust, kIsp, tank, thrusters, group_buffer);
 }
 
 void VELKOR::define_animations() {
   // Module-wide: built by the first bus, shared by every later one.
-  static MGROUP_ROTATE collector_lid(1, kCollectorLid, std::size(kCollectorLid), {0, -0.308, 1.008},
-                                     {1, 0, 0}, 1.0461503f);
-  static MGROUP_ROTATE collector_arm(1, kCollectorArm, std::size(kCollectorArm), {0, 0.245, 1.032},
-                                     {-1, 0, 0}, 3.1415927f);
-  static MGROUP_ROTATE collector_grid(1, kCollectorGrid, std::size(kCollectorGrid),
-                                      {0, 0.719, 1.047}, {-1, 0, 0}, 3.1415927f);
-  static MGROUP_ROTATE right_panel(0, kRightPanel, std::size(kRightPanel), {0.544, 0.295, 0},
-                                   {0, 0, -1}, 1.5707964f);
-  static MGROUP_ROTATE left_panel(0, kLeftPanel, std::size(kLeftPanel), {-0.544, 0.295, 0},
-                                  {0, 0, 1}, 1.5707964f);
-  static MGROUP_ROTATE right_aft_leaf(0, kRightAftLeaf, std::size(kRightAftLeaf),
-                                      {0.572, 0, -0.655}, {0, -1, 0}, 3.1415927f);
-  static MGROUP_ROTATE left_aft_leaf(0, kLeftAftLeaf, std::size(kLeftAftLeaf), {-0.572, 0, -0.655},
-                                     {0, 1, 0}, 3.1415927f);
-  static MGROUP_ROTATE right_fore_leaf(0, kRightForeLeaf, std::size(kRightForeLeaf),
-                                       {0.563, 0, 0.817}, {0, 1, 0}, 3.1415927f);
-  static MGROUP_ROTATE left_fore_leaf(0, kLeftForeLeaf, std::size(kLeftForeLeaf),
-                                      {-0.563, 0, 0.817}, {0, -1, 0}, 3.1415927f);
-  static MGROUP_TRANSLATE panel_latches(0, kPanelLatches, std::size(kPanelLatches), {0.15, 0, 0});
+  static MGROUP_ROTATE collector_lid(bus::kCapsuleMesh, kCollectorLid, std::size(kCollectorLid),
+                                     {0, -0.308, 1.008}, {1, 0, 0}, 1.0461503f);
+  static MGROUP_ROTATE collector_arm(bus::kCapsuleMesh, kCollectorArm, std::size(kCollectorArm),
+                                     {0, 0.245, 1.032}, {-1, 0, 0}, kHalfTurn);
+  static MGROUP_ROTATE collector_grid(bus::kCapsuleMesh, kCollectorGrid, std::size(kCollectorGrid),
+                                      {0, 0.719, 1.047}, {-1, 0, 0}, kHalfTurn);
+  static MGROUP_ROTATE right_panel(bus::kBusMesh, kRightPanel, std::size(kRightPanel),
+                                   {0.544, 0.295, 0}, {0, 0, -1}, kQuarterTurn);
+  static MGROUP_ROTATE left_panel(bus::kBusMesh, kLeftPanel, std::size(kLeftPanel),
+                                  {-0.544, 0.295, 0}, {0, 0, 1}, kQuarterTurn);
+  static MGROUP_ROTATE right_aft_leaf(bus::kBusMesh, kRightAftLeaf, std::size(kRightAftLeaf),
+                                      {0.572, 0, -0.655}, {0, -1, 0}, kHalfTurn);
+  static MGROUP_ROTATE left_aft_leaf(bus::kBusMesh, kLeftAftLeaf, std::size(kLeftAftLeaf),
+                                     {-0.572, 0, -0.655}, {0, 1, 0}, kHalfTurn);
+  static MGROUP_ROTATE right_fore_leaf(bus::kBusMesh, kRightForeLeaf, std::size(kRightForeLeaf),
+                                       {0.563, 0, 0.817}, {0, 1, 0}, kHalfTurn);
+  static MGROUP_ROTATE left_fore_leaf(bus::kBusMesh, kLeftForeLeaf, std::size(kLeftForeLeaf),
+                                      {-0.563, 0, 0.817}, {0, -1, 0}, kHalfTurn);
+  static MGROUP_TRANSLATE panel_latches(bus::kBusMesh, kPanelLatches, std::size(kPanelLatches),
+                                        {0.15, 0, 0});
 
   anim_collector = CreateAnimation(0.0);
   AddAnimationComponent(anim_collector, 0.0, 0.4, &collector_lid);
@@ -194,52 +204,53 @@ void VELKOR::define_animations() {
 }
 
 void VELKOR::clbkSaveState(FILEHANDLE scn) {
-  vk::save_lines(*this, scn, kScenarioKeys);
+  save_lines(*this, scn, kScenarioKeys);
 }
 
 void VELKOR::clbkLoadStateEx(FILEHANDLE scn, void *status) {
-  vk::load_lines(*this, scn, status, kScenarioKeys);
+  load_lines(*this, scn, status, kScenarioKeys);
 }
 
 void VELKOR::clbkAfterCreation() {
-  vk::startup_refill(*this, tank, kTankMass);
+  startup_refill(*this, tank, kTankMass);
 }
 
 void VELKOR::clbkBeforeStep(double, double, double) {
-  SetEmptyMass(configuration >= 1 ? kBusEmptyMass : kStackEmptyMass);
+  set_stack_mass(*this, kCapsule, configuration);
 }
 
 void VELKOR::clbkPostStep(double, double simdt, double) {
-  if (configuration > 0) DelMesh(kCapsuleMeshIndex);  // gone after the first time
-  vk::step(*this, collector_state, collector_pos, anim_collector, kCollectorRate, simdt);
-  vk::step(*this, panel_state, panel_pos, anim_panels, kPanelRate, simdt);
+  remove_payload_mesh(*this, kCapsule, configuration);
+  step(*this, collector_state, collector_pos, anim_collector, kCollectorRate, simdt);
+  step(*this, panel_state, panel_pos, anim_panels, kPanelRate, simdt);
 }
 
 void VELKOR::clbkDrawHUD(int, const HUDPAINTSPEC *hps, HDC hdc) {
-  vk::draw_status_block(*this, *hps, hdc, tank, kExhaustVelocity, kHintRows);
+  draw_status_block(*this, *hps, hdc, tank, kExhaustVelocity, kHintRows);
 }
 
 int VELKOR::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
-  if (!vk::key_acts(down, kstate)) return 0;
+  if (!key_acts(down, kstate)) return 0;
   switch (key) {
     case OAPI_KEY_G:
-      if (panel_state == Deployed) vk::toggle(panel_state);  // one way: folded to spread
+      if (panel_state == Deployed) toggle(panel_state);  // one way: folded to spread
       return 1;
     case OAPI_KEY_J:
       release_capsule();
       return 1;
     case OAPI_KEY_K:
-      if (configuration == 0) vk::toggle(collector_state);
+      if (configuration == 0) toggle(collector_state);
       return 1;
     default:
       return 0;
   }
 }
 
+// Only with the collector stowed.
 void VELKOR::release_capsule() {
-  if (collector_state != Stowed || configuration != 0) return;
-  configuration = 1;
-  vk::release_craft(*this, kCapsuleRelease);
+  if (collector_state == Stowed) release_payload(*this, kCapsule, configuration);
 }
 
-VESSELKIT_MODULE(VELKOR, "Sep 24 2010")
+}  // namespace vk::sample_return
+
+VESSELKIT_MODULE(vk::sample_return::VELKOR, "Sep 24 2010")

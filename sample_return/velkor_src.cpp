@@ -7,7 +7,9 @@
 #include "frame/mechanism.h"
 #include "frame/module_entry.h"
 #include "frame/scenario_lines.h"
+#include "sample_return/indices.h"
 
+namespace vk::sample_return {
 namespace {
 
 // Cruise make-up.
@@ -21,11 +23,11 @@ constexpr VECTOR3 kTouchdown[3] = {{0, 0.7, 1}, {-1, -1.5, -1}, {1, -1.5, -1}};
 constexpr VECTOR3 kRotDrag = {1, 1, 1};
 constexpr double kMomentScale = 0.001;  // pitch and bank, realistic flight model only
 constexpr VECTOR3 kCameraOffset = {0, 1, -2.5};
-constexpr const char *kMesh = "VELKOR/VK_SRC_CHUTES";
+constexpr const char *kMeshFile = "VELKOR/VK_SRC_CHUTES";
 constexpr WORD kVisibleAlways = 3;
 
 // Handed to the host by address, so it lives with the module.
-PARTICLESTREAMSPEC reentry_stream = {
+PARTICLESTREAMSPEC kReentryStreamSpec = {
     .flags = 0,
     .srcsize = 1.8,
     .srcrate = 40,
@@ -64,8 +66,8 @@ constexpr double kMainRate = 4.0;
 constexpr double kChuteRate = 1.0;
 
 // Mesh groups: the second parachute and the first, both packed in the mesh file.
-const UINT kSecondChute[] = {0};
-const UINT kFirstChute[] = {5};
+const UINT kSecondChute[] = {capsule::kSecondChuteGroup};
+const UINT kFirstChute[] = {capsule::kFirstChuteGroup};
 constexpr VECTOR3 kOrigin = {0, 0, 0};
 
 }  // namespace
@@ -97,12 +99,11 @@ class VELKOR_SRC : public VESSEL2 {
 
 namespace {
 
-constexpr vk::ScenarioKey<VELKOR_SRC> kScenarioKeys[] = {
-    vk::mechanism_key("DRG", &VELKOR_SRC::drg_state, &VELKOR_SRC::drg_pos, &VELKOR_SRC::anim_drg),
-    vk::mechanism_key("MAIN", &VELKOR_SRC::main_state, &VELKOR_SRC::main_pos,
-                      &VELKOR_SRC::anim_main),
-    vk::mechanism_key("CHUTE", &VELKOR_SRC::chute_state, &VELKOR_SRC::chute_pos,
-                      &VELKOR_SRC::anim_chute),
+constexpr ScenarioKey<VELKOR_SRC> kScenarioKeys[] = {
+    mechanism_key("DRG", &VELKOR_SRC::drg_state, &VELKOR_SRC::drg_pos, &VELKOR_SRC::anim_drg),
+    mechanism_key("MAIN", &VELKOR_SRC::main_state, &VELKOR_SRC::main_pos, &VELKOR_SRC::anim_main),
+    mechanism_key("CHUTE", &VELKOR_SRC::chute_state, &VELKOR_SRC::chute_pos,
+                  &VELKOR_SRC::anim_chute),
 };
 
 }  // namespace
@@ -129,27 +130,30 @@ void VELKOR_SRC::clbkClassSetup(FILEHANDLE) {
     SetBankMomentScale(kMomentScale);
   }
 
-  SetMeshVisibilityMode(AddMesh(kMesh), kVisibleAlways);
+  SetMeshVisibilityMode(AddMesh(kMeshFile), kVisibleAlways);
   SetCameraOffset(kCameraOffset);
-  SetLiftCoeffFunc(vk::lift_coefficient);
-  AddReentryStream(&reentry_stream);
+  SetLiftCoeffFunc(lift_coefficient);
+  AddReentryStream(&kReentryStreamSpec);
 }
 
 void VELKOR_SRC::define_animations() {
   // Module-wide: built by the first capsule, shared by every later one.
-  static MGROUP_SCALE drg_open(0, kSecondChute, std::size(kSecondChute), kOrigin, {12.5, 12.5, 50});
-  static MGROUP_SCALE drg_widen(0, kSecondChute, std::size(kSecondChute), kOrigin, {4, 4, 1});
-  static MGROUP_SCALE drg_first_shrink(0, kFirstChute, std::size(kFirstChute), kOrigin,
-                                       {0.02, 0.02, 0.01});
-  static MGROUP_SCALE drg_first_narrow(0, kFirstChute, std::size(kFirstChute), kOrigin,
-                                       {0.5, 0.5, 1});
-  static MGROUP_SCALE main_shrink(0, kFirstChute, std::size(kFirstChute), kOrigin,
-                                  {0.02, 0.02, 0.01});
-  static MGROUP_SCALE main_narrow(0, kFirstChute, std::size(kFirstChute), kOrigin, {0.5, 0.5, 1});
-  static MGROUP_SCALE chute_flatten(0, kSecondChute, std::size(kSecondChute), kOrigin,
-                                    {0.6, 0.04, 1});
-  static MGROUP_ROTATE chute_tip(0, kSecondChute, std::size(kSecondChute), {0, 0, -0.2}, {-1, 0, 0},
-                                 0.87964594f);
+  static MGROUP_SCALE drg_open(capsule::kCapsuleMesh, kSecondChute, std::size(kSecondChute),
+                               kOrigin, {12.5, 12.5, 50});
+  static MGROUP_SCALE drg_widen(capsule::kCapsuleMesh, kSecondChute, std::size(kSecondChute),
+                                kOrigin, {4, 4, 1});
+  static MGROUP_SCALE drg_first_shrink(capsule::kCapsuleMesh, kFirstChute, std::size(kFirstChute),
+                                       kOrigin, {0.02, 0.02, 0.01});
+  static MGROUP_SCALE drg_first_narrow(capsule::kCapsuleMesh, kFirstChute, std::size(kFirstChute),
+                                       kOrigin, {0.5, 0.5, 1});
+  static MGROUP_SCALE main_shrink(capsule::kCapsuleMesh, kFirstChute, std::size(kFirstChute),
+                                  kOrigin, {0.02, 0.02, 0.01});
+  static MGROUP_SCALE main_narrow(capsule::kCapsuleMesh, kFirstChute, std::size(kFirstChute),
+                                  kOrigin, {0.5, 0.5, 1});
+  static MGROUP_SCALE chute_flatten(capsule::kCapsuleMesh, kSecondChute, std::size(kSecondChute),
+                                    kOrigin, {0.6, 0.04, 1});
+  static MGROUP_ROTATE chute_tip(capsule::kCapsuleMesh, kSecondChute, std::size(kSecondChute),
+                                 {0, 0, -0.2}, {-1, 0, 0}, 0.87964594f);
 
   anim_drg = CreateAnimation(0.0);
   AddAnimationComponent(anim_drg, 0.0, 0.8, &drg_open);
@@ -167,11 +171,11 @@ void VELKOR_SRC::define_animations() {
 }
 
 void VELKOR_SRC::clbkSaveState(FILEHANDLE scn) {
-  vk::save_lines(*this, scn, kScenarioKeys);
+  save_lines(*this, scn, kScenarioKeys);
 }
 
 void VELKOR_SRC::clbkLoadStateEx(FILEHANDLE scn, void *status) {
-  vk::load_lines(*this, scn, status, kScenarioKeys);
+  load_lines(*this, scn, status, kScenarioKeys);
 }
 
 void VELKOR_SRC::clbkBeforeStep(double, double, double) {
@@ -180,7 +184,7 @@ void VELKOR_SRC::clbkBeforeStep(double, double, double) {
     SetCrossSections(kFirstChuteCrossSections);
     SetRotDrag(kFirstChuteRotDrag);
     SetClipRadius(kFirstChuteClipRadius);
-    if (main_state == Deployed) vk::toggle(main_state);  // the first parachute opens
+    if (main_state == Deployed) toggle(main_state);  // the first parachute opens
   }
   if (GetAltitude() < kSecondChuteCeiling) {
     SetCrossSections(kSecondChuteCrossSections);
@@ -188,17 +192,19 @@ void VELKOR_SRC::clbkBeforeStep(double, double, double) {
     SetRotDrag(kSecondChuteRotDrag);
     SetClipRadius(kSecondChuteClipRadius);
     SetPMI(kSecondChutePMI);
-    if (drg_state < 1) vk::toggle(drg_state);  // the second opens, the first shrinks
+    if (drg_state < Deployed) toggle(drg_state);  // the second opens, the first shrinks
   }
-  if (GetAltitude() < kTouchdownAltitude && chute_state < 1) {
-    vk::toggle(chute_state);  // the second parachute is laid down
+  if (GetAltitude() < kTouchdownAltitude && chute_state < Deployed) {
+    toggle(chute_state);  // the second parachute is laid down
   }
 }
 
 void VELKOR_SRC::clbkPostStep(double, double simdt, double) {
-  vk::step(*this, drg_state, drg_pos, anim_drg, kDrgRate, simdt);
-  vk::step(*this, main_state, main_pos, anim_main, kMainRate, simdt);
-  vk::step(*this, chute_state, chute_pos, anim_chute, kChuteRate, simdt);
+  step(*this, drg_state, drg_pos, anim_drg, kDrgRate, simdt);
+  step(*this, main_state, main_pos, anim_main, kMainRate, simdt);
+  step(*this, chute_state, chute_pos, anim_chute, kChuteRate, simdt);
 }
 
-VESSELKIT_MODULE(VELKOR_SRC, "Sep 12 2010")
+}  // namespace vk::sample_return
+
+VESSELKIT_MODULE(vk::sample_return::VELKOR_SRC, "Sep 12 2010")

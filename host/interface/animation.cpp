@@ -97,6 +97,18 @@ double Vessel::mass() const {
   return m;
 }
 
+void Vessel::set_thruster_level(int index, double level) {
+  Thruster &t = thrusters[static_cast<std::size_t>(index)];
+  const bool was = t.level > 0, is = level > 0;
+  t.level = level;
+  if (was == is) return;
+  auto at = std::lower_bound(firing.begin(), firing.end(), index);
+  if (is)
+    firing.insert(at, index);
+  else
+    firing.erase(at);
+}
+
 double Vessel::group_level(THGROUP_TYPE type) const {
   for (const ThrusterGroup &g : groups) {
     if (g.type != type || g.members.empty()) continue;

@@ -173,14 +173,13 @@ UINT VESSEL::AddMesh(const char *meshname, const VECTOR3 *ofs) const {
   if (!safe_mesh_name(mesh.name)) {
     W().diagnose(v, "AddMesh", "invalid mesh name \"" + mesh.name + "\"");
   } else {
-    std::filesystem::path file = W().self.find_file("Meshes/" + mesh.name + ".msh");
-    std::string error;
-    if (file.empty())
-      W().diagnose(v, "AddMesh", "mesh file \"Meshes/" + mesh.name + ".msh\" not found");
-    else if (!read_mesh_file(file, mesh.groups, error))
-      W().diagnose(v, "AddMesh", error);
-    else
+    const MeshLibrary::Entry &file = W().meshes.get(mesh.name, W().self);
+    if (!file.error.empty()) {
+      W().diagnose(v, "AddMesh", file.error);
+    } else {
+      mesh.groups = file.groups;
       mesh.found = true;
+    }
   }
   v->meshes.push_back(std::move(mesh));
   return static_cast<UINT>(v->meshes.size() - 1);
@@ -395,7 +394,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
   ENTER("SetThrusterLevel", th, level);
   int i = owned(v, th, HandleEntry::Thruster, "SetThrusterLevel");
   if (i < 0 || !finite(W(), v, "SetThrusterLevel", level)) return;
-  v->thrusters[i].level = clamp_checked(v, "SetThrusterLevel", level, 0, 1, "thruster level");
+  v->set_thruster_level(i, clamp_checked(v, "SetThrusterLevel", level, 0, 1, "thruster level"));
 }
 
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) const {
@@ -404,7 +403,7 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) const {
   level = clamp_checked(v, "SetThrusterGroupLevel", level, 0, 1, "thruster level");
   for (auto &g : v->groups)
     if (g.type == type)
-      for (int t : g.members) v->thrusters[t].level = level;
+      for (int t : g.members) v->set_thruster_level(t, level);
 }
 
 // ---------------------------------------------------------------- streams and lights

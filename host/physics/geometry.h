@@ -3,13 +3,10 @@
 
 #include <cmath>
 
+#include "frame/angles.h"
 #include "frame/api/types.h"
 
 namespace vk::host {
-
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr double kTwoPi = 6.283185307179586;
-inline constexpr double kRadPerDeg = 0.017453292519943295;
 
 inline VECTOR3 operator+(VECTOR3 a, VECTOR3 b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};

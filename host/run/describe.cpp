@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "host/run/mission.h"
 #include "host/run/script.h"
 #include "host/run/timeline.h"
 
@@ -213,9 +214,13 @@ Json list_installation(const WorldOptions &base) {
                       {"atmosphere", b->atmosphere}});
   Json roots = Json::array();
   for (const auto &r : options.roots) roots.push_back(r.string());
+  Json demo = Json::array();
+  for (const MissionEntry &m : missions())
+    demo.push_back({{"title", m.title}, {"scenario", m.scenario()}, {"script", m.script()}});
   return Json{{"roots", roots},
               {"classes", classes},
               {"bodies", bodies},
+              {"demo_missions", demo},
               {"scenarios", scenarios_json(options)}};
 }
 
@@ -242,6 +247,13 @@ std::string list_text(const Json &list) {
                   b["name"].get<std::string>().c_str(), b["radius"].get<double>() / 1000,
                   b["mass"].get<double>(), parent.empty() ? "" : (", orbits " + parent).c_str(),
                   b["atmosphere"].get<bool>() ? ", atmosphere" : "");
+    out += line;
+  }
+  out += "\nDemo missions (vesselhost demo flies them all):\n";
+  for (const Json &m : list["demo_missions"]) {
+    char line[512];
+    std::snprintf(line, sizeof line, "  %-26s %s, with %s\n", m["title"].get<std::string>().c_str(),
+                  m["scenario"].get<std::string>().c_str(), m["script"].get<std::string>().c_str());
     out += line;
   }
   out += "\nScenarios (under Scenarios/):\n";

@@ -12,8 +12,8 @@ namespace vk::host {
 using Json = nlohmann::ordered_json;
 
 // The vessel classes (class path, module or module-less, the module's date and version), the
-// bodies of the solar system and the scenarios under Scenarios/ with the first line of their
-// description.
+// bodies of the solar system, the demo missions and the scenarios under Scenarios/ with the
+// first sentence of their description.
 Json list_installation(const WorldOptions &options);
 std::string list_text(const Json &list);
 

@@ -2,9 +2,10 @@
 #include "host/run/summary.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/run/measure.h"
 
 namespace vk::host {
 
@@ -22,16 +23,6 @@ bool number_field(const Event &e, const char *name, double &out) {
   char *end = nullptr;
   out = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(out);
-}
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return buf;
 }
 
 }  // namespace
@@ -76,7 +67,7 @@ void Summary::observe(const World &world) {
     }
     t.min_alt = std::fmin(t.min_alt, s.altitude);
     t.max_alt = std::fmax(t.max_alt, s.altitude);
-    t.top_speed = std::fmax(t.top_speed, s.ground_speed);
+    t.top_speed = std::fmax(t.top_speed, s.inertial_speed);
     t.last_propellant = s.propellant;
     if (!s.landed) t.last_ground_speed = s.ground_speed;
   }
@@ -98,7 +89,8 @@ std::vector<Event> Summary::report(const World &world) const {
     for (const Landing &l : t.landings) {
       text += format("; %s %s at %.1f s, %s, at %s%s", l.type == "impact" ? "struck" : "landed on",
                      l.body.c_str(), l.t, readable_place(l.longitude, l.latitude).c_str(),
-                     l.measured ? "" : "about ", readable_speed(l.speed).c_str());
+                     l.measured ? "" : "about ",
+                     (readable_speed(l.speed) + " over the ground").c_str());
     }
     if (!t.landings.empty()) {
       const Landing &l = t.landings.back();
@@ -119,11 +111,11 @@ std::vector<Event> Summary::report(const World &world) const {
     } else if (v->state.ref) {
       Sample s = sample(world, *v);
       text += "; flying at the end, " + readable_distance(s.altitude) + " above " + s.body +
-              " at " + readable_speed(s.ground_speed);
+              " at " + readable_speed(s.inertial_speed) + " inertial";
     }
     if (t.sampled) {
       text += "; altitude " + readable_distance(t.min_alt) + " to " + readable_distance(t.max_alt) +
-              "; top speed " + readable_speed(t.top_speed);
+              "; top speed " + readable_speed(t.top_speed) + " inertial";
       double used = t.first_propellant - t.last_propellant;
       if (t.first_propellant > 0)
         text += format("; propellant used %.2f kg of %.2f kg", used, t.first_propellant);

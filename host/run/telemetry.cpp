@@ -7,18 +7,11 @@
 
 #include "host/physics/atmosphere.h"
 #include "host/physics/geometry.h"
+#include "host/run/measure.h"
 
 namespace vk::host {
 
-namespace {
-
-// The body's surface turns about the global y axis at its rotation rate.
-VECTOR3 surface_velocity(const Body &b, VECTOR3 rpos) {
-  double w = b.rotation_period != 0 ? kTwoPi / b.rotation_period : 0;
-  return VECTOR3{-rpos.z, 0, rpos.x} * w;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string short_number(double v) {
   if (!std::isfinite(v)) return "nan";
@@ -60,8 +53,11 @@ Sample sample(const World &world, const Vessel &v) {
     s.longitude = std::remainder(std::atan2(p.z, p.x) - b->rotation, kTwoPi) / kRadPerDeg;
     s.vertical_speed = dot(u, p) / r;
   }
-  VECTOR3 air = u - surface_velocity(*b, p);
-  s.ground_speed = length(air);
+  if (s.landed) {
+    s.vertical_speed = 0;  // at rest on the turning ground, by definition
+    return s;
+  }
+  s.ground_speed = ground_speed(v);
   double rho = b->atmosphere ? standard_density(s.altitude) : 0;
   s.dynamic_pressure = 0.5 * rho * s.ground_speed * s.ground_speed;
   return s;

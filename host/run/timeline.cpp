@@ -141,8 +141,10 @@ std::string state_text(const Event &e) {
     out += ", " + readable_distance(alt) + " above " + body;
   if (e.type != "created" && !std::isnan(lon) && !std::isnan(lat))
     out += ", " + readable_place(lon, lat);
-  if (e.type == "created") speed = number_field(e, "ground_speed");
-  if (!std::isnan(speed)) out += ", at " + readable_speed(speed);
+  if (e.type == "created") speed = number_field(e, "inertial_speed");
+  if (!std::isnan(speed))
+    out +=
+        ", at " + readable_speed(speed) + (e.type == "created" ? " inertial" : " over the ground");
   return out;
 }
 

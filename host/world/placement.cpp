@@ -93,11 +93,11 @@ void World::Impl::apply_status(Vessel &v, const VESSELSTATUS &vs) {
   }
   for (auto &g : v.groups) {
     if (g.type == THGROUP_MAIN)
-      for (int t : g.members) v.thrusters[t].level = std::fmax(0.0, vs.eng_main);
+      for (int t : g.members) v.set_thruster_level(t, std::fmax(0.0, vs.eng_main));
     if (g.type == THGROUP_RETRO)
-      for (int t : g.members) v.thrusters[t].level = std::fmax(0.0, -vs.eng_main);
+      for (int t : g.members) v.set_thruster_level(t, std::fmax(0.0, -vs.eng_main));
     if (g.type == THGROUP_HOVER)
-      for (int t : g.members) v.thrusters[t].level = std::fmax(0.0, vs.eng_hovr);
+      for (int t : g.members) v.set_thruster_level(t, std::fmax(0.0, vs.eng_hovr));
   }
 }
 
@@ -127,7 +127,8 @@ void World::Impl::apply_state_record(Vessel &v, const StateRecordV2 &rec) {
                "thruster index " + std::to_string(rec.thruster[i].idx) + " does not exist");
       continue;
     }
-    v.thrusters[rec.thruster[i].idx].level = std::fmax(0.0, std::fmin(1.0, rec.thruster[i].level));
+    v.set_thruster_level(static_cast<int>(rec.thruster[i].idx),
+                         std::fmax(0.0, std::fmin(1.0, rec.thruster[i].level)));
   }
 }
 

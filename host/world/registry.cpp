@@ -66,6 +66,7 @@ void Registry::remove_vessel(Vessel &v) {
   for (const AnimationComponent &c : v.components) entries_.erase(c.handle);
   for (const SpotLight &l : v.lights) lights_.erase(l.emitter);
   vessel_handles_.erase(v.id);
+  ++removals_;
   auto named = vessel_names_.find(v.name);
   if (named != vessel_names_.end()) {
     std::erase(named->second, &v);

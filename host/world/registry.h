@@ -49,6 +49,9 @@ class Registry {
   const std::vector<std::unique_ptr<Vessel>> &vessels() const { return vessels_; }
   Vessel *find_vessel(std::string_view name) const;  // the first created of that name
   Vessel *vessel(OBJHANDLE h) const;                 // null if not a live vessel
+  // How many vessels were ever removed: a list of vessels taken before is still all live
+  // while this has not changed.
+  unsigned long removals() const { return removals_; }
 
   // ---- Modules, loaded once each, in load order.
   Module *find_module(std::string_view name) const;
@@ -78,7 +81,8 @@ class Registry {
   std::vector<std::unique_ptr<Body>> bodies_;
   NameIndex<Body *> body_names_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
-  NameIndex<std::vector<Vessel *>> vessel_names_;  // each name's vessels in creation order
+  NameIndex<std::vector<Vessel *>> vessel_names_;
+  unsigned long removals_ = 0;  // each name's vessels in creation order
   HandleTable<Vessel *, 1> vessel_handles_;
   HandleTable<HandleEntry, 3> entries_;
   std::vector<std::unique_ptr<Module>> modules_;

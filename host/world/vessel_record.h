@@ -48,13 +48,34 @@ struct MeshGroup {
   std::vector<VECTOR3> vertices;
 };
 
+// A mesh file's groups, read once and shared by every vessel that adds the file.
+class MeshGroups {
+ public:
+  MeshGroups() = default;
+  explicit MeshGroups(std::shared_ptr<const std::vector<MeshGroup>> groups)
+      : groups_(std::move(groups)) {}
+  std::size_t size() const { return groups_ ? groups_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const MeshGroup &operator[](std::size_t i) const { return (*groups_)[i]; }
+  const MeshGroup &at(std::size_t i) const { return all().at(i); }
+  auto begin() const { return all().begin(); }
+  auto end() const { return all().end(); }
+
+ private:
+  const std::vector<MeshGroup> &all() const {
+    static const std::vector<MeshGroup> none;
+    return groups_ ? *groups_ : none;
+  }
+  std::shared_ptr<const std::vector<MeshGroup>> groups_;
+};
+
 struct Mesh {
   std::string name;
   VECTOR3 offset{0, 0, 0};
   WORD visibility = 0;
   bool deleted = false;
   bool found = false;  // the mesh file was read
-  std::vector<MeshGroup> groups;
+  MeshGroups groups;
 };
 
 struct Propellant {
@@ -141,6 +162,7 @@ class Vessel {
   Module *module = nullptr;      // null for a module-less class
   VESSEL *object = nullptr;      // the module's object
   VESSEL2 *callbacks = nullptr;  // the same object, as the class whose callbacks the host calls
+  OBJHANDLE id = nullptr;        // given out by the world's registry
   bool from_scenario = false;
   long first_frame = 0;  // the frame from which it is stepped
 
@@ -148,6 +170,7 @@ class Vessel {
   std::vector<Mesh> meshes;
   std::vector<Propellant> propellants;
   std::vector<Thruster> thrusters;
+  std::vector<int> firing;  // the thrusters whose level is above 0, in creation order
   std::vector<ThrusterGroup> groups;
   std::vector<Stream> streams;
   std::vector<SpotLight> lights;
@@ -157,8 +180,6 @@ class Vessel {
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 
-  OBJHANDLE id = nullptr;  // given out by the world's registry
-
   OBJHANDLE handle() const { return id; }
   double mass() const;         // empty mass plus all propellant
   VECTOR3 global_pos() const;  // the reference body's position plus rpos
@@ -167,6 +188,8 @@ class Vessel {
       const;  // distance from the reference body's centre less its radius; 0 without one
   // Current transform of a mesh group from the animation states (identity if none).
   Affine group_transform(UINT mesh, UINT group) const;
+  // Sets a thruster's level, keeping the list of firing thrusters.
+  void set_thruster_level(int index, double level);
   // Level of a thruster group type (mean of its members), 0 when there is none.
   double group_level(THGROUP_TYPE type) const;
 };

@@ -83,6 +83,15 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     o.clbkClassSetup(reinterpret_cast<FILEHANDLE>(const_cast<ClassFile *>(&cls)));
   });
   for (const AnimationComponent &c : v.components) check_component(v, c);
+  // What the class set up stays: keep no spare capacity in a world of many vessels.
+  v.meshes.shrink_to_fit();
+  v.propellants.shrink_to_fit();
+  v.thrusters.shrink_to_fit();
+  v.groups.shrink_to_fit();
+  v.streams.shrink_to_fit();
+  v.lights.shrink_to_fit();
+  v.animations.shrink_to_fit();
+  v.components.shrink_to_fit();
   return v;
 }
 
@@ -252,6 +261,15 @@ void World::place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, 
   set_flying(vessel, &ref, rpos, rvel, rotation_from_euler(arot), vrot);
 }
 
+namespace {
+// The frame loop is bound by memory: fetch the records and objects of the vessels a few
+// places ahead while this one runs.
+void prefetch_ahead(const std::vector<Vessel *> &vessels, std::size_t i) {
+  if (i + 8 < vessels.size()) __builtin_prefetch(vessels[i + 8]);
+  if (i + 4 < vessels.size()) __builtin_prefetch(vessels[i + 4]->callbacks);
+}
+}  // namespace
+
 void World::step(double frame_length) {
   Impl &w = *impl_;
   const Registry &reg = w.registry;
@@ -262,21 +280,29 @@ void World::step(double frame_length) {
   active.clear();
   for (auto &v : reg.vessels())
     if (v->first_frame <= w.clock.frame) active.push_back(v.get());
+  // A callback may remove vessels: the rest of the list is checked only once one was.
+  const unsigned long removals = reg.removals();
+  auto each_live = [&](auto &&callback) {
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      prefetch_ahead(active, i);
+      Vessel *v = active[i];
+      if (reg.removals() != removals && !reg.vessel(v->handle())) continue;
+      callback(*v);
+    }
+  };
   w.clock.in_frame = true;
-  for (Vessel *v : active) {
-    if (!reg.vessel(v->handle())) continue;
+  each_live([&](Vessel &v) {
     run_callback(
-        w, *v, Phase::BeforeStep, {}, "clbkBeforeStep",
+        w, v, Phase::BeforeStep, {}, "clbkBeforeStep",
         [&](VESSEL2 &o) { o.clbkBeforeStep(simt0, dt, mjd0); }, simt0, dt, mjd0);
-  }
+  });
   w.advance(dt);
   double simt1 = w.clock.simt, mjd1 = mjd();
-  for (Vessel *v : active) {
-    if (!reg.vessel(v->handle())) continue;
+  each_live([&](Vessel &v) {
     run_callback(
-        w, *v, Phase::PostStep, {}, "clbkPostStep",
+        w, v, Phase::PostStep, {}, "clbkPostStep",
         [&](VESSEL2 &o) { o.clbkPostStep(simt1, dt, mjd1); }, simt1, dt, mjd1);
-  }
+  });
   w.clock.in_frame = false;
   ++w.clock.frame;
   w.events.report_changes(reg.vessels());

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/interface/mesh_library.h"
 #include "host/world/callback_context.h"
 #include "host/world/clock.h"
 #include "host/world/events.h"
@@ -49,6 +50,7 @@ struct World::Impl {
   CallbackContext context;
   EventReporter events{clock};
   Diagnostics diagnostics{events};
+  MeshLibrary meshes;
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "comets/indices.h"
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::comets {
@@ -21,6 +23,7 @@ using host::operator-;
 using host::operator*;
 using host::Vessel;
 using std::numbers::pi;
+using test::expect_near;
 
 constexpr double nucleus_radius = 2000;
 
@@ -41,12 +44,6 @@ const JetsClass kerrin_a{"kerrin_a", "Kerrin/kerrin_a", "Kerrin-A",      "Sep 22
 
 void PrintTo(const JetsClass &cls, std::ostream *os) {
   *os << cls.name;
-}
-
-void expect_vec(VECTOR3 actual, VECTOR3 expected, double tol = 1e-12) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
 }
 
 class CometJetsTest : public test::WorldTest {
@@ -99,18 +96,18 @@ TEST_P(CometJetsSetup, BuildsAMeshlessAirframeWithAFullTank) {
   EXPECT_FALSE(v.setup.focus_enabled);
   EXPECT_EQ(std::vector<double>(v.setup.cw, v.setup.cw + 4),
             (std::vector<double>{0.3, 0.3, 0.6, 0.9}));
-  expect_vec(v.setup.rot_drag, {0.6, 0.6, 0.35}, 0);
-  expect_vec(v.setup.camera_offset, {0, 2, -6}, 0);
+  expect_near(v.setup.rot_drag, {0.6, 0.6, 0.35}, 0);
+  expect_near(v.setup.camera_offset, {0, 2, -6}, 0);
   ASSERT_EQ(v.setup.touchdown.size(), 3u);
-  expect_vec(v.setup.touchdown[0], {0, -1, -0.01}, 0);
-  expect_vec(v.setup.touchdown[1], {-1, 1, -0.01}, 0);
-  expect_vec(v.setup.touchdown[2], {1, 1, -0.01}, 0);
+  expect_near(v.setup.touchdown[0], {0, -1, -0.01}, 0);
+  expect_near(v.setup.touchdown[1], {-1, 1, -0.01}, 0);
+  expect_near(v.setup.touchdown[2], {1, 1, -0.01}, 0);
   EXPECT_TRUE(v.meshes.empty());
 
   ASSERT_EQ(v.propellants.size(), 1u);
-  EXPECT_EQ(v.propellants[0].max_mass, 1000);
-  EXPECT_EQ(v.propellants[0].mass, 1000);
-  EXPECT_EQ(v.propellants[0].efficiency, 1.0);
+  EXPECT_EQ(v.propellants[comets::kTank].max_mass, 1000);
+  EXPECT_EQ(v.propellants[comets::kTank].mass, 1000);
+  EXPECT_EQ(v.propellants[comets::kTank].efficiency, 1.0);
 
   // The host calls made during the class set-up, in order.
   std::vector<std::string> setup_ops;
@@ -137,8 +134,8 @@ TEST_P(CometJetsSetup, HasTwoZeroThrustJetsAsItsMainEngineGroup) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const host::Thruster &th = v.thrusters[i];
-    expect_vec(th.pos, jets[i].pos, 0);
-    expect_vec(th.dir, jets[i].dir, 0);
+    expect_near(th.pos, jets[i].pos, 0);
+    expect_near(th.dir, jets[i].dir, 0);
     EXPECT_EQ(th.max_thrust, 0);
     EXPECT_EQ(th.propellant, 0);
     EXPECT_EQ(th.isp, 1e9);
@@ -155,7 +152,7 @@ TEST_P(CometJetsSetup, FeedsBothJetStreamsFromOneRecord) {
   Vessel &v = add_jets(cls);
 
   ASSERT_EQ(v.streams.size(), 2u);
-  EXPECT_EQ(v.streams[0].record, v.streams[1].record);
+  EXPECT_EQ(v.streams[comets::kPlusYStream].record, v.streams[comets::kMinusYStream].record);
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const host::Stream &s = v.streams[i];
@@ -200,8 +197,8 @@ TEST_F(CometJetsTest, JetsRunOnlyBelowATimeAccelerationOf100Point1) {
     SCOPED_TRACE(c.warp);
     world().set_time_acceleration(c.warp);
     world().step(0.01);
-    EXPECT_EQ(v.thrusters[0].level, c.level);
-    EXPECT_EQ(v.thrusters[1].level, c.level);
+    EXPECT_EQ(v.thrusters[comets::kPlusYJet].level, c.level);
+    EXPECT_EQ(v.thrusters[comets::kMinusYJet].level, c.level);
     ENGINESTATUS es{};
     oapiGetEngineStatus(v.handle(), &es);
     EXPECT_EQ(es.main, c.level);
@@ -258,14 +255,14 @@ TEST_F(CometJetsTest, FollowsTheSunOnItsTurningNucleus) {
     world().place_landed(v, nucleus, 0, 0, 0);
     for (int frame = 0; frame < 40; ++frame) {
       SCOPED_TRACE(frame);
-      v.propellants[0].mass = 250;  // whatever the streams took
+      v.propellants[comets::kTank].mass = 250;  // whatever the streams took
       double rotation_before = nucleus.rotation;
       world().step(60);
       // Placed before the frame's motion, then carried on by the nucleus's turn.
       double turn = std::remainder(nucleus.rotation - rotation_before, 2 * pi);
       EXPECT_NEAR(angle_off_sun(v, nucleus), std::abs(turn), 1e-4);
       EXPECT_TRUE(v.state.landed);
-      EXPECT_EQ(v.propellants[0].mass, 1000);
+      EXPECT_EQ(v.propellants[comets::kTank].mass, 1000);
     }
   }
 }
@@ -285,8 +282,8 @@ TEST_F(CometJetsTest, HandsOverALandedRecordWithNothingElseSet) {
   EXPECT_EQ(call.d(4), 0);
   EXPECT_EQ(call.d(5), 0);
   EXPECT_EQ(call.i(6), 0);
-  EXPECT_EQ(v.thrusters[0].level, 0);
-  EXPECT_EQ(v.thrusters[1].level, 0);
+  EXPECT_EQ(v.thrusters[comets::kPlusYJet].level, 0);
+  EXPECT_EQ(v.thrusters[comets::kMinusYJet].level, 0);
 }
 
 // The longitude is atan2(r.z, r.x) + pi - R, wrapped once into 0..2 pi, with r the
@@ -337,14 +334,14 @@ TEST_F(CometJetsTest, IsPutBackAndRefilledOnlyBelowFiveMetres) {
     Vessel &v = add_jets();
     const VECTOR3 rpos{0, 0, nucleus.radius + c.altitude};
     world().place_flying(v, nucleus, rpos, {0, 0, 0});
-    v.propellants[0].mass = 400;
+    v.propellants[comets::kTank].mass = 400;
     v.journal.clear();
 
     world().step(0.01);
 
     EXPECT_EQ(v.journal.count("DefSetStateEx"), c.replaced ? 1u : 0u);
     EXPECT_EQ(v.state.landed, c.replaced);
-    EXPECT_EQ(v.propellants[0].mass, c.replaced ? 1000 : 400);
+    EXPECT_EQ(v.propellants[comets::kTank].mass, c.replaced ? 1000 : 400);
     if (c.replaced) {
       EXPECT_LT(angle_off_sun(v, nucleus), 1e-6);
     } else {
@@ -366,7 +363,7 @@ TEST_F(CometJetsTest, LeavesItsStateAloneWithoutASunOrANucleus) {
     Body &nucleus = add_nucleus({1, 0, 0}, 0);
     Vessel &v = add_jets();
     world().place_landed(v, nucleus, 1.0, 0.2, 0.3);
-    v.propellants[0].mass = 400;
+    v.propellants[comets::kTank].mass = 400;
     world().remove_body(c.removed);
     const VECTOR3 before = v.state.rpos;
     v.journal.clear();
@@ -375,9 +372,10 @@ TEST_F(CometJetsTest, LeavesItsStateAloneWithoutASunOrANucleus) {
 
     EXPECT_EQ(v.journal.count("DefSetStateEx"), 0u);
     EXPECT_EQ(v.journal.count("SetPropellantMass"), 0u);
-    EXPECT_EQ(v.propellants[0].mass, 400);
+    EXPECT_EQ(v.propellants[comets::kTank].mass, 400);
     EXPECT_NEAR(host::length(v.state.rpos - before), 0, 1e-3);
-    EXPECT_EQ(v.thrusters[0].level, 1);  // the jets still follow the time acceleration
+    EXPECT_EQ(v.thrusters[comets::kPlusYJet].level,
+              1);  // the jets still follow the time acceleration
   }
 }
 

@@ -106,7 +106,7 @@ TEST_F(AttitudeThrustersTest, RigHasNoLiftAtAnyAngleAndSharesOneLiftFunction) {
   EXPECT_EQ(a.setup.lift, b.setup.lift);
   // The breakpoints, angles between them and beyond a half turn either way.
   const double degrees[] = {-180, -60, -30, -1, 15, 20, 25, 60, 180, 0, -0.5, 40, -200, 200, 1e8};
-  for (double d : degrees) EXPECT_EQ(a.setup.lift(d * 0.017453292519943295), 0.0) << d;
+  for (double d : degrees) EXPECT_EQ(a.setup.lift(d * kRadPerDeg), 0.0) << d;
   EXPECT_EQ(a.setup.lift(std::numeric_limits<double>::max()), 0.0);
   EXPECT_EQ(a.setup.lift(std::numeric_limits<double>::lowest()), 0.0);
 }

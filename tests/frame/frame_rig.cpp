@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/angles.h"
 #include "frame/attitude_thrusters.h"
 #include "frame/keys.h"
 #include "frame/lift_table.h"
@@ -27,9 +28,9 @@ class frame_rig : public VESSEL2 {
   void clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, HDC hdc) override;
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
 
-  MechanismState slp_state;  // "SLP": arm, with the dish as its second position
-  MechanismState ant_state;  // "ANT"
-  std::int32_t released;     // "REL": crafts released so far
+  vk::MechanismState slp_state;  // "SLP": arm, with the dish as its second position
+  vk::MechanismState ant_state;  // "ANT"
+  std::int32_t released;         // "REL": crafts released so far
   THRUSTER_HANDLE thrusters[34];
   THRUSTER_HANDLE group_buffer[4];
   PROPELLANT_HANDLE tank;
@@ -50,8 +51,10 @@ constexpr vk::ScenarioKey<frame_rig> kKeys[] = {
     vk::mechanism_key("ANT", &frame_rig::ant_state, &frame_rig::ant_pos, &frame_rig::anim_ant)};
 
 const vk::HintRow<frame_rig> kHudRows[] = {
-    {rig::hud_rows[0], rig::hud_texts[0], [](const frame_rig &v) { return v.slp_state == Stowed; }},
-    {rig::hud_rows[1], rig::hud_texts[1], [](const frame_rig &v) { return v.ant_state == Stowed; }},
+    {rig::hud_rows[0], rig::hud_texts[0],
+     [](const frame_rig &v) { return v.slp_state == vk::Stowed; }},
+    {rig::hud_rows[1], rig::hud_texts[1],
+     [](const frame_rig &v) { return v.ant_state == vk::Stowed; }},
     {rig::hud_rows[2], rig::hud_texts[2], [](const frame_rig &v) { return v.released == 0; }}};
 
 constexpr vk::ReleaseSpec kFixedRelease{rig::release_class, rig::fixed_name,     nullptr,
@@ -62,8 +65,8 @@ constexpr vk::ReleaseSpec kSuffixRelease{
 }  // namespace
 
 void frame_rig::clbkClassSetup(FILEHANDLE) {
-  slp_state = Stowed;
-  ant_state = Stowed;
+  slp_state = vk::Stowed;
+  ant_state = vk::Stowed;
   released = 0;
   slp_pos = 0;
   dish_pos = 0;
@@ -91,11 +94,11 @@ void frame_rig::clbkAfterCreation() {
 
 void frame_rig::clbkPostStep(double, double simdt, double) {
   vk::step(*this, slp_state, slp_pos, anim_slp, rig::slp_rate, simdt);
-  if (slp_state == Deployed) {
+  if (slp_state == vk::Deployed) {
     if (auto earth = vk::body_in_vessel_frame(*this, "Earth")) {
       double a = std::atan2(earth->x, -earth->z);
-      if (a < 0) a += 6.283185307179586;
-      dish_pos = vk::turn_toward(dish_pos, a / 6.283185307179586, rig::dish_rate * simdt);
+      if (a < 0) a += vk::kTwoPi;
+      dish_pos = vk::turn_toward(dish_pos, a / vk::kTwoPi, rig::dish_rate * simdt);
       SetAnimation(anim_dish, dish_pos);
     }
   }

@@ -38,7 +38,7 @@ using PointingTest = RigTest;
 TEST_F(PointingTest, DishRunsPastZeroTowardTheEarthThenTakesItsDirection) {
   host::Vessel &v = add_rig({"SLP 1 1 0.02"});
   // The Earth seen at 0.955 of a turn: atan2(x, -z) = 0.955 * 2 pi in the rig's frame.
-  const double a = 0.955 * 6.283185307179586;
+  const double a = 0.955 * kTwoPi;
   world().place_flying(v, *world().find_body("Earth"), {-1e7 * std::sin(a), 0, 1e7 * std::cos(a)},
                        {0, 0, 0});
   for (double expected : {0.01, 0.0, -0.01, -0.02, -0.03, -0.04, 0.955}) {

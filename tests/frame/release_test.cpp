@@ -4,6 +4,7 @@
 
 #include "host/physics/geometry.h"
 #include "tests/frame/rig_test.h"
+#include "tests/support/checks.h"
 
 namespace vk::test {
 namespace {
@@ -12,12 +13,6 @@ using host::operator+;
 using host::operator*;
 
 using ReleaseTest = RigTest;
-
-void expect_near(VECTOR3 actual, VECTOR3 expected, double tol) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
 
 TEST_F(ReleaseTest, CraftLeavesATurnedRigWithItsAttitudeAtTheTurnedOffsetAndVelocity) {
   host::Vessel &v = add_rig();

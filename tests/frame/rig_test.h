@@ -17,13 +17,6 @@ class RigTest : public WorldTest {
     return world().add_vessel(name, "Fixture/frame_rig", lines);
   }
 
-  // The values of the vessel's saved line for key ("SLP 3 0.4000 0.0000" gives
-  // "3 0.4000 0.0000"); empty when there is no such line.
-  std::string saved(host::Vessel &v, const std::string &key) {
-    for (const std::string &line : world().save_vessel_lines(v))
-      if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
-    return "";
-  }
   // The first saved value of key: a mechanism's state.
   int state_of(host::Vessel &v, const std::string &key) { return std::stoi(saved(v, key)); }
 

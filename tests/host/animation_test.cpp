@@ -1,9 +1,11 @@
 // Mesh-group transforms computed from animation states, on small hand-made chains.
 #include <cmath>
 
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
+using vk::test::expect_near;
 
 namespace {
 
@@ -23,12 +25,6 @@ class GroupTransforms : public vk::test::WorldTest {
   VESSEL *o = nullptr;
 };
 
-void expect_near(VECTOR3 a, VECTOR3 b) {
-  EXPECT_NEAR(a.x, b.x, 1e-6);
-  EXPECT_NEAR(a.y, b.y, 1e-6);
-  EXPECT_NEAR(a.z, b.z, 1e-6);
-}
-
 }  // namespace
 
 TEST_F(GroupTransforms, RotationFollowsStateWithinItsRange) {
@@ -36,12 +32,12 @@ TEST_F(GroupTransforms, RotationFollowsStateWithinItsRange) {
   UINT a = o->CreateAnimation(0);
   o->AddAnimationComponent(a, 0.5, 1.0, &turn);
   o->SetAnimation(a, 0.25);  // before the range: nothing yet
-  expect_near(at(0, {2, 0, 0}), {2, 0, 0});
+  expect_near(at(0, {2, 0, 0}), {2, 0, 0}, 1e-6);
   o->SetAnimation(a, 0.75);  // half-way: 45 degrees about (1, 0, 0) along +z
-  expect_near(at(0, {2, 0, 0}), {1 + std::sqrt(0.5), std::sqrt(0.5), 0});
+  expect_near(at(0, {2, 0, 0}), {1 + std::sqrt(0.5), std::sqrt(0.5), 0}, 1e-6);
   o->SetAnimation(a, 1.0);
-  expect_near(at(0, {2, 0, 0}), {1, 1, 0});
-  expect_near(at(1, {2, 0, 0}), {2, 0, 0});  // another group is untouched
+  expect_near(at(0, {2, 0, 0}), {1, 1, 0}, 1e-6);
+  expect_near(at(1, {2, 0, 0}), {2, 0, 0}, 1e-6);  // another group is untouched
 }
 
 TEST_F(GroupTransforms, ChildRidesOnItsParent) {
@@ -51,19 +47,19 @@ TEST_F(GroupTransforms, ChildRidesOnItsParent) {
   ANIMATIONCOMPONENT_HANDLE parent = o->AddAnimationComponent(a, 0, 0.5, &slide);
   o->AddAnimationComponent(a, 0.5, 1, &hinge, parent);
   o->SetAnimation(a, 0.5);  // slid, not yet turned: the child moved with the parent
-  expect_near(at(1, {2, 0, 0}), {2, 0, 2});
-  expect_near(at(0, {0, 0, 0}), {0, 0, 2});
+  expect_near(at(1, {2, 0, 0}), {2, 0, 2}, 1e-6);
+  expect_near(at(0, {0, 0, 0}), {0, 0, 2}, 1e-6);
   o->SetAnimation(a, 1.0);  // turned about its hinge, which slid along
-  expect_near(at(1, {2, 0, 0}), {1, 1, 2});
+  expect_near(at(1, {2, 0, 0}), {1, 1, 2}, 1e-6);
 }
 
 TEST_F(GroupTransforms, InitialStateIsTheMeshAsStored) {
   MGROUP_SCALE grow(0, g0, 1, {0, 0, 0}, {0.02, 0.02, 0.01});
   UINT a = o->CreateAnimation(1.0);
   o->AddAnimationComponent(a, 0.2, 1.0, &grow);
-  expect_near(at(0, {1, 1, 1}), {1, 1, 1});
+  expect_near(at(0, {1, 1, 1}), {1, 1, 1}, 1e-6);
   o->SetAnimation(a, 0.0);  // the inverse factors
-  expect_near(at(0, {1, 1, 1}), {50, 50, 100});
+  expect_near(at(0, {1, 1, 1}), {50, 50, 100}, 1e-6);
 }
 
 TEST_F(GroupTransforms, FullRangeComponentKeepsTurningBeyondItsEnds) {
@@ -73,8 +69,8 @@ TEST_F(GroupTransforms, FullRangeComponentKeepsTurningBeyondItsEnds) {
   o->SetAnimation(a, -0.25);  // a quarter turn back equals three quarters forward
   VECTOR3 back = at(0, {1, 0, 0});
   o->SetAnimation(a, 0.75);
-  expect_near(back, at(0, {1, 0, 0}));
-  expect_near(back, {0, -1, 0});
+  expect_near(back, at(0, {1, 0, 0}), 1e-6);
+  expect_near(back, {0, -1, 0}, 1e-6);
 }
 
 TEST_F(GroupTransforms, SeveralComponentsOfOneGroupApplyInTheOrderTheyRun) {
@@ -85,7 +81,7 @@ TEST_F(GroupTransforms, SeveralComponentsOfOneGroupApplyInTheOrderTheyRun) {
   o->AddAnimationComponent(a, 0, 0.5, &side);
   o->AddAnimationComponent(a, 0.5, 1, &fold);
   o->SetAnimation(a, 0.5);  // fold undone about (0, 1, 0)
-  expect_near(at(1, {-1, 1, 0}), {0, 2, 0});
+  expect_near(at(1, {-1, 1, 0}), {0, 2, 0}, 1e-6);
   o->SetAnimation(a, 0.0);  // then the side turned back about the origin
-  expect_near(at(1, {-1, 1, 0}), {2, 0, 0});
+  expect_near(at(1, {-1, 1, 0}), {2, 0, 0}, 1e-6);
 }

@@ -4,6 +4,7 @@
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
+using vk::kPi;
 
 namespace {
 class Placement : public vk::test::WorldTest {};

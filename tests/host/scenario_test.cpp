@@ -3,9 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
+using vk::test::expect_input_error;
 
 namespace {
 
@@ -179,14 +181,8 @@ TEST_F(Scenario, MalformedScenarioNamesFileAndLine) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     fresh_world();
-    try {
-      world().load_scenario_text(c.text, "bad.scn");
-      ADD_FAILURE() << "no error";
-    } catch (const InputError &e) {
-      EXPECT_EQ(e.file, "bad.scn");
-      EXPECT_EQ(e.line, c.line);
-      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
-    }
+    expect_input_error([&] { world().load_scenario_text(c.text, "bad.scn"); }, "bad.scn", c.line,
+                       c.words);
   }
 }
 

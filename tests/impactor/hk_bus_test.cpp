@@ -9,6 +9,8 @@
 
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
+#include "impactor/indices.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -18,36 +20,26 @@ using host::Body;
 using host::KeyMods;
 using host::Vessel;
 
-constexpr double pi = 3.141592653589793;
-constexpr double deg = pi / 180;
+constexpr double deg = kRadPerDeg;
 constexpr double earth_distance = 2e7;  // m from the Earth's centre
-constexpr UINT anim_azimuth = 0, anim_elevation = 1, anim_panel = 2;
+using impactor::bus::kBusMesh;
+using impactor::bus::kImpactorMesh;
+constexpr UINT anim_azimuth = impactor::bus::kHgaAzimuthAnim;
+constexpr UINT anim_elevation = impactor::bus::kHgaElevationAnim;
+constexpr UINT anim_panel = impactor::bus::kPanelAnim;
 
 // The Earth's direction in the bus frame for an antenna azimuth (turns, 0 along +y, a quarter
 // turn along +x) and an angle off the bus's +z axis.
 VECTOR3 earth_at(double azimuth, double off_axis) {
-  const double phi = 2 * pi * azimuth;
+  const double phi = kTwoPi * azimuth;
   return {std::sin(off_axis) * std::sin(phi), std::sin(off_axis) * std::cos(phi),
           std::cos(off_axis)};
-}
-
-void expect_near(VECTOR3 actual, VECTOR3 expected, double tolerance) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 class FlybyBus : public WorldTest {
  protected:
   Vessel &add_bus(const std::vector<std::string> &lines = {}, const std::string &name = "HK-Bus") {
     return world().add_vessel(name, "Hoskar/HK_Bus", lines);
-  }
-
-  // The line the bus saved for key; empty when it wrote none.
-  std::string saved(Vessel &bus, std::string_view key) {
-    for (const std::string &line : world().save_vessel_lines(bus))
-      if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ' ') return line;
-    return {};
   }
 
   std::vector<std::string> hud_texts(Vessel &bus) {
@@ -58,7 +50,7 @@ class FlybyBus : public WorldTest {
 
   // Moved mesh-0 vertex k of a group.
   static VECTOR3 vertex(const Vessel &bus, UINT group, std::size_t k) {
-    return bus.group_transform(0, group).apply(bus.meshes[0].groups.at(group).vertices.at(k));
+    return shown(bus, kBusMesh, group, k);
   }
 };
 
@@ -79,9 +71,9 @@ TEST_F(FlybyBus, FreshBusCarriesTheImpactorWithAntennaStowedAndPanelAtOne) {
   EXPECT_FALSE(bus.setup.empty_mass_set);  // the first pre-step sets it
 
   ASSERT_EQ(bus.meshes.size(), 2u);
-  EXPECT_EQ(bus.meshes[0].name, "Hoskar/HK_Bus");
-  EXPECT_EQ(bus.meshes[1].name, "Hoskar/HK_Impactor");
-  expect_near(bus.meshes[1].offset, {0, 0, -1.36}, 0);
+  EXPECT_EQ(bus.meshes[kBusMesh].name, "Hoskar/HK_Bus");
+  EXPECT_EQ(bus.meshes[kImpactorMesh].name, "Hoskar/HK_Impactor");
+  expect_near(bus.meshes[kImpactorMesh].offset, {0, 0, -1.36}, 0);
   for (const host::Mesh &mesh : bus.meshes) {
     EXPECT_TRUE(mesh.found) << mesh.name;
     EXPECT_EQ(mesh.visibility, 3) << mesh.name;
@@ -94,7 +86,7 @@ TEST_F(FlybyBus, FreshBusCarriesTheImpactorWithAntennaStowedAndPanelAtOne) {
   EXPECT_EQ(bus.animations[anim_panel].state, 1.0);
   EXPECT_EQ(bus.animations[anim_panel].initial_state, 1.0);
   // At state 1 the panel is the mesh as stored.
-  expect_near(vertex(bus, 10, 2), bus.meshes[0].groups[10].vertices[2], 1e-12);
+  expect_near(vertex(bus, 10, 2), bus.meshes[kBusMesh].groups[10].vertices[2], 1e-12);
 
   ASSERT_EQ(bus.propellants.size(), 1u);
   EXPECT_EQ(bus.propellants[0].max_mass, 86.0);
@@ -188,9 +180,9 @@ TEST_F(FlybyBus, SavesConfigurationAntennaAndPanelAfterTheHostLines) {
 
 TEST_F(FlybyBus, ScenarioKeysMatchInAnyCaseAndShortLinesKeepTheRest) {
   Vessel &bus = add_bus({"ant 1 0.3", "Solp 3", "configuration"});
-  EXPECT_EQ(saved(bus, "ANT"), "ANT 1 0.3000 0.0000");
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 3 1.0000");
-  EXPECT_EQ(saved(bus, "CONFIGURATION"), "CONFIGURATION 0");
+  EXPECT_EQ(saved(bus, "ANT"), "1 0.3000 0.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "3 1.0000");
+  EXPECT_EQ(saved(bus, "CONFIGURATION"), "0");
 }
 
 // The tests on configuration differ: mass at least 1, mesh removal above 0, J and its hint 0.
@@ -208,7 +200,7 @@ TEST_F(FlybyBus, ConfigurationDecidesMassMeshHintAndJettison) {
     Vessel &bus = add_bus({"CONFIGURATION " + std::to_string(c.configuration)});
     world().step(0.1);
     EXPECT_EQ(bus.setup.empty_mass, c.empty_mass);
-    EXPECT_EQ(bus.meshes[1].deleted, c.mesh_deleted);
+    EXPECT_EQ(bus.meshes[kImpactorMesh].deleted, c.mesh_deleted);
     const std::vector<std::string> hud = hud_texts(bus);
     EXPECT_EQ(std::count(hud.begin(), hud.end(), "J = Jettison Impactor"), c.jettison_offered);
 
@@ -241,7 +233,8 @@ TEST_F(FlybyBus, JettisonReleasesAFullImpactorBesideTheBus) {
   expect_near(impactor->state.vrot, bus.state.vrot, 1e-12);
   for (int c = 0; c < 3; ++c)
     expect_near(impactor->state.orientation.column(c), turn.column(c), 1e-12);
-  EXPECT_EQ(impactor->propellants[0].mass, 8.0);  // full, not the bus's quarter
+  EXPECT_EQ(impactor->propellants[impactor::craft::kTank].mass,
+            8.0);  // full, not the bus's quarter
   EXPECT_DOUBLE_EQ(impactor->mass(), 373.0);
 
   // The bus counts it gone from the next frame on, and drops the carried mesh every frame.
@@ -249,11 +242,11 @@ TEST_F(FlybyBus, JettisonReleasesAFullImpactorBesideTheBus) {
   bus.journal.clear();
   world().step(0.1);
   EXPECT_EQ(bus.setup.empty_mass, 515.0);
-  EXPECT_TRUE(bus.meshes[1].deleted);
-  EXPECT_FALSE(bus.meshes[0].deleted);
+  EXPECT_TRUE(bus.meshes[kImpactorMesh].deleted);
+  EXPECT_FALSE(bus.meshes[kBusMesh].deleted);
   for (int i = 0; i < 2; ++i) world().step(0.1);
   EXPECT_EQ(bus.journal.count("DelMesh"), 3u);
-  EXPECT_EQ(saved(bus, "CONFIGURATION"), "CONFIGURATION 1");
+  EXPECT_EQ(saved(bus, "CONFIGURATION"), "1");
 }
 
 TEST_F(FlybyBus, SecondJettisonIsConsumedAndShiftedJIsNot) {
@@ -261,7 +254,7 @@ TEST_F(FlybyBus, SecondJettisonIsConsumedAndShiftedJIsNot) {
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J, {.shift = true}), 0);
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J, {.right_shift = true}), 0);
   EXPECT_EQ(world().find_vessel("HK-Impactor"), nullptr);
-  EXPECT_EQ(saved(bus, "CONFIGURATION"), "CONFIGURATION 0");
+  EXPECT_EQ(saved(bus, "CONFIGURATION"), "0");
 
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J), 1);
   EXPECT_EQ(world().vessels().size(), 2u);
@@ -281,21 +274,14 @@ TEST_F(FlybyBus, KeysAreConsumedEvenWhenTheyChangeNothing) {
     const char *line_key;
     const char *line_after;
   } cases[] = {
-      {"K deploys the antenna", {}, OAPI_KEY_K, true, {}, 1, "ANT", "ANT 1 0.0000 0.0000"},
-      {"K once deployed", {"ANT 1 0.2 0.3"}, OAPI_KEY_K, true, {}, 1, "ANT", "ANT 1 0.2000 0.3000"},
-      {"G starts the panel", {}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 2 1.0000"},
-      {"G in state 0", {"SOLP 0 0.0"}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 0 0.0000"},
-      {"G in state 2", {"SOLP 2 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 2 0.5000"},
-      {"G in state 3", {"SOLP 3 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "SOLP 3 0.5000"},
-      {"Shift+G", {}, OAPI_KEY_G, true, {.shift = true}, 0, "SOLP", "SOLP 1 1.0000"},
-      {"right Shift+K",
-       {},
-       OAPI_KEY_K,
-       true,
-       {.right_shift = true},
-       0,
-       "ANT",
-       "ANT 0 0.0000 0.0000"},
+      {"K deploys the antenna", {}, OAPI_KEY_K, true, {}, 1, "ANT", "1 0.0000 0.0000"},
+      {"K once deployed", {"ANT 1 0.2 0.3"}, OAPI_KEY_K, true, {}, 1, "ANT", "1 0.2000 0.3000"},
+      {"G starts the panel", {}, OAPI_KEY_G, true, {}, 1, "SOLP", "2 1.0000"},
+      {"G in state 0", {"SOLP 0 0.0"}, OAPI_KEY_G, true, {}, 1, "SOLP", "0 0.0000"},
+      {"G in state 2", {"SOLP 2 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "2 0.5000"},
+      {"G in state 3", {"SOLP 3 0.5"}, OAPI_KEY_G, true, {}, 1, "SOLP", "3 0.5000"},
+      {"Shift+G", {}, OAPI_KEY_G, true, {.shift = true}, 0, "SOLP", "1 1.0000"},
+      {"right Shift+K", {}, OAPI_KEY_K, true, {.right_shift = true}, 0, "ANT", "0 0.0000 0.0000"},
       {"Control does not stop K",
        {},
        OAPI_KEY_K,
@@ -303,9 +289,9 @@ TEST_F(FlybyBus, KeysAreConsumedEvenWhenTheyChangeNothing) {
        {.control = true},
        1,
        "ANT",
-       "ANT 1 0.0000 0.0000"},
-      {"G released", {}, OAPI_KEY_G, false, {}, 0, "SOLP", "SOLP 1 1.0000"},
-      {"V is no bus key", {}, OAPI_KEY_V, true, {}, 0, "SOLP", "SOLP 1 1.0000"},
+       "1 0.0000 0.0000"},
+      {"G released", {}, OAPI_KEY_G, false, {}, 0, "SOLP", "1 1.0000"},
+      {"V is no bus key", {}, OAPI_KEY_V, true, {}, 0, "SOLP", "1 1.0000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,9 +308,9 @@ TEST_F(FlybyBus, PanelSwingsLevelInTenSecondsAndComesToRestAtZero) {
   world().press_key(bus, OAPI_KEY_G);
   for (int i = 0; i < 4; ++i) world().step(2.5);  // 0.25 per frame
   EXPECT_EQ(bus.animations[anim_panel].state, 0.0);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 2 0.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "2 0.0000");
   world().step(2.5);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 0 0.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "0 0.0000");
 
   // Both wings turn 36 degrees about the hinge, in opposite senses, and end level.
   expect_near(vertex(bus, 10, 2), {0.007 + 1.2, -0.92, 0}, 1e-6);
@@ -338,11 +324,11 @@ TEST_F(FlybyBus, PanelLoadedReturningGoesBackToOneAndGActsAgain) {
     world().step(2.0);  // 0.2 per frame
     EXPECT_NEAR(bus.animations[anim_panel].state, pos, 1e-12);
   }
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 3 1.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "3 1.0000");
   world().step(2.0);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 1 1.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "1 1.0000");
   world().press_key(bus, OAPI_KEY_G);
-  EXPECT_EQ(saved(bus, "SOLP"), "SOLP 2 1.0000");
+  EXPECT_EQ(saved(bus, "SOLP"), "2 1.0000");
 }
 
 TEST_F(FlybyBus, StatusBlockShowsTheRemainingDvAndTheKeysStillOpen) {
@@ -415,7 +401,7 @@ TEST_F(TrackingBus, AzimuthCrossesTheSeamTheShortWayAndThenTakesTheTarget) {
     world().step(0.3);
     EXPECT_NEAR(bus.animations[anim_azimuth].state, azimuth, 1e-9);
   }
-  EXPECT_EQ(saved(bus, "ANT"), "ANT 1 0.1200 0.9500");  // elevation at the same rate
+  EXPECT_EQ(saved(bus, "ANT"), "1 0.1200 0.9500");  // elevation at the same rate
 }
 
 TEST_F(TrackingBus, OneFrameTurnsEachAxisByAtMostItsStep) {
@@ -471,7 +457,7 @@ TEST_F(TrackingBus, DishPointsAtTheEarthOnceOnTarget) {
     expect_near(boresight, earth_at(c.azimuth, c.dish_off_axis), 1e-5);
 
     // The mount turns about the bus's z axis by the azimuth alone.
-    const double phi = 2 * pi * c.azimuth;
+    const double phi = kTwoPi * c.azimuth;
     expect_near(vertex(bus, 15, 1), {0.15 * std::cos(phi), -0.15 * std::sin(phi), 0.6}, 1e-5);
   }
 }

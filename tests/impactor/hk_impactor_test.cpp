@@ -7,6 +7,8 @@
 
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
+#include "impactor/indices.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -14,12 +16,11 @@ namespace {
 
 using host::Body;
 using host::Vessel;
-
-void expect_near(VECTOR3 actual, VECTOR3 expected, double tolerance = 0) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using impactor::craft::kImpactorMesh;
+using impactor::craft::kPlumeStream;
+using impactor::craft::kPlumeTank;
+using impactor::craft::kPlumeThruster;
+using impactor::craft::kTank;
 
 class Impactor : public WorldTest {
  protected:
@@ -50,12 +51,12 @@ TEST_F(Impactor, WeighsThreeHundredSeventyThreeKilogramsWithFullResources) {
   Vessel &craft = add_impactor();
   EXPECT_DOUBLE_EQ(craft.mass(), 373.0);
   ASSERT_EQ(craft.propellants.size(), 2u);
-  EXPECT_EQ(craft.propellants[0].max_mass, 8.0);  // attitude tank first
-  EXPECT_EQ(craft.propellants[1].max_mass, 1.0);  // then the plume's
+  EXPECT_EQ(craft.propellants[kTank].max_mass, 8.0);       // attitude tank first
+  EXPECT_EQ(craft.propellants[kPlumeTank].max_mass, 1.0);  // then the plume's
   ASSERT_EQ(craft.meshes.size(), 1u);
-  EXPECT_EQ(craft.meshes[0].name, "Hoskar/HK_Impactor");
-  EXPECT_TRUE(craft.meshes[0].found);
-  EXPECT_EQ(craft.meshes[0].visibility, 3);
+  EXPECT_EQ(craft.meshes[kImpactorMesh].name, "Hoskar/HK_Impactor");
+  EXPECT_TRUE(craft.meshes[kImpactorMesh].found);
+  EXPECT_EQ(craft.meshes[kImpactorMesh].visibility, 3);
 }
 
 TEST_F(Impactor, BodyValuesAreTheImpactorOwn) {
@@ -63,31 +64,31 @@ TEST_F(Impactor, BodyValuesAreTheImpactorOwn) {
   EXPECT_EQ(std::vector<double>(setup.cw, setup.cw + 4), (std::vector<double>{0.3, 0.3, 0.6, 0.9}));
   EXPECT_EQ(setup.wing_aspect, 0.7);
   EXPECT_EQ(setup.wing_effectiveness, 2.5);
-  expect_near(setup.rot_drag, {0.6, 0.6, 0.35});
+  expect_near(setup.rot_drag, {0.6, 0.6, 0.35}, 0);
   EXPECT_EQ(setup.trim_scale, 0.05);
   EXPECT_EQ(setup.size, 1.0);
   EXPECT_EQ(setup.empty_mass, 364.0);
-  expect_near(setup.pmi, {0.08, 0.08, 0.08});
-  expect_near(setup.cross_sections, {1, 1, 1});
-  expect_near(setup.camera_offset, {0, 0.8, -1});
+  expect_near(setup.pmi, {0.08, 0.08, 0.08}, 0);
+  expect_near(setup.cross_sections, {1, 1, 1}, 0);
+  expect_near(setup.camera_offset, {0, 0.8, -1}, 0);
   EXPECT_EQ(setup.visibility_limit, 1e-05);
   EXPECT_EQ(setup.spot_limit, -1.0);
   ASSERT_NE(setup.lift, nullptr);
   EXPECT_EQ(setup.lift(-0.3), 0.0);
   ASSERT_EQ(setup.docks.size(), 1u);
-  expect_near(setup.docks[0].pos, {0, 0, 0});
-  expect_near(setup.docks[0].dir, {0, 1, 0});
-  expect_near(setup.docks[0].rot, {0, 0, -1});
+  expect_near(setup.docks[0].pos, {0, 0, 0}, 0);
+  expect_near(setup.docks[0].dir, {0, 1, 0}, 0);
+  expect_near(setup.docks[0].rot, {0, 0, -1}, 0);
   ASSERT_EQ(setup.touchdown.size(), 3u);
-  expect_near(setup.touchdown[0], {0, 1, -0.5});
-  expect_near(setup.touchdown[1], {1, 0, -0.5});
-  expect_near(setup.touchdown[2], {-1, 0, -0.5});
+  expect_near(setup.touchdown[0], {0, 1, -0.5}, 0);
+  expect_near(setup.touchdown[1], {1, 0, -0.5}, 0);
+  expect_near(setup.touchdown[2], {-1, 0, -0.5}, 0);
 }
 
 TEST_F(Impactor, PlumeRidesOnATenthOfANewtonFromItsOwnKilogram) {
   Vessel &craft = add_impactor();
   ASSERT_EQ(craft.thrusters.size(), 35u);  // the plume, then the attitude set
-  const host::Thruster &plume = craft.thrusters[0];
+  const host::Thruster &plume = craft.thrusters[kPlumeThruster];
   EXPECT_EQ(plume.max_thrust, 0.1);
   EXPECT_EQ(plume.propellant, 1);
   EXPECT_EQ(plume.isp, 1.0);
@@ -96,7 +97,7 @@ TEST_F(Impactor, PlumeRidesOnATenthOfANewtonFromItsOwnKilogram) {
   EXPECT_EQ(plume.level, 0.0);
 
   ASSERT_EQ(craft.streams.size(), 1u);
-  const host::Stream &stream = craft.streams[0];
+  const host::Stream &stream = craft.streams[kPlumeStream];
   EXPECT_EQ(stream.kind, host::Stream::Exhaust);
   EXPECT_EQ(stream.thruster, 0);
   EXPECT_TRUE(stream.has_pos);
@@ -150,7 +151,7 @@ TEST_F(Impactor, AltitudeBandsDecideRefillPlumeAndContact) {
     craft.journal.clear();
     world().step(0.01);
     EXPECT_EQ(craft.journal.count("SetPropellantMass"), c.refilled ? 1u : 0u);
-    EXPECT_EQ(craft.thrusters[0].level, c.plume_level);
+    EXPECT_EQ(craft.thrusters[kPlumeThruster].level, c.plume_level);
     EXPECT_EQ(craft.state.landed, c.landed);
     EXPECT_EQ(craft.journal.count("DefSetStateEx"), c.landed ? 1u : 0u);
     EXPECT_EQ(craft.journal.count("GetAltitude"), 4u);  // asked anew for every test
@@ -178,7 +179,7 @@ TEST_F(Impactor, StartingBelowThreeMetresLandsAtOnceWhereItIs) {
   EXPECT_NEAR(craft.state.longitude, longitude, 1e-9);
   EXPECT_NEAR(craft.state.latitude, latitude, 1e-9);
   EXPECT_NEAR(craft.state.heading, heading, 1e-9);
-  EXPECT_EQ(craft.thrusters[0].level, 1.0);
+  EXPECT_EQ(craft.thrusters[kPlumeThruster].level, 1.0);
   EXPECT_NEAR(host::length(craft.state.rpos) - earth().radius, 0.0, 1e-6);
 
   // Held there for good.
@@ -194,12 +195,12 @@ TEST_F(Impactor, LandedPlumeBurnsItsKilogramInTenSecondsAndKeepsItsLevel) {
   hold_at(craft, 2);
   craft.journal.clear();
   for (int i = 0; i < 10; ++i) world().step(0.5);
-  EXPECT_NEAR(craft.propellants[1].mass, 0.5, 1e-9);
+  EXPECT_NEAR(craft.propellants[kPlumeTank].mass, 0.5, 1e-9);
   for (int i = 0; i < 14; ++i) world().step(0.5);
-  EXPECT_EQ(craft.propellants[1].mass, 0.0);
-  EXPECT_EQ(craft.thrusters[0].level, 1.0);
+  EXPECT_EQ(craft.propellants[kPlumeTank].mass, 0.0);
+  EXPECT_EQ(craft.thrusters[kPlumeThruster].level, 1.0);
   EXPECT_EQ(craft.journal.count("SetPropellantMass"), 0u);  // landed: never refilled
-  EXPECT_EQ(craft.propellants[0].mass, 8.0);
+  EXPECT_EQ(craft.propellants[kTank].mass, 8.0);
 }
 
 // Falling freely through the bands: in every frame the pre-step acts on the altitude the
@@ -234,8 +235,8 @@ TEST_F(Impactor, FallingThroughTheBandsRefillsThenFiresThenHoldsWhereItTouched) 
   EXPECT_NEAR(craft.state.longitude, contact.d(3), 1e-12);
   EXPECT_NEAR(craft.state.latitude, contact.d(4), 1e-12);
   EXPECT_NEAR(craft.state.heading, contact.d(5), 1e-12);
-  EXPECT_EQ(craft.propellants[1].mass, 0.0);  // 1 kg at 0.1 kg/s, then nothing
-  EXPECT_EQ(craft.thrusters[0].level, 1.0);
+  EXPECT_EQ(craft.propellants[kPlumeTank].mass, 0.0);  // 1 kg at 0.1 kg/s, then nothing
+  EXPECT_EQ(craft.thrusters[kPlumeThruster].level, 1.0);
 }
 
 // A craft created empty during a running simulation gets its attitude propellant back; one
@@ -250,8 +251,8 @@ TEST_F(Impactor, CreatedEmptyInFlightRefillsTheAttitudeTankOnly) {
     fresh_world();
     world().step(c.sim_time);
     Vessel &craft = add_impactor({"PRPLEVEL 0:0.000000 1:0.000000"});
-    EXPECT_EQ(craft.propellants[0].mass, c.tank);
-    EXPECT_EQ(craft.propellants[1].mass, 0.0);
+    EXPECT_EQ(craft.propellants[kTank].mass, c.tank);
+    EXPECT_EQ(craft.propellants[kPlumeTank].mass, 0.0);
   }
 }
 

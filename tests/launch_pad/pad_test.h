@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launch_pad/indices.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {
@@ -61,25 +62,14 @@ class PadTest : public WorldTest {
     rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, level);
   }
 
-  // The values written after a key of the vessel's scenario block, e.g. "3 0.0625" for UMB.
-  std::string saved(host::Vessel &v, std::string_view key) {
-    for (const std::string &line : world().save_vessel_lines(v)) {
-      const std::size_t start = line.find_first_not_of(" \t");
-      if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-      const std::size_t values = line.find_first_not_of(" \t", start + key.size());
-      return values == std::string::npos ? "" : line.substr(values);
-    }
-    return "<no " + std::string(key) + " line>";
-  }
-
   static int lit(const host::Vessel &v) {
     int n = 0;
     for (const host::SpotLight &l : v.lights) n += l.active ? 1 : 0;
     return n;
   }
 
-  static constexpr int vent = 0;   // thruster index of the vent emitter
-  static constexpr int cloud = 1;  // thruster index of the cloud emitter
+  static constexpr UINT vent = launch_pad::kVentEmitter;
+  static constexpr UINT cloud = launch_pad::kBaseEmitter;  // the cloud stream's emitter
 };
 
 }  // namespace vk::test

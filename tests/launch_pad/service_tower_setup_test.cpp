@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "tests/launch_pad/pad_test.h"
+#include "tests/support/checks.h"
 
 namespace vk::test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-void expect_vec(VECTOR3 got, VECTOR3 want, double tol = 1e-9) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
 
 struct TowerPart {
   double state0, state1;
@@ -50,26 +45,26 @@ TEST_F(ServiceTowerSetup, HandsTheHostItsMassDragMeshAndTank) {
     for (double cw : v.setup.cw) EXPECT_EQ(cw, 1);
     EXPECT_EQ(v.setup.size, 80);
     EXPECT_EQ(v.setup.cog_elev, 2.47);
-    expect_vec(v.setup.cross_sections, {153, 187, 126});
-    expect_vec(v.setup.pmi, {15, 22, 8});
+    expect_near(v.setup.cross_sections, {153, 187, 126}, 1e-9);
+    expect_near(v.setup.pmi, {15, 22, 8}, 1e-9);
     ASSERT_EQ(v.setup.touchdown.size(), 3u);
-    expect_vec(v.setup.touchdown[0], {0, 0.01, 9});
-    expect_vec(v.setup.touchdown[1], {-4, 0.01, -9});
-    expect_vec(v.setup.touchdown[2], {4, 0.01, -9});
-    expect_vec(v.setup.rot_drag, {1, 1, 1});
-    expect_vec(v.setup.camera_offset, {5, 70, -155});
+    expect_near(v.setup.touchdown[0], {0, 0.01, 9}, 1e-9);
+    expect_near(v.setup.touchdown[1], {-4, 0.01, -9}, 1e-9);
+    expect_near(v.setup.touchdown[2], {4, 0.01, -9}, 1e-9);
+    expect_near(v.setup.rot_drag, {1, 1, 1}, 1e-9);
+    expect_near(v.setup.camera_offset, {5, 70, -155}, 1e-9);
 
     ASSERT_EQ(v.meshes.size(), 1u);
-    EXPECT_EQ(v.meshes[0].name, d.mesh);
-    EXPECT_EQ(v.meshes[0].visibility, 3);
-    EXPECT_TRUE(v.meshes[0].found);
-    EXPECT_GE(v.meshes[0].groups.size(), 48u);
+    EXPECT_EQ(v.meshes[launch_pad::kTowerMesh].name, d.mesh);
+    EXPECT_EQ(v.meshes[launch_pad::kTowerMesh].visibility, 3);
+    EXPECT_TRUE(v.meshes[launch_pad::kTowerMesh].found);
+    EXPECT_GE(v.meshes[launch_pad::kTowerMesh].groups.size(), 48u);
 
     // The tank starts full; it feeds only the two emitters.
     ASSERT_EQ(v.propellants.size(), 1u);
-    EXPECT_EQ(v.propellants[0].max_mass, 750);
-    EXPECT_EQ(v.propellants[0].mass, 750);
-    EXPECT_EQ(v.propellants[0].efficiency, 1.0);
+    EXPECT_EQ(v.propellants[launch_pad::kTank].max_mass, 750);
+    EXPECT_EQ(v.propellants[launch_pad::kTank].mass, 750);
+    EXPECT_EQ(v.propellants[launch_pad::kTank].efficiency, 1.0);
   }
 }
 
@@ -80,8 +75,8 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
   const VECTOR3 dirs[2] = {{0, 1, 0}, {0, -1, 0}};
   for (int i = 0; i < 2; ++i) {
     const host::Thruster &t = v.thrusters[i];
-    expect_vec(t.pos, {0, 0, 0});
-    expect_vec(t.dir, dirs[i]);
+    expect_near(t.pos, {0, 0, 0}, 1e-9);
+    expect_near(t.dir, dirs[i], 1e-9);
     EXPECT_EQ(t.max_thrust, 0);
     EXPECT_EQ(t.propellant, 0);
     EXPECT_EQ(t.isp, 50000);
@@ -140,7 +135,7 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
     EXPECT_EQ(s.kind, host::Stream::Exhaust);
     EXPECT_EQ(s.thruster, w.thruster);
     ASSERT_TRUE(s.has_pos);
-    expect_vec(s.pos, w.pos);
+    expect_near(s.pos, w.pos, 1e-9);
     ASSERT_TRUE(s.has_spec);
     vk::test::expect_stream_spec(s.spec, w.spec);
   }
@@ -162,8 +157,8 @@ TEST_F(ServiceTowerSetup, FloodlightsAreCreatedDark) {
     SCOPED_TRACE(i);
     const host::SpotLight &l = v.lights[i];
     const LightValues &w = lights[i];
-    expect_vec(l.pos, w.pos);
-    expect_vec(l.dir, w.dir);
+    expect_near(l.pos, w.pos, 1e-9);
+    expect_near(l.dir, w.dir, 1e-9);
     EXPECT_EQ(l.range, w.range);
     EXPECT_EQ(l.att0, w.att0);
     EXPECT_EQ(l.att1, 0);
@@ -188,8 +183,8 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
     host::Vessel &v = world().add_vessel("Pad", d.class_name);
 
     ASSERT_EQ(v.animations.size(), 2u);
-    const host::Animation &umb = v.animations[0];
-    const host::Animation &tower = v.animations[1];
+    const host::Animation &umb = v.animations[launch_pad::kUmbAnim];
+    const host::Animation &tower = v.animations[launch_pad::kTowerAnim];
     EXPECT_EQ(umb.initial_state, 0.0);
     EXPECT_EQ(tower.initial_state, 0.0);
 
@@ -200,8 +195,8 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
     EXPECT_EQ(arm.groups, d.umb_groups);
     EXPECT_EQ(arm.state0, 0.2);
     EXPECT_EQ(arm.state1, 1.0);
-    expect_vec(arm.ref, {3.125, 0, 3.915});
-    expect_vec(arm.axis, {0, 1, 0});
+    expect_near(arm.ref, {3.125, 0, 3.915}, 1e-9);
+    expect_near(arm.axis, {0, 1, 0}, 1e-9);
     EXPECT_EQ(arm.angle, 1.9195131f);
     EXPECT_EQ(arm.parent, -1);
 
@@ -217,7 +212,7 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
       std::vector<UINT> groups(w.ngroups);
       for (UINT g = 0; g < w.ngroups; ++g) groups[g] = w.first_group + g;
       EXPECT_EQ(c.groups, groups);
-      expect_vec(c.shift, {0, 0, w.shift_z});
+      expect_near(c.shift, {0, 0, w.shift_z}, 1e-9);
       EXPECT_EQ(c.parent, -1);
     }
   }
@@ -238,7 +233,7 @@ TEST_F(ServiceTowerSetup, TwoStructuresShareTheModulesTransformRecords) {
 
 // Position of a mesh vertex under the vessel's current animation states.
 VECTOR3 moved(const host::Vessel &v, UINT group, std::size_t vertex) {
-  return v.group_transform(0, group).apply(v.meshes[0].groups.at(group).vertices.at(vertex));
+  return shown(v, launch_pad::kTowerMesh, group, vertex);
 }
 
 TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
@@ -263,17 +258,18 @@ TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
       const double a = at.fraction * full;
       for (UINT g : row.design.umb_groups) {
         SCOPED_TRACE(g);
-        const VECTOR3 root = v.meshes[0].groups.at(g).vertices.at(0);
-        const VECTOR3 tip = v.meshes[0].groups.at(g).vertices.at(1);
-        expect_vec(moved(v, g, 0), root);  // on the pivot axis
+        const VECTOR3 root = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(0);
+        const VECTOR3 tip = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(1);
+        expect_near(moved(v, g, 0), root, 1e-9);  // on the pivot axis
         // Right-handed about +y through the pivot.
         const double x = tip.x - 3.125, z = tip.z - 3.915;
-        expect_vec(moved(v, g, 1),
-                   {3.125 + x * std::cos(a) + z * std::sin(a), tip.y,
-                    3.915 - x * std::sin(a) + z * std::cos(a)},
-                   1e-6);
+        expect_near(moved(v, g, 1),
+                    {3.125 + x * std::cos(a) + z * std::sin(a), tip.y,
+                     3.915 - x * std::sin(a) + z * std::cos(a)},
+                    1e-6);
       }
-      expect_vec(moved(v, row.fixed_group, 0), v.meshes[0].groups.at(row.fixed_group).vertices[0]);
+      expect_near(moved(v, row.fixed_group, 0),
+                  v.meshes[launch_pad::kTowerMesh].groups.at(row.fixed_group).vertices[0], 1e-9);
     }
   }
 }
@@ -309,18 +305,18 @@ TEST_F(ServiceTowerSetup, TowerRollsBackAlongMinusZByEachPadsComponents) {
     char line[64];
     std::snprintf(line, sizeof line, "TOWER 0 %0.4f", row.tower_pos);
     host::Vessel &v = world().add_vessel("Pad", row.class_name, {line});
-    const VECTOR3 p = v.meshes[0].groups.at(row.group).vertices.at(0);
-    expect_vec(moved(v, row.group, 0), {p.x, p.y, p.z + row.shift_z}, 1e-6);
+    const VECTOR3 p = v.meshes[launch_pad::kTowerMesh].groups.at(row.group).vertices.at(0);
+    expect_near(moved(v, row.group, 0), {p.x, p.y, p.z + row.shift_z}, 1e-6);
   }
 }
 
 TEST_F(ServiceTowerSetup, ANewStructureShowsTheArmAtTheRocketAndTheTowerOverThePad) {
   host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
-  EXPECT_EQ(v.animations[0].state, 0.0);
-  EXPECT_EQ(v.animations[1].state, 0.0);
-  for (UINT g = 0; g < v.meshes[0].groups.size(); ++g) {
-    for (std::size_t k = 0; k < v.meshes[0].groups[g].vertices.size(); ++k) {
-      expect_vec(moved(v, g, k), v.meshes[0].groups[g].vertices[k]);
+  EXPECT_EQ(v.animations[launch_pad::kUmbAnim].state, 0.0);
+  EXPECT_EQ(v.animations[launch_pad::kTowerAnim].state, 0.0);
+  for (UINT g = 0; g < v.meshes[launch_pad::kTowerMesh].groups.size(); ++g) {
+    for (std::size_t k = 0; k < v.meshes[launch_pad::kTowerMesh].groups[g].vertices.size(); ++k) {
+      expect_near(moved(v, g, k), v.meshes[launch_pad::kTowerMesh].groups[g].vertices[k], 1e-9);
     }
   }
 }

@@ -73,7 +73,7 @@ TEST_F(Launch, ArmSwingsAwayVentStopsAndCloudFlowsUntilThePositionPassesPointNin
   ASSERT_EQ(world().press_key(pad, OAPI_KEY_V), 1);
   ASSERT_EQ(pad.thrusters[vent].level, 1);
   const UINT tip_group = 8;
-  const VECTOR3 tip = pad.meshes[0].groups[tip_group].vertices[1];
+  const VECTOR3 tip = pad.meshes[launch_pad::kTowerMesh].groups[tip_group].vertices[1];
 
   set_main_engine(*rocket_, 1.0);
   world().step(frame);
@@ -83,10 +83,10 @@ TEST_F(Launch, ArmSwingsAwayVentStopsAndCloudFlowsUntilThePositionPassesPointNin
   for (int k = 2; k <= 16; ++k) {
     SCOPED_TRACE(k);
     world().step(frame);
-    EXPECT_EQ(pad.animations[0].state, k / 16.0);
+    EXPECT_EQ(pad.animations[launch_pad::kUmbAnim].state, k / 16.0);
     // Each pre-step sees the position of the frame before: 14/16 < 0.9 <= 15/16.
     EXPECT_EQ(pad.thrusters[cloud].level, k <= 15 ? 1 : 0);
-    const VECTOR3 now = pad.group_transform(0, tip_group).apply(tip);
+    const VECTOR3 now = pad.group_transform(launch_pad::kTowerMesh, tip_group).apply(tip);
     const bool turned = std::hypot(now.x - tip.x, now.z - tip.z) > 1e-9;
     EXPECT_EQ(turned, k >= 4) << "the arm turns visibly from position 0.2";
   }
@@ -252,16 +252,17 @@ TEST_F(ServiceTower, TwoStructuresMoveIndependently) {
   for (int k = 0; k < 50; ++k) world().step(1.0);
 
   const UINT body_group = 13;
-  const VECTOR3 p = one.meshes[0].groups[body_group].vertices[0];
-  EXPECT_NEAR(one.group_transform(0, body_group).apply(p).z, p.z - 0.5 / 0.7 * 110, 1e-6);
-  EXPECT_NEAR(two.group_transform(0, body_group).apply(p).z, p.z, 1e-9);
+  const VECTOR3 p = one.meshes[launch_pad::kTowerMesh].groups[body_group].vertices[0];
+  EXPECT_NEAR(one.group_transform(launch_pad::kTowerMesh, body_group).apply(p).z,
+              p.z - 0.5 / 0.7 * 110, 1e-6);
+  EXPECT_NEAR(two.group_transform(launch_pad::kTowerMesh, body_group).apply(p).z, p.z, 1e-9);
   EXPECT_EQ(saved(two, "TOWER"), "0 0.0000");
 }
 
 TEST_F(ServiceTower, ScenarioKeepsMechanismsAndTheVentButNotTheLightsHold) {
   host::Vessel &pad = structure(lpx4a_class, {"UMB 3 0.5000", "TOWER 2 0.3000"}, "Pad 1");
-  EXPECT_EQ(pad.animations[0].state, 0.5);
-  EXPECT_EQ(pad.animations[1].state, 0.3);
+  EXPECT_EQ(pad.animations[launch_pad::kUmbAnim].state, 0.5);
+  EXPECT_EQ(pad.animations[launch_pad::kTowerAnim].state, 0.3);
   world().press_key(pad, OAPI_KEY_K);
   world().press_key(pad, OAPI_KEY_V);
   world().step(frame);
@@ -291,8 +292,8 @@ TEST_F(ServiceTower, ScenarioLinesMatchTheirKeysInAnyCase) {
   // "UMBRELLA 2" matches UMB and fails at "RELLA"; "TOWER x" fails at once: both keep values.
   EXPECT_EQ(saved(pad, "UMB"), "1 1.0000");
   EXPECT_EQ(saved(pad, "TOWER"), "3 0.2500");
-  EXPECT_EQ(pad.animations[0].state, 1.0);
-  EXPECT_EQ(pad.animations[1].state, 0.25);
+  EXPECT_EQ(pad.animations[launch_pad::kUmbAnim].state, 1.0);
+  EXPECT_EQ(pad.animations[launch_pad::kTowerAnim].state, 0.25);
 }
 
 }  // namespace

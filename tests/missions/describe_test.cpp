@@ -1,5 +1,7 @@
 // `vesselhost list` and `vesselhost describe`: what the installation holds and what a class
 // hands the host, found by loading the modules and pressing their keys.
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -30,9 +32,10 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   std::vector<std::string> bodies;
   for (const auto &b : list["bodies"]) bodies.push_back(b["name"]);
   EXPECT_EQ(bodies, (std::vector<std::string>{"Sun", "Earth", "Kerrin-A", "Kerrin-B"}));
-  bool demo = false;
-  for (const auto &s : list["scenarios"]) demo = demo || s["file"] == "Demo/impactor.scn";
-  EXPECT_TRUE(demo);
+  bool example = false, demo = false;
+  for (const auto &s : list["scenarios"]) example = example || s["file"] == "Examples/HK_Bus.scn";
+  for (const auto &m : list["demo_missions"]) demo = demo || m["scenario"] == "Demo/impactor.scn";
+  EXPECT_TRUE(example && demo);
   Result text = vesselhost("list");
   EXPECT_TRUE(has(lines(text.out), "Rocket/plain_rocket      module-less")) << text.out;
 }
@@ -95,6 +98,33 @@ TEST_F(Describe, AnUnknownClassListsTheValidOnesNearestFirst) {
                        "Hoskar/HK_Bus, "),
             std::string::npos)
       << r.err;
+}
+
+}  // namespace
+}  // namespace vk::test
+
+namespace vk::test {
+namespace {
+
+class ManualExamples : public Command {};
+
+// Each vessel page of the manual flies an example scenario with its script.
+TEST_F(ManualExamples, EveryExampleFliesWithoutWarningsOrDiagnostics) {
+  std::filesystem::path dir = std::filesystem::path(VK_ROOT) / "Scenarios" / "Examples";
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".scn") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 11u);  // one per vessel class of the installation
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    // The Velkor-SRC and plain_rocket scripts end with a save to /dev/null after the flight.
+    Result r = vesselhost("run Examples/" + name + ".scn --script Examples/" + name +
+                          ".script --strict --no-progress --only diagnostic,warning,summary");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(has(lines(r.out), " diagnostic ")) << r.out;
+    EXPECT_TRUE(has(lines(r.out), " summary ")) << r.out;
+  }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "host/run/script.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::host {
+
+using test::expect_input_error;
 namespace {
 
 TEST(ScriptLines, EachActionReadsItsArguments) {
@@ -84,14 +87,11 @@ TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
-    try {
-      parse_script(std::string("at 0 warp 1\n# fine so far\n") + c.line + "\n", "m.script");
-      ADD_FAILURE() << "no error";
-    } catch (const InputError &e) {
-      EXPECT_EQ(e.file, "m.script");
-      EXPECT_EQ(e.line, 3);
-      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
-    }
+    expect_input_error(
+        [&] {
+          parse_script(std::string("at 0 warp 1\n# fine so far\n") + c.line + "\n", "m.script");
+        },
+        "m.script", 3, c.words);
   }
 }
 
@@ -212,14 +212,7 @@ TEST_F(ScriptRun, AnActionTheWorldCannotDoNamesItsScriptLine) {
     fresh_world();
     world().load_scenario("fixture_flight.scn");
     world().vessel("F1").setup.focus_enabled = false;  // a vessel that refuses the focus
-    try {
-      fly_script(c.script, 1);
-      ADD_FAILURE() << "no error";
-    } catch (const InputError &e) {
-      EXPECT_EQ(e.file, "s.script");
-      EXPECT_EQ(e.line, c.line);
-      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
-    }
+    expect_input_error([&] { fly_script(c.script, 1); }, "s.script", c.line, c.words);
   }
 }
 

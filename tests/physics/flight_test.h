@@ -24,6 +24,6 @@ class FlightTest : public WorldTest {
   static VECTOR3 air_velocity(const host::Body &body, VECTOR3 rpos);
 };
 
-using host::kPi;
+using vk::kPi;
 
 }  // namespace vk::test

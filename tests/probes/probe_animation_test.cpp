@@ -16,7 +16,7 @@ class ProbeAnimations : public WorldTest {
  protected:
   // Where a vertex of mesh 0 lies at the vessel's current animation states.
   static VECTOR3 moved(const Vessel &v, UINT group, std::size_t vertex) {
-    return v.group_transform(0, group).apply(v.meshes[0].groups.at(group).vertices.at(vertex));
+    return shown(v, kProbeMesh, group, vertex);
   }
   // The dish's boresight: from its centre (group 43) to its feed (group 44).
   static VECTOR3 boresight(const Vessel &v) {
@@ -41,9 +41,9 @@ TEST_F(ProbeAnimations, ThreeAnimationsCarryTheirComponentsAndAttachments) {
     SCOPED_TRACE(probe.cls);
     Vessel &v = world().add_vessel(probe.name, probe.cls);
     ASSERT_EQ(v.animations.size(), 3u);
-    EXPECT_EQ(v.animations[kSlp].components.size(), 5u);
-    EXPECT_EQ(v.animations[kHga].components.size(), 1u);
-    EXPECT_EQ(v.animations[kAnt].components.size(), 52u);
+    EXPECT_EQ(v.animations[kSlpAnim].components.size(), 5u);
+    EXPECT_EQ(v.animations[kHgaAnim].components.size(), 1u);
+    EXPECT_EQ(v.animations[kAntAnim].components.size(), 52u);
     ASSERT_EQ(v.components.size(), 58u);
     for (int n = 1; n <= 58; ++n) {
       const AnimationComponent &c = v.components[n - 1];
@@ -107,12 +107,13 @@ TEST_F(ProbeAnimations, ProbesOfOneModuleShareTheirRecordsButMoveAlone) {
   world().press_key(first, OAPI_KEY_G);
   for (int i = 0; i < 30; ++i) world().step(0.1);
 
-  EXPECT_GT(first.animations[kSlp].state, 0.25);
-  EXPECT_GT(first.animations[kAnt].state, 0.1);
-  EXPECT_FALSE(near(moved(first, 83, 0), first.meshes[0].groups[83].vertices[0], 0.5));
+  EXPECT_GT(first.animations[kSlpAnim].state, 0.25);
+  EXPECT_GT(first.animations[kAntAnim].state, 0.1);
+  EXPECT_FALSE(near(moved(first, 83, 0), first.meshes[kProbeMesh].groups[83].vertices[0], 0.5));
   for (const host::Animation &anim : second.animations) EXPECT_EQ(anim.state, 0);
   for (UINT group : {83u, 78u, 48u, 43u, 70u, 95u})
-    EXPECT_TRUE(near(moved(second, group, 0), second.meshes[0].groups[group].vertices[0], 0))
+    EXPECT_TRUE(
+        near(moved(second, group, 0), second.meshes[kProbeMesh].groups[group].vertices[0], 0))
         << "group " << group;
 }
 
@@ -162,10 +163,9 @@ TEST_F(ProbeAnimations, DeploymentShowsInTheMeshAtEachStageOfTheTravel) {
 }
 
 TEST_F(ProbeAnimations, DishTurnsAboutTheBoomWhereverTheBoomIs) {
-  const double pi = 3.141592653589793;
   for (const ProbeClass &probe : kBothProbes) {
     for (double turn : {0.0, 0.25, 0.6}) {
-      const double th = 2 * pi * turn;
+      const double th = kTwoPi * turn;
       SCOPED_TRACE(std::string(probe.cls) + ", turn " + std::to_string(turn));
       const std::string state = " " + std::to_string(turn);
       // Stowed, the dish faces -y (probe A: +y) and turns about the boom lying along z.

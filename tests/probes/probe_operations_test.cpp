@@ -11,7 +11,7 @@ namespace {
 
 using host::Vessel;
 
-using host::kPi;
+using vk::kPi;
 constexpr const char *kRowK = "K = Deploy HGA/Solar Panels";
 constexpr const char *kRowG = "G = Deploy Antennae/Lens Covers";
 constexpr const char *kRowJ = "J = Jettison Tavrin-A";
@@ -54,13 +54,13 @@ TEST_F(ProbeOperations, KeyKUnfoldsTheWingsInTenSecondsThenTheDishTurnsTowardThe
 
   for (int i = 0; i < 100; ++i) world().step(0.1);
   EXPECT_EQ(lines(b)[1], "SLP 3 1.0000 0.0000") << "at the end of its travel, not yet at rest";
-  EXPECT_EQ(b.animations[kSlp].state, 1.0);
+  EXPECT_EQ(b.animations[kSlpAnim].state, 1.0);
 
   world().step(0.1);
   EXPECT_EQ(lines(b)[1], "SLP 1 1.0000 0.0100") << "deployed, and the dish turned 0.1 turn/s";
   world().step(0.1);
   world().step(0.1);
-  EXPECT_NEAR(b.animations[kHga].state, 0.03, 1e-12);
+  EXPECT_NEAR(b.animations[kHgaAnim].state, 0.03, 1e-12);
   EXPECT_FALSE(shows(b, kRowK)) << "no key stows the wings";
 }
 
@@ -161,7 +161,7 @@ TEST_F(ProbeOperations, DishTurnsTheShorterWayAndStopsOnTheEarth) {
       put_earth_at_turn(v, turn.target);
       for (double want : turn.want) {
         world().step(0.1);
-        EXPECT_NEAR(v.animations[kHga].state, want, 1e-7);
+        EXPECT_NEAR(v.animations[kHgaAnim].state, want, 1e-7);
       }
       world().remove_vessel(v);
     }
@@ -172,15 +172,15 @@ TEST_F(ProbeOperations, DishTargetIsTakenInTheProbesOwnFrame) {
   Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 1 1 0.245"});
   put_earth_at_turn(b, 0.25, {0, kPi / 2, 0});
   world().step(0.1);
-  EXPECT_NEAR(b.animations[kHga].state, 0.25, 1e-7);
+  EXPECT_NEAR(b.animations[kHgaAnim].state, 0.25, 1e-7);
 }
 
 TEST_F(ProbeOperations, PausedFrameMovesNothing) {
   Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 1 1 0.2", "ANT 3 0.4"});
   put_earth_at_turn(b, 0.7);
   world().step(0);
-  EXPECT_EQ(b.animations[kHga].state, 0.2);
-  EXPECT_EQ(b.animations[kAnt].state, 0.4);
+  EXPECT_EQ(b.animations[kHgaAnim].state, 0.2);
+  EXPECT_EQ(b.animations[kAntAnim].state, 0.4);
   EXPECT_EQ(lines(b), (std::vector<std::string>{"PLD 0", "SLP 1 1.0000 0.2000", "ANT 3 0.4000"}));
 }
 
@@ -192,10 +192,10 @@ TEST_F(ProbeOperations, WithoutAnEarthTheDishHoldsAndTheRestGoesOn) {
     Vessel &v = world().add_vessel(probe.name, probe.cls, {"SLP 1 1 0.2", "ANT 3 0.4"});
     const std::size_t loaded = v.journal.count("SetAnimation");
     for (int i = 0; i < 5; ++i) world().step(0.1);
-    EXPECT_EQ(v.animations[kHga].state, 0.2);
-    EXPECT_NEAR(v.animations[kAnt].state, 0.425, 1e-12);
+    EXPECT_EQ(v.animations[kHgaAnim].state, 0.2);
+    EXPECT_NEAR(v.animations[kAntAnim].state, 0.425, 1e-12);
     for (std::size_t i = loaded; i < v.journal.count("SetAnimation"); ++i)
-      EXPECT_NE(v.journal.nth("SetAnimation", i).i(0), kHga);
+      EXPECT_NE(v.journal.nth("SetAnimation", i).i(0), kHgaAnim);
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(ProbeOperations, StowingMechanismRunsBackToStowedAndOffersItsKeyAgain) {
     ++frames;
   }
   EXPECT_EQ(frames, 6) << "five frames to position 0, one more to rest";
-  EXPECT_EQ(b.animations[kSlp].state, 0);
+  EXPECT_EQ(b.animations[kSlpAnim].state, 0);
   EXPECT_TRUE(shows(b, kRowG));
   EXPECT_EQ(lines(b), (std::vector<std::string>{"PLD 0", "SLP 0 0.0000 0.0000", "ANT 0 0.0000"}));
   EXPECT_EQ(world().press_key(b, OAPI_KEY_K), 1);
@@ -273,12 +273,12 @@ TEST_F(ProbeOperations, KeyJReleasesProbeAAheadOfProbeBDriftingAway) {
 
   // Probe B changes from the next frame on.
   EXPECT_EQ(b.setup.empty_mass, 1223);
-  EXPECT_FALSE(b.meshes[1].deleted);
+  EXPECT_FALSE(b.meshes[kProbeAMesh].deleted);
   EXPECT_FALSE(shows(b, kRowJ));
   world().step(0.1);
   EXPECT_EQ(b.setup.empty_mass, 599);
-  EXPECT_TRUE(b.meshes[1].deleted);
-  EXPECT_FALSE(b.meshes[0].deleted);
+  EXPECT_TRUE(b.meshes[kProbeAMesh].deleted);
+  EXPECT_FALSE(b.meshes[kProbeMesh].deleted);
   EXPECT_EQ(lines(b)[0], "PLD 1");
 
   EXPECT_EQ(world().press_key(b, OAPI_KEY_J), 1) << "taken, and nothing happens";
@@ -317,7 +317,7 @@ TEST_F(ProbeOperations, PayloadLineDecidesMeshMassHintAndRelease) {
     fresh_world();
     Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {c.line});
     world().step(0.1);
-    EXPECT_EQ(b.meshes[1].deleted, c.mesh_removed);
+    EXPECT_EQ(b.meshes[kProbeAMesh].deleted, c.mesh_removed);
     EXPECT_EQ(b.setup.empty_mass, c.empty_mass);
     EXPECT_EQ(shows(b, kRowJ), c.offers_j);
     EXPECT_EQ(world().press_key(b, OAPI_KEY_J), 1);
@@ -343,8 +343,8 @@ TEST_F(ProbeOperations, LoadingSetsTheThreeAnimationsInOrder) {
   Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"ANT 3 0.3", "SLP 3 0.25 0.75"});
   std::vector<std::pair<std::int64_t, double>> set;
   for (const host::Call *c : b.journal.calls("SetAnimation")) set.emplace_back(c->i(0), c->d(1));
-  EXPECT_EQ(
-      set, (std::vector<std::pair<std::int64_t, double>>{{kSlp, 0.25}, {kHga, 0.75}, {kAnt, 0.3}}));
+  EXPECT_EQ(set, (std::vector<std::pair<std::int64_t, double>>{
+                     {kSlpAnim, 0.25}, {kHgaAnim, 0.75}, {kAntAnim, 0.3}}));
 }
 
 TEST_F(ProbeOperations, SavedAndLoadedAgainTheLinesComeBackByteForByte) {

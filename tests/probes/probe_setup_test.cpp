@@ -15,10 +15,10 @@ TEST_F(ProbeSetup, ProbeBCarriesProbeAAsSecondMeshAndTakesItsMassFromThePreStep)
   Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
 
   ASSERT_EQ(b.meshes.size(), 2u);
-  EXPECT_EQ(b.meshes[0].name, "tavrin/tavrin_b");
-  EXPECT_TRUE(near(b.meshes[0].offset, {0, 0, 0}, 0));
-  EXPECT_EQ(b.meshes[1].name, "tavrin/tavrin_a");
-  EXPECT_TRUE(near(b.meshes[1].offset, {0, 0, 1.57}, 0));
+  EXPECT_EQ(b.meshes[kProbeMesh].name, "tavrin/tavrin_b");
+  EXPECT_TRUE(near(b.meshes[kProbeMesh].offset, {0, 0, 0}, 0));
+  EXPECT_EQ(b.meshes[kProbeAMesh].name, "tavrin/tavrin_a");
+  EXPECT_TRUE(near(b.meshes[kProbeAMesh].offset, {0, 0, 1.57}, 0));
   for (const host::Mesh &m : b.meshes) {
     EXPECT_TRUE(m.found) << m.name;
     EXPECT_EQ(m.visibility, 3) << m.name;
@@ -36,9 +36,9 @@ TEST_F(ProbeSetup, ProbeAFliesWithOneMeshAndItsOwnEmptyMassFromTheStart) {
   Vessel &a = world().add_vessel("Tavrin-A", kProbeA);
 
   ASSERT_EQ(a.meshes.size(), 1u);
-  EXPECT_EQ(a.meshes[0].name, "tavrin/tavrin_a");
-  EXPECT_TRUE(near(a.meshes[0].offset, {0, 0, 0}, 0));
-  EXPECT_EQ(a.meshes[0].visibility, 3);
+  EXPECT_EQ(a.meshes[kProbeMesh].name, "tavrin/tavrin_a");
+  EXPECT_TRUE(near(a.meshes[kProbeMesh].offset, {0, 0, 0}, 0));
+  EXPECT_EQ(a.meshes[kProbeMesh].visibility, 3);
   EXPECT_TRUE(a.setup.empty_mass_set);
   EXPECT_EQ(a.setup.empty_mass, 562);
 

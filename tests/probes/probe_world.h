@@ -8,6 +8,8 @@
 
 #include "host/physics/geometry.h"
 #include "host/world/world.h"
+#include "probes/indices.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test::probes {
@@ -27,19 +29,15 @@ struct ProbeClass {
 inline constexpr ProbeClass kBothProbes[] = {{"Tavrin-B", kProbeB, false},
                                              {"Tavrin-A", kProbeA, true}};
 
-// Animation ids, in the order the probes create them.
-inline constexpr UINT kSlp = 0, kHga = 1, kAnt = 2;
+using vk::probes::kAntAnim;
+using vk::probes::kHgaAnim;
+using vk::probes::kProbeAMesh;
+using vk::probes::kProbeMesh;
+using vk::probes::kSlpAnim;
 
 // Probe A's geometry is probe B's with x and y negated.
 inline VECTOR3 mirror(VECTOR3 p) {
   return {-p.x, -p.y, p.z};
-}
-
-inline ::testing::AssertionResult near(VECTOR3 got, VECTOR3 want, double tolerance) {
-  if (host::length(got - want) <= tolerance) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x << ", "
-         << want.y << ", " << want.z << ")";
 }
 
 // The probe's own lines of a saved block ("PLD", "SLP", "ANT"), without the host's.

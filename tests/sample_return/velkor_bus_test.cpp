@@ -8,18 +8,23 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
+#include "sample_return/indices.h"
 #include "tests/sample_return/velkor_test.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace {
 
-using velkor_test::expect_near;
-using velkor_test::shown;
+using velkor_test::kVertexTolerance;
 using vk::host::Vessel;
+using vk::test::expect_near;
+using vk::test::shown;
 
 constexpr const char *kBusClass = "Velkor/VELKOR";
-constexpr UINT kCollectorAnim = 0;
-constexpr UINT kPanelAnim = 1;
+using vk::sample_return::bus::kBusMesh;
+using vk::sample_return::bus::kCapsuleMesh;
+using vk::sample_return::bus::kCollectorAnim;
+using vk::sample_return::bus::kPanelsAnim;
 
 class VelkorBus : public vk::test::WorldTest {
  protected:
@@ -49,27 +54,27 @@ TEST_F(VelkorBus, ClassSetupHandsOverTheBusMakeUp) {
   EXPECT_EQ((std::vector<double>(s.cw, s.cw + 4)), (std::vector<double>{0.3, 0.3, 0.6, 0.9}));
   EXPECT_EQ(s.wing_aspect, 0.7);
   EXPECT_EQ(s.wing_effectiveness, 2.5);
-  expect_near(s.rot_drag, {0.6, 0.6, 0.35}, "rotational drag");
+  expect_near(s.rot_drag, {0.6, 0.6, 0.35}, kVertexTolerance, "rotational drag");
   EXPECT_EQ(s.trim_scale, 0.05);
-  expect_near(s.pmi, {0.6, 0.47, 0.48}, "inertia");
-  expect_near(s.cross_sections, {3.7, 2.4, 3.2}, "cross sections");
+  expect_near(s.pmi, {0.6, 0.47, 0.48}, kVertexTolerance, "inertia");
+  expect_near(s.cross_sections, {3.7, 2.4, 3.2}, kVertexTolerance, "cross sections");
   EXPECT_EQ(s.size, 3.0);
-  expect_near(s.camera_offset, {0, 1, -3.5}, "camera");
+  expect_near(s.camera_offset, {0, 1, -3.5}, kVertexTolerance, "camera");
   ASSERT_EQ(s.touchdown.size(), 3u);
-  expect_near(s.touchdown[0], {0, 1, -2}, "touchdown 0");
-  expect_near(s.touchdown[1], {1, -1, -2}, "touchdown 1");
-  expect_near(s.touchdown[2], {-1, -1, -2}, "touchdown 2");
+  expect_near(s.touchdown[0], {0, 1, -2}, kVertexTolerance, "touchdown 0");
+  expect_near(s.touchdown[1], {1, -1, -2}, kVertexTolerance, "touchdown 1");
+  expect_near(s.touchdown[2], {-1, -1, -2}, kVertexTolerance, "touchdown 2");
   ASSERT_EQ(s.docks.size(), 1u);
-  expect_near(s.docks[0].pos, {0, 0, 0}, "dock position");
-  expect_near(s.docks[0].dir, {0, 1, 0}, "dock approach");
-  expect_near(s.docks[0].rot, {0, 0, -1}, "dock reference");
+  expect_near(s.docks[0].pos, {0, 0, 0}, kVertexTolerance, "dock position");
+  expect_near(s.docks[0].dir, {0, 1, 0}, kVertexTolerance, "dock approach");
+  expect_near(s.docks[0].rot, {0, 0, -1}, kVertexTolerance, "dock reference");
   ASSERT_NE(s.lift, nullptr);
   EXPECT_EQ(s.lift(0.3), 0.0);
   EXPECT_FALSE(s.empty_mass_set) << "the pre-step sets the empty mass, not the class set-up";
 
   ASSERT_EQ(v.meshes.size(), 2u);
-  EXPECT_EQ(v.meshes[0].name, "VELKOR/VK_BUS");
-  EXPECT_EQ(v.meshes[1].name, "VELKOR/VK_BUS2");
+  EXPECT_EQ(v.meshes[kBusMesh].name, "VELKOR/VK_BUS");
+  EXPECT_EQ(v.meshes[kCapsuleMesh].name, "VELKOR/VK_BUS2");
   for (const auto &m : v.meshes) {
     EXPECT_TRUE(m.found) << m.name;
     EXPECT_EQ(m.visibility, 3) << m.name;
@@ -83,8 +88,8 @@ TEST_F(VelkorBus, ClassSetupHandsOverTheBusMakeUp) {
   ASSERT_EQ(v.animations.size(), 2u);
   EXPECT_EQ(v.animations[kCollectorAnim].initial_state, 0.0);
   EXPECT_EQ(v.animations[kCollectorAnim].components.size(), 3u);
-  EXPECT_EQ(v.animations[kPanelAnim].initial_state, 1.0);
-  EXPECT_EQ(v.animations[kPanelAnim].components.size(), 7u);
+  EXPECT_EQ(v.animations[kPanelsAnim].initial_state, 1.0);
+  EXPECT_EQ(v.animations[kPanelsAnim].components.size(), 7u);
 }
 
 TEST_F(VelkorBus, AttitudeThrustersAreTheFourNewtonSetOnTheOneTank) {
@@ -245,7 +250,7 @@ TEST_F(VelkorBus, GSpreadsThePanelsOnceInFiftySeconds) {
   EXPECT_EQ(world().press_key(v, OAPI_KEY_G), 1);  // one way only
   world().step(0.5);
   EXPECT_EQ(own_lines(v)[2], "SOLP 0 0.0000");
-  EXPECT_EQ(v.animations[kPanelAnim].state, 0.0);
+  EXPECT_EQ(v.animations[kPanelsAnim].state, 0.0);
 }
 
 // The panels hang folded below their hinges at position 1; the leaves open first
@@ -291,10 +296,13 @@ TEST_F(VelkorBus, PanelsFoldedAtOneSpreadAtZeroLeavesOpenBeforeTheHingeTurns) {
     std::snprintf(line, sizeof line, "SOLP 1 %.4f", c.pos);
     Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
-    expect_near(shown(v, 0, kRightAftLeaf, kTip), c.right_aft_tip, "right aft tip " + at);
-    expect_near(shown(v, 0, kRightForeLeaf, kTip), c.right_fore_tip, "right fore tip " + at);
-    expect_near(shown(v, 0, kLeftAftLeaf, kTip), c.left_aft_tip, "left aft tip " + at);
-    expect_near(shown(v, 0, kLatch, 0), c.latch, "latch " + at);
+    expect_near(shown(v, kBusMesh, kRightAftLeaf, kTip), c.right_aft_tip, kVertexTolerance,
+                "right aft tip " + at);
+    expect_near(shown(v, kBusMesh, kRightForeLeaf, kTip), c.right_fore_tip, kVertexTolerance,
+                "right fore tip " + at);
+    expect_near(shown(v, kBusMesh, kLeftAftLeaf, kTip), c.left_aft_tip, kVertexTolerance,
+                "left aft tip " + at);
+    expect_near(shown(v, kBusMesh, kLatch, 0), c.latch, kVertexTolerance, "latch " + at);
   }
 }
 
@@ -323,9 +331,9 @@ TEST_F(VelkorBus, CollectorOpensLidThenArmThenGrid) {
     std::snprintf(line, sizeof line, "SRC 1 %.4f", c.pos);
     Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
-    expect_near(shown(v, 1, kLid, 1), c.lid_edge, "lid " + at);
-    expect_near(shown(v, 1, kArm, 1), c.arm_end, "arm " + at);
-    expect_near(shown(v, 1, kGrid, 1), c.grid_end, "grid " + at);
+    expect_near(shown(v, kCapsuleMesh, kLid, 1), c.lid_edge, kVertexTolerance, "lid " + at);
+    expect_near(shown(v, kCapsuleMesh, kArm, 1), c.arm_end, kVertexTolerance, "arm " + at);
+    expect_near(shown(v, kCapsuleMesh, kGrid, 1), c.grid_end, kVertexTolerance, "grid " + at);
   }
 }
 
@@ -339,10 +347,10 @@ TEST_F(VelkorBus, TwoBusesShareTheRecordsButMoveOnlyTheirOwnPanels) {
 
   world().press_key(a, OAPI_KEY_G);
   run(52.0);
-  EXPECT_EQ(a.animations[kPanelAnim].state, 0.0);
-  EXPECT_EQ(b.animations[kPanelAnim].state, 1.0);
-  expect_near(shown(a, 0, 18, 3), {1.544, 0.323, -1.31}, "spread bus");
-  expect_near(shown(b, 0, 18, 3), {0.572, -0.705, 0}, "folded bus");
+  EXPECT_EQ(a.animations[kPanelsAnim].state, 0.0);
+  EXPECT_EQ(b.animations[kPanelsAnim].state, 1.0);
+  expect_near(shown(a, kBusMesh, 18, 3), {1.544, 0.323, -1.31}, kVertexTolerance, "spread bus");
+  expect_near(shown(b, kBusMesh, 18, 3), {0.572, -0.705, 0}, kVertexTolerance, "folded bus");
 }
 
 TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
@@ -363,19 +371,21 @@ TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
   using vk::host::operator+;
   using vk::host::operator*;
   const vk::host::Mat3 &r = bus.state.orientation;
-  expect_near(capsule->state.rpos, bus.state.rpos + r * VECTOR3{0, 0, 1.038}, "position");
-  expect_near(capsule->state.rvel, bus.state.rvel + r * VECTOR3{0, 0, 0.3}, "velocity");
-  expect_near(capsule->state.vrot, bus.state.vrot, "angular velocity");
+  expect_near(capsule->state.rpos, bus.state.rpos + r * VECTOR3{0, 0, 1.038}, kVertexTolerance,
+              "position");
+  expect_near(capsule->state.rvel, bus.state.rvel + r * VECTOR3{0, 0, 0.3}, kVertexTolerance,
+              "velocity");
+  expect_near(capsule->state.vrot, bus.state.vrot, kVertexTolerance, "angular velocity");
   for (int c = 0; c < 3; ++c)
-    expect_near(capsule->state.orientation.column(c), r.column(c), "orientation");
+    expect_near(capsule->state.orientation.column(c), r.column(c), kVertexTolerance, "orientation");
   EXPECT_FALSE(capsule->state.landed);
 
   // The bus drops the capsule's mass and mesh from the next frame on.
-  EXPECT_FALSE(bus.meshes[1].deleted);
+  EXPECT_FALSE(bus.meshes[kCapsuleMesh].deleted);
   world().step(0.1);
   EXPECT_EQ(bus.setup.empty_mass, 254.3);
-  EXPECT_TRUE(bus.meshes[1].deleted);
-  EXPECT_FALSE(bus.meshes[0].deleted);
+  EXPECT_TRUE(bus.meshes[kCapsuleMesh].deleted);
+  EXPECT_FALSE(bus.meshes[kBusMesh].deleted);
   EXPECT_EQ(own_lines(bus)[0], "CONFIGURATION 1");
   EXPECT_EQ(hud(bus).size(), 2u) << "only the dV and panel rows remain";
 
@@ -417,7 +427,7 @@ TEST_F(VelkorBus, SavesItsLinesAfterTheHostsAndReadsThemBack) {
   // Keys in any case; a moving mechanism goes on moving after loading.
   Vessel &loaded = add_bus({"configuration 0", "src 3 0.4", "SOLP 2 0.3"}, "Velkor-B");
   EXPECT_EQ(loaded.animations[kCollectorAnim].state, 0.4);
-  EXPECT_EQ(loaded.animations[kPanelAnim].state, 0.3);
+  EXPECT_EQ(loaded.animations[kPanelsAnim].state, 0.3);
   EXPECT_EQ(own_lines(loaded),
             (std::vector<std::string>{"CONFIGURATION 0", "SRC 3 0.4000", "SOLP 2 0.3000"}));
   world().step(4.0);
@@ -437,16 +447,16 @@ TEST_F(VelkorBus, SavesItsLinesAfterTheHostsAndReadsThemBack) {
 
 TEST_F(VelkorBus, ScenarioWithCapsuleReleasedStartsWithoutItsMeshAndMass) {
   Vessel &v = add_bus({"CONFIGURATION 1"});
-  EXPECT_FALSE(v.meshes[1].deleted);
+  EXPECT_FALSE(v.meshes[kCapsuleMesh].deleted);
   world().step(0.1);
-  EXPECT_TRUE(v.meshes[1].deleted);
+  EXPECT_TRUE(v.meshes[kCapsuleMesh].deleted);
   EXPECT_EQ(v.setup.empty_mass, 254.3);
   EXPECT_EQ(hud(v), (std::vector<std::string>{"202: Remaining dV 720.92 m/s",
                                               "245: G = Deploy Solar Panels"}));
   const std::size_t removals = v.journal.count("DelMesh");
   world().step(0.1);
   EXPECT_EQ(v.journal.count("DelMesh"), removals + 1) << "repeated every frame, harmlessly";
-  EXPECT_TRUE(v.meshes[1].deleted);
+  EXPECT_TRUE(v.meshes[kCapsuleMesh].deleted);
 }
 
 }  // namespace

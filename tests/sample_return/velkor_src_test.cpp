@@ -7,17 +7,25 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
+#include "sample_return/indices.h"
 #include "tests/sample_return/velkor_test.h"
+#include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
 namespace {
 
-using velkor_test::expect_near;
+using velkor_test::kVertexTolerance;
 using vk::host::Vessel;
+using vk::test::expect_near;
 
 constexpr const char *kCapsuleClass = "Velkor/Velkor-SRC";
-constexpr UINT kDrgAnim = 0, kMainAnim = 1, kChuteAnim = 2;
-constexpr UINT kSecondChute = 0, kFirstChute = 5;  // mesh groups
+using vk::sample_return::capsule::kCapsuleMesh;
+using vk::sample_return::capsule::kChuteAnim;
+using vk::sample_return::capsule::kDrgAnim;
+using vk::sample_return::capsule::kMainAnim;
+using vk::sample_return::capsule::kReentryStream;
+constexpr UINT kSecondChute = vk::sample_return::capsule::kSecondChuteGroup;
+constexpr UINT kFirstChute = vk::sample_return::capsule::kFirstChuteGroup;
 
 class VelkorCapsule : public vk::test::WorldTest {
  protected:
@@ -42,7 +50,7 @@ class VelkorCapsule : public vk::test::WorldTest {
     return v.meshes.at(0).groups.at(group).vertices.at(vertex);
   }
   VECTOR3 shown(const Vessel &v, UINT group, std::size_t vertex) {
-    return velkor_test::shown(v, 0, group, vertex);
+    return vk::test::shown(v, kCapsuleMesh, group, vertex);
   }
   // Every vertex of a group shown at factor times its mesh-file position (about the origin).
   void expect_group_scaled(const Vessel &v, UINT group, double factor, const std::string &what) {
@@ -50,7 +58,7 @@ class VelkorCapsule : public vk::test::WorldTest {
     const auto &vertices = v.meshes.at(0).groups.at(group).vertices;
     ASSERT_FALSE(vertices.empty());
     for (std::size_t k = 0; k < vertices.size(); ++k)
-      expect_near(shown(v, group, k), vertices[k] * factor, what);
+      expect_near(shown(v, group, k), vertices[k] * factor, kVertexTolerance, what);
   }
 
   void run(double seconds, double dt = 0.05) { velkor_test::run(world(), seconds, dt); }
@@ -63,26 +71,26 @@ TEST_F(VelkorCapsule, ClassSetupHandsOverTheCapsuleMakeUp) {
   EXPECT_EQ((std::vector<double>(s.cw, s.cw + 4)), (std::vector<double>{0.6, 0.6, 0.6, 0.6}));
   EXPECT_EQ(s.size, 1.5);
   EXPECT_EQ(s.cog_elev, 0.1);
-  expect_near(s.cross_sections, {0.25, 0.25, 0.38}, "cross sections");
-  expect_near(s.pmi, {0.08, 0.08, 0.2}, "inertia");
+  expect_near(s.cross_sections, {0.25, 0.25, 0.38}, kVertexTolerance, "cross sections");
+  expect_near(s.pmi, {0.08, 0.08, 0.2}, kVertexTolerance, "inertia");
   ASSERT_EQ(s.touchdown.size(), 3u);
-  expect_near(s.touchdown[0], {0, 0.7, 1}, "touchdown 0");
-  expect_near(s.touchdown[1], {-1, -1.5, -1}, "touchdown 1");
-  expect_near(s.touchdown[2], {1, -1.5, -1}, "touchdown 2");
-  expect_near(s.rot_drag, {1, 1, 1}, "rotational drag");
-  expect_near(s.camera_offset, {0, 1, -2.5}, "camera");
+  expect_near(s.touchdown[0], {0, 0.7, 1}, kVertexTolerance, "touchdown 0");
+  expect_near(s.touchdown[1], {-1, -1.5, -1}, kVertexTolerance, "touchdown 1");
+  expect_near(s.touchdown[2], {1, -1.5, -1}, kVertexTolerance, "touchdown 2");
+  expect_near(s.rot_drag, {1, 1, 1}, kVertexTolerance, "rotational drag");
+  expect_near(s.camera_offset, {0, 1, -2.5}, kVertexTolerance, "camera");
   ASSERT_NE(s.lift, nullptr);
   EXPECT_EQ(s.lift(-2.0), 0.0);
   EXPECT_TRUE(v.propellants.empty());
   EXPECT_TRUE(v.thrusters.empty());
 
   ASSERT_EQ(v.meshes.size(), 1u);
-  EXPECT_EQ(v.meshes[0].name, "VELKOR/VK_SRC_CHUTES");
-  EXPECT_TRUE(v.meshes[0].found);
-  EXPECT_EQ(v.meshes[0].visibility, 3);
+  EXPECT_EQ(v.meshes[kCapsuleMesh].name, "VELKOR/VK_SRC_CHUTES");
+  EXPECT_TRUE(v.meshes[kCapsuleMesh].found);
+  EXPECT_EQ(v.meshes[kCapsuleMesh].visibility, 3);
 
   ASSERT_EQ(v.streams.size(), 1u);
-  const vk::host::Stream &st = v.streams[0];
+  const vk::host::Stream &st = v.streams[kReentryStream];
   EXPECT_EQ(st.kind, vk::host::Stream::Reentry);
   ASSERT_TRUE(st.has_spec);
   vk::test::expect_stream_spec(st.spec, {.flags = 0,
@@ -169,25 +177,26 @@ TEST_F(VelkorCapsule, DescentBandsByAltitude) {
     const auto &s = v.setup;
     switch (c.band) {
       case Cruise:
-        expect_near(s.cross_sections, {0.25, 0.25, 0.38}, at);
-        expect_near(s.rot_drag, {1, 1, 1}, at);
+        expect_near(s.cross_sections, {0.25, 0.25, 0.38}, kVertexTolerance, at);
+        expect_near(s.rot_drag, {1, 1, 1}, kVertexTolerance, at);
         EXPECT_EQ(v.journal.count("SetClipRadius"), 0u) << at;
         break;
       case First:
-        expect_near(s.cross_sections, {4, 4, 5}, at);
-        expect_near(s.rot_drag, {0.5, 0.5, 0.5}, at);
+        expect_near(s.cross_sections, {4, 4, 5}, kVertexTolerance, at);
+        expect_near(s.rot_drag, {0.5, 0.5, 0.5}, kVertexTolerance, at);
         EXPECT_EQ(s.clip_radius, 6) << at;
         break;
       case Second:
-        expect_near(s.cross_sections, {6, 6, 30}, at);
-        expect_near(s.rot_drag, {0.3, 0.3, 0.3}, at);
+        expect_near(s.cross_sections, {6, 6, 30}, kVertexTolerance, at);
+        expect_near(s.rot_drag, {0.3, 0.3, 0.3}, kVertexTolerance, at);
         EXPECT_EQ(s.clip_radius, 10) << at;
         break;
     }
     const bool second_band = c.band == Second;
     EXPECT_EQ(s.cw[0], second_band ? 0.9 : 0.6) << at;
     EXPECT_EQ(s.cw[3], second_band ? 0.9 : 0.6) << at;
-    expect_near(s.pmi, second_band ? VECTOR3{0.5, 0.5, 0.5} : VECTOR3{0.08, 0.08, 0.2}, at);
+    expect_near(s.pmi, second_band ? VECTOR3{0.5, 0.5, 0.5} : VECTOR3{0.08, 0.08, 0.2},
+                kVertexTolerance, at);
     EXPECT_EQ(own_lines(v), c.lines) << at;
   }
 }
@@ -224,9 +233,9 @@ TEST_F(VelkorCapsule, DescentOpensTheParachutesInTurnAndLaysTheSecondDown) {
   };
   for (std::size_t k = 0; k < 3; ++k)
     expect_near(shown(v, kSecondChute, k), laid_down(vertex_of(v, kSecondChute, k)),
-                "second parachute laid down, vertex " + std::to_string(k));
+                kVertexTolerance, "second parachute laid down, vertex " + std::to_string(k));
   expect_near(shown(v, kSecondChute, 2), {0, -0.8 * std::sin(a), -0.2 - 0.8 * std::cos(a)},
-              "canopy apex below the riser point");
+              kVertexTolerance, "canopy apex below the riser point");
 }
 
 TEST_F(VelkorCapsule, StartingBelow3000MNeverOpensTheFirstParachute) {
@@ -251,7 +260,7 @@ TEST_F(VelkorCapsule, StoredAfterTouchdownDoesNotAnimateAgain) {
   const VECTOR3 apex = shown(v, kSecondChute, 2);
   run(2.0);
   EXPECT_EQ(v.journal.count("SetAnimation"), 3u);
-  expect_near(shown(v, kSecondChute, 2), apex, "canopy stays where it lies");
+  expect_near(shown(v, kSecondChute, 2), apex, kVertexTolerance, "canopy stays where it lies");
   EXPECT_EQ(own_lines(v),
             (std::vector<std::string>{"DRG 1 1.0000", "MAIN 0 0.0000", "CHUTE 1 1.0000"}));
 }

@@ -12,13 +12,8 @@
 
 namespace velkor_test {
 
-// Within single-precision angle error.
-inline void expect_near(VECTOR3 actual, VECTOR3 expected, const std::string &what) {
-  constexpr double kTol = 1e-5;
-  EXPECT_NEAR(actual.x, expected.x, kTol) << what;
-  EXPECT_NEAR(actual.y, expected.y, kTol) << what;
-  EXPECT_NEAR(actual.z, expected.z, kTol) << what;
-}
+// Vertices agree within single-precision angle error.
+inline constexpr double kVertexTolerance = 1e-5;
 
 // The vessel's saved lines that start with one of its own keys, in order.
 inline std::vector<std::string> own_lines(vk::host::World &world, vk::host::Vessel &v,
@@ -31,12 +26,6 @@ inline std::vector<std::string> own_lines(vk::host::World &world, vk::host::Vess
         break;
       }
   return own;
-}
-
-// Where a vertex of a mesh file is shown now.
-inline VECTOR3 shown(const vk::host::Vessel &v, UINT mesh, UINT group, std::size_t vertex) {
-  return v.group_transform(mesh, group)
-      .apply(v.meshes.at(mesh).groups.at(group).vertices.at(vertex));
 }
 
 // Frames of dt for the given simulated time.

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "host/world/world.h"
+#include "tests/support/checks.h"
 
 namespace vk::test {
 
@@ -24,6 +27,8 @@ class WorldTest : public ::testing::Test {
   host::World &fresh_world(host::WorldOptions options = test_options());
   // Expects exactly the diagnostics whose op names are listed, in order, and clears them.
   void expect_diagnostics(std::initializer_list<const char *> ops);
+  // The values of the vessel's saved line for key; see saved_values.
+  std::string saved(host::Vessel &v, std::string_view key) { return saved_values(*world_, v, key); }
 
   std::unique_ptr<host::World> world_;
 };

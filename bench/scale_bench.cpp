@@ -1,0 +1,318 @@
+// The host at scale: worlds of 100 to 100000 vessels of the ten classes, flown frame by frame
+// with the journal off, beside the physical limit: a plain structure-of-arrays loop that
+// propagates as many point masses under the same bodies with RK4.
+//
+// Each world holds 20 launch structures (half of each class, 12.7 km apart, a rocket beside
+// each; fewer in a world of 100), and the other vessels spread evenly over the other eight
+// classes: spacecraft in orbits of 20000 to 40000 km about the Earth with their dishes
+// deployed and tracking, comet jets on their nuclei.
+//
+// Counters: us_per_vessel_frame, frames_per_s, allocs_per_frame (heap allocations counted by
+// this program's operator new while frames run), heap_kb_per_vessel (heap in use with the
+// world built, less before), rss_kb_per_vessel (resident memory, the same way; only the first
+// world of a process sees it whole, since freed memory stays with the process),
+// build_us_per_vessel and destroy_us_per_vessel.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/world/world.h"
+
+using namespace vk::host;
+
+// ---------------------------------------------------------------- counting allocator
+
+namespace {
+long allocations = 0;
+}
+
+void *operator new(std::size_t n) {
+  ++allocations;
+  if (void *p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void *operator new[](std::size_t n) {
+  return operator new(n);
+}
+void *operator new(std::size_t n, std::align_val_t a) {
+  ++allocations;
+  std::size_t align = static_cast<std::size_t>(a);
+  if (void *p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+void *operator new[](std::size_t n, std::align_val_t a) {
+  return operator new(n, a);
+}
+void operator delete(void *p) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double heap_in_use() {
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+double resident() {
+  long pages = 0, rss = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(rss) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+std::string vec(double x, double y, double z) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", x, y, z);
+  return buf;
+}
+
+// A deterministic spread of values in [0, 1).
+double spread(int i, int salt) {
+  unsigned h = static_cast<unsigned>(i) * 2654435761u + static_cast<unsigned>(salt) * 40503u;
+  h ^= h >> 15;
+  h *= 2246822519u;
+  h ^= h >> 13;
+  return (h & 0xFFFFFF) / double(0x1000000);
+}
+
+// The lines of a spacecraft in a circular orbit of 20000 to 40000 km about the Earth.
+std::vector<std::string> orbit_lines(int i, double earth_gm) {
+  double r = 2.0e7 + 2.0e7 * spread(i, 1);
+  double a = 2 * kPi * spread(i, 2), tilt = 0.5 * (spread(i, 3) - 0.5);
+  double speed = std::sqrt(earth_gm / r);
+  double ct = std::cos(tilt), st = std::sin(tilt);
+  return {"STATUS Orbiting Earth",
+          "RPOS " + vec(r * std::cos(a) * ct, r * st, r * std::sin(a) * ct),
+          "RVEL " + vec(-speed * std::sin(a), 0, speed * std::cos(a)),
+          "AROT " + vec(0, 360 * spread(i, 4), 0), "VROT 0 0 0"};
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, std::vector<std::string> b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct Spacecraft {
+  const char *class_name;
+  std::vector<std::string> lines;  // besides the orbit; empty for a jet on its nucleus
+  const char *nucleus = nullptr;
+};
+
+const std::vector<Spacecraft> &others() {
+  static const std::vector<Spacecraft> list = {
+      {"Tavrin/tavrin_b", {"PRPLEVEL 0:1", "PLD 1", "SLP 1 1.0000 0", "ANT 1 1.0000"}},
+      {"Tavrin/tavrin_a", {"PRPLEVEL 0:1", "SLP 1 1.0000 0", "ANT 1 1.0000"}},
+      {"Velkor/VELKOR", {"PRPLEVEL 0:1", "CONFIGURATION 1", "SOLP 1 1.0000"}},
+      {"Velkor/Velkor-SRC", {}},
+      {"Hoskar/HK_Bus", {"PRPLEVEL 0:1", "CONFIGURATION 1", "ANT 1 1.0000 0", "SOLP 1 1.0000"}},
+      {"Hoskar/HK_Impactor", {}},
+      {"Kerrin/kerrin_b", {}, "Kerrin-B"},
+      {"Kerrin/kerrin_a", {}, "Kerrin-A"},
+  };
+  return list;
+}
+
+int pads_in(int n) {
+  return std::min(20, n / 10);
+}
+
+// Builds the world of n vessels described above.
+void populate(World &w, int n) {
+  const double earth_gm = w.find_body("Earth")->gm();
+  const int pads = pads_in(n);
+  // 12.7 km apart along the parallel of 10 degrees north.
+  const double step_deg = 12700 / (6371000 * std::cos(10 * kPi / 180)) * 180 / kPi;
+  for (int p = 0; p < pads; ++p) {
+    char pos[96];
+    double lon = -105 + p * step_deg;
+    std::snprintf(pos, sizeof pos, "POS %.9f 10", lon);
+    std::string id = std::to_string(p);
+    w.add_vessel("Pad" + id, p % 2 ? "R_LPX4/lpx4a" : "R_LPX4/lpx4b",
+                 {"STATUS Landed Earth", pos, "HEADING 0", "PRPLEVEL 0:1"});
+    std::snprintf(pos, sizeof pos, "POS %.9f 10", lon + 0.00009132);
+    w.add_vessel("Rocket" + id, "Rocket/plain_rocket",
+                 {"STATUS Landed Earth", pos, "HEADING 0", "PRPLEVEL 0:1"});
+  }
+  for (int i = 0; i < n - 2 * pads; ++i) {
+    const Spacecraft &s = others()[static_cast<std::size_t>(i) % others().size()];
+    std::string name = "V" + std::to_string(i);
+    if (s.nucleus) {
+      char pos[96];
+      std::snprintf(pos, sizeof pos, "POS %.6f %.6f", 360 * spread(i, 5) - 180,
+                    60 * spread(i, 6) - 30);
+      w.add_vessel(name, s.class_name,
+                   {std::string("STATUS Landed ") + s.nucleus, pos, "HEADING 0", "PRPLEVEL 0:1"});
+    } else {
+      w.add_vessel(name, s.class_name, plus(orbit_lines(i, earth_gm), s.lines));
+    }
+  }
+}
+
+WorldOptions options(bool motion) {
+  WorldOptions o;
+  o.roots = {VK_ROOT};
+  o.motion = motion;
+  o.journal = false;
+  return o;
+}
+
+void BM_World(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool motion = state.range(1) != 0;
+  double heap0 = heap_in_use(), rss0 = resident();
+  auto t0 = std::chrono::steady_clock::now();
+  auto world = std::make_unique<World>(options(motion));
+  populate(*world, n);
+  double build = seconds_since(t0);
+  double heap = heap_in_use() - heap0, rss = resident() - rss0;
+  world->step(0.1);  // the first frame settles the jets and the dishes
+  if (!world->diagnostics().empty()) state.SkipWithError(world->diagnostics()[0].text().c_str());
+
+  long allocs0 = allocations;
+  t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) world->step(0.1);
+  double flying = seconds_since(t0);
+  double frames = static_cast<double>(state.iterations());
+  double allocs = static_cast<double>(allocations - allocs0) / frames;
+  if (static_cast<int>(world->vessels().size()) != n)
+    state.SkipWithError("the world lost or gained vessels");
+
+  t0 = std::chrono::steady_clock::now();
+  world.reset();
+  double destroy = seconds_since(t0);
+
+  state.counters["us_per_vessel_frame"] = flying / frames / n * 1e6;
+  state.counters["frames_per_s"] = frames / flying;
+  state.counters["allocs_per_frame"] = allocs;
+  state.counters["heap_kb_per_vessel"] = heap / n / 1024;
+  state.counters["rss_kb_per_vessel"] = rss / n / 1024;
+  state.counters["build_us_per_vessel"] = build / n * 1e6;
+  state.counters["destroy_us_per_vessel"] = destroy / n * 1e6;
+}
+
+// ---------------------------------------------------------------- the physical limit
+
+// n point masses in structure-of-arrays form under the bodies of the world (fixed during a
+// step), one RK4 step of 0.1 s per iteration.
+void BM_PointMassesRK4(benchmark::State &state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  World world(options(true));
+  struct Attractor {
+    double x, y, z, gm;
+  };
+  std::vector<Attractor> bodies;
+  for (Body *b : world.bodies()) bodies.push_back({b->pos.x, b->pos.y, b->pos.z, b->gm()});
+  const Attractor earth = bodies[1];
+  std::vector<double> x(n), y(n), z(n), vx(n), vy(n), vz(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double r = 2.0e7 + 2.0e7 * spread(static_cast<int>(i), 1);
+    double a = 2 * kPi * spread(static_cast<int>(i), 2), speed = std::sqrt(earth.gm / r);
+    x[i] = earth.x + r * std::cos(a);
+    y[i] = earth.y;
+    z[i] = earth.z + r * std::sin(a);
+    vx[i] = -speed * std::sin(a);
+    vy[i] = 0;
+    vz[i] = speed * std::cos(a);
+  }
+  const double h = 0.1;
+  auto accel = [&](double px, double py, double pz, double &ax, double &ay, double &az) {
+    ax = ay = az = 0;
+    for (const Attractor &b : bodies) {
+      double dx = b.x - px, dy = b.y - py, dz = b.z - pz;
+      double d2 = dx * dx + dy * dy + dz * dz;
+      double k = b.gm / (d2 * std::sqrt(d2));
+      ax += dx * k;
+      ay += dy * k;
+      az += dz * k;
+    }
+  };
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) {
+      double ax1, ay1, az1, ax2, ay2, az2, ax3, ay3, az3, ax4, ay4, az4;
+      double px = x[i], py = y[i], pz = z[i], ux = vx[i], uy = vy[i], uz = vz[i];
+      accel(px, py, pz, ax1, ay1, az1);
+      double ux2 = ux + ax1 * h / 2, uy2 = uy + ay1 * h / 2, uz2 = uz + az1 * h / 2;
+      accel(px + ux * h / 2, py + uy * h / 2, pz + uz * h / 2, ax2, ay2, az2);
+      double ux3 = ux + ax2 * h / 2, uy3 = uy + ay2 * h / 2, uz3 = uz + az2 * h / 2;
+      accel(px + ux2 * h / 2, py + uy2 * h / 2, pz + uz2 * h / 2, ax3, ay3, az3);
+      double ux4 = ux + ax3 * h, uy4 = uy + ay3 * h, uz4 = uz + az3 * h;
+      accel(px + ux3 * h, py + uy3 * h, pz + uz3 * h, ax4, ay4, az4);
+      x[i] = px + (ux + 2 * ux2 + 2 * ux3 + ux4) * h / 6;
+      y[i] = py + (uy + 2 * uy2 + 2 * uy3 + uy4) * h / 6;
+      z[i] = pz + (uz + 2 * uz2 + 2 * uz3 + uz4) * h / 6;
+      vx[i] = ux + (ax1 + 2 * ax2 + 2 * ax3 + ax4) * h / 6;
+      vy[i] = uy + (ay1 + 2 * ay2 + 2 * ay3 + ay4) * h / 6;
+      vz[i] = uz + (az1 + 2 * az2 + 2 * az3 + az4) * h / 6;
+    }
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_vessel_step"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // Frames per world: enough for a steady figure without making the largest worlds slow.
+  const struct {
+    int vessels, frames;
+  } sizes[] = {{100, 3000}, {1000, 400}, {10000, 200}, {100000, 5}};
+  for (int motion : {1, 0})
+    for (auto s : sizes)
+      benchmark::RegisterBenchmark(motion ? "World/motion" : "World/still", BM_World)
+          ->ArgNames({"vessels", "motion"})
+          ->Args({s.vessels, motion})
+          ->Iterations(s.frames)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  benchmark::RegisterBenchmark("PointMassesRK4", BM_PointMassesRK4)
+      ->ArgNames({"vessels"})
+      ->Arg(10000)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
