@@ -233,9 +233,9 @@ std::string event_text(const Event &e) {
 
 const std::vector<std::string> &event_types() {
   static const std::vector<std::string> types = {
-      "created",        "landed", "impact", "liftoff", "mesh_removed", "animation_start",
-      "animation_stop", "light",  "stream", "key",     "hud",          "diagnostic",
-      "warning",        "warp",   "focus",  "thrust",  "save",         "summary"};
+      "created", "landed", "impact", "liftoff", "mesh_removed", "animation_start", "animation_stop",
+      "light",   "stream", "key",    "hud",     "diagnostic",   "warning",         "warp",
+      "focus",   "thrust", "save",   "summary", "renamed",      "interrupted",     "max_frames"};
   return types;
 }
 
