@@ -175,9 +175,17 @@ TEST_F(Outputs, AStandardOutputThatCannotBeWrittenIsAFailure) {
 
 TEST_F(Outputs, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
   std::filesystem::create_directory(path("folder"));
+  // A sparse file just over the limit costs no disk.
+  write("big.scn", "");
+  std::filesystem::resize_file(path("big.scn"), host::kInputFileLimit + 1);
+  write("big.script", "");
+  std::filesystem::resize_file(path("big.script"), host::kInputFileLimit + 1);
   struct Case {
     std::string args, message;
   } cases[] = {
+      {"run " + path("big.scn"), "the scenario file is larger than 64 MiB"},
+      {"run " + path("in.scn") + " --script " + path("big.script"),
+       "the script file is larger than 64 MiB"},
       {"run " + path("in.scn") + " --script " + path("folder"), "the script file is a folder"},
       {"run " + path("in.scn") + " --script /dev/zero", "the script file is not a regular file"},
       {"run /dev/zero", "the scenario file is not a regular file"},
