@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "frame/angles.h"
 #include "host/world/world.h"
 
 using namespace vk::host;
@@ -18,10 +19,9 @@ std::unique_ptr<World> twenty_vessels(bool motion) {
   o.motion = motion;
   auto w = std::make_unique<World>(o);
   Body &earth = *w->find_body("Earth");
-  const double pi = 3.141592653589793;
   for (int i = 0; i < 8; ++i) {  // in orbit, two of them burning
     Vessel &v = w->add_vessel("Orbiter" + std::to_string(i), "Fixture/fixture_vessel");
-    double r = 6.8e6 + 1e5 * i, speed = std::sqrt(earth.gm() / r), a = i * pi / 4;
+    double r = 6.8e6 + 1e5 * i, speed = std::sqrt(earth.gm() / r), a = i * vk::kPi / 4;
     w->place_flying(v, earth, {r * std::cos(a), 0, r * std::sin(a)},
                     {-speed * std::sin(a), 0.2 * speed, speed * std::cos(a)});
     if (i < 2) v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
@@ -34,7 +34,7 @@ std::unique_ptr<World> twenty_vessels(bool motion) {
   }
   for (int i = 0; i < 4; ++i) {  // rockets on pads, one at full thrust
     Vessel &v = w->add_vessel("Rocket" + std::to_string(i), "Rocket/plain_rocket");
-    w->place_landed(v, earth, -1.4 + 0.01 * i, 0.5, pi / 2);
+    w->place_landed(v, earth, -1.4 + 0.01 * i, 0.5, vk::kPi / 2);
     if (i == 0) v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
   }
   for (int i = 0; i < 2; ++i) {  // near a comet nucleus

@@ -6,7 +6,11 @@
 
 #include "frame/api/api.h"
 
+#ifdef _WIN32
+#define VK_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace vk {
 // Date2Int("Aug 30 2010"), computed on the first call and cached module-wide.

@@ -1,13 +1,13 @@
 // A module's own scenario lines, declared once as data and used for saving and loading.
 //
-//   constexpr vk::ScenarioKey<tavrin_b> keys[] = {
+//   constexpr vk::ScenarioKey<tavrin_b> kKeys[] = {
 //       vk::integer_key("PLD", &tavrin_b::payload_released),
 //       vk::mechanism_key("SLP", &tavrin_b::slp_state, &tavrin_b::slp_pos, &tavrin_b::anim_slp,
 //                         &tavrin_b::hga_pos, &tavrin_b::anim_hga),
 //       vk::mechanism_key("ANT", &tavrin_b::ant_state, &tavrin_b::ant_pos, &tavrin_b::anim_ant)};
-//   void clbkSaveState(FILEHANDLE scn) override { vk::save_lines(*this, scn, keys); }
+//   void clbkSaveState(FILEHANDLE scn) override { vk::save_lines(*this, scn, kKeys); }
 //   void clbkLoadStateEx(FILEHANDLE scn, void *status) override {
-//     vk::load_lines(*this, scn, status, keys);
+//     vk::load_lines(*this, scn, status, kKeys);
 //   }
 #pragma once
 

@@ -15,6 +15,10 @@ packages=(
   libcli11-dev
   nlohmann-json3-dev
   chromium
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine64
+  fonts-wine
 )
 missing=()
 for p in "${packages[@]}"; do

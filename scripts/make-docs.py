@@ -10,6 +10,8 @@ Generated from the program, so that the manual cannot drift from it:
                                                `vesselhost describe CLASS`; the block between
                                                the "example" markers is the class's example
                                                scenario and script (data/Scenarios/Examples/)
+  docs/first-mission.md                        the mission of docs/first-mission/ flown, with
+                                               its timeline, telemetry and saved scenario
 Everything else in a vessel page is written by hand and kept as it is.
 """
 import difflib
@@ -19,6 +21,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DOCS = ROOT / "docs"
@@ -115,14 +118,64 @@ def vessel_page(path, class_name, described):
     return replace_block(page, "example", example)
 
 
+MAX_Q_AWK = (r"NR>1 && $11>q[$3] {q[$3]=$11; t[$3]=$1; a[$3]=$5; v[$3]=$8} "
+             r'END {for (k in q) printf "%s max q %.0f Pa at t=%s s, %.1f km, %.0f m/s\n", '
+             r"k, q[k], t[k], a[k]/1000, v[k]}")
+
+
+def first_mission(vesselhost):
+    """The page of the first mission with its blocks filled from a flight of it."""
+    source = DOCS / "first-mission"
+    page = (DOCS / "first-mission.md").read_text()
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in ("drop.scn", "drop.script"):
+            (pathlib.Path(tmp) / name).write_text((source / name).read_text())
+        env = {k: v for k, v in os.environ.items() if k != "VK_ROOT"}
+        flown = subprocess.run([vesselhost, "run", "drop.scn", "--script", "drop.script",
+                                "--strict", "--no-hud", "--telemetry", "drop.csv", "--every",
+                                "10"], cwd=tmp, capture_output=True, text=True, env=env)
+        if flown.returncode != 0:
+            raise ValueError(f"the first mission failed:\n{flown.stderr}")
+        csv = (pathlib.Path(tmp) / "drop.csv").read_text().splitlines()
+        max_q = subprocess.run(["awk", "-F,", MAX_Q_AWK, "drop.csv"], cwd=tmp,
+                               capture_output=True, text=True, check=True).stdout
+        saved = (pathlib.Path(tmp) / "drop-end.scn").read_text()
+    timeline = flown.stdout
+    opened = re.search(r"^\s*([\d.]+)\s+Courier-SRC\s+animation_start animation 1 ", timeline,
+                       re.M)
+    if not opened:
+        raise ValueError("the capsule's first parachute did not open")
+    t_open = float(opened.group(1))
+    capsule = [r for r in csv[1:] if r.split(",")[2] == "Courier-SRC"]
+    before = [r for r in capsule if float(r.split(",")[0]) < t_open][-1:]
+    after = [r for r in capsule if float(r.split(",")[0]) > t_open][:1]
+    rows = [csv[0], *before, *after, capsule[-1]]
+    block = saved[saved.index("Courier-SRC:"):]
+    block = block[:block.index("END\n") + 4]
+
+    def text(body):
+        return f"```text\n{body}```\n"
+
+    for name, body in (("scenario", (source / "drop.scn").read_text()),
+                       ("script", (source / "drop.script").read_text()), ("timeline", timeline),
+                       ("max-q", "".join(sorted(max_q.splitlines(True)))),
+                       ("rows", "\n".join(rows) + "\n"), ("saved", block)):
+        page = replace_block(page, name, text(body))
+    return page
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    vesselhost, check = sys.argv[1], "--check" in sys.argv[2:]
+    vesselhost, check = str(pathlib.Path(sys.argv[1]).resolve()), "--check" in sys.argv[2:]
     main_help, helps = commands(vesselhost)
     version = run(vesselhost, "--version").split()[-1]
     wanted = {DOCS / "command-line.md": command_line_md(main_help, helps),
               DOCS / "vesselhost.1": man_page(version, main_help, helps)}
+    try:
+        wanted[DOCS / "first-mission.md"] = first_mission(vesselhost)
+    except ValueError as e:
+        sys.exit(f"make-docs: docs/first-mission.md: {e}")
     classes = [c["class"] for c in json.loads(run(vesselhost, "list", "--json"))["classes"]]
     problems = []
     for c in classes:

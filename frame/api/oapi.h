@@ -1,4 +1,4 @@
-// Application functions of the host, the library functions and the Windows stand-ins.
+// Application functions of the host, the library functions and the Windows pieces.
 #pragma once
 
 #include "frame/api/types.h"
@@ -27,9 +27,16 @@ VK_API double oapiGetPlanetCurrentRotation(OBJHANDLE hPlanet);  // radians about
 VK_API bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude, double *radius);
 VK_API bool oapiGetHeading(OBJHANDLE hVessel, double *heading);
 
-// ---- Library functions and Windows stand-ins.
+// ---- Library functions and the Windows pieces: on Windows the system's own (kernel32,
+// gdi32), elsewhere stand-ins defined by the host.
 using HINSTANCE = struct InstanceTag *;  // a module's base address
 using FARPROC = void (*)();
+
+#ifdef _WIN32
+#define VK_SYSTEM __declspec(dllimport) __stdcall
+#else
+#define VK_SYSTEM VK_API
+#endif
 
 extern "C" {
 // Called by a module's library glue when it is loaded.
@@ -37,10 +44,10 @@ VK_API void InitLib(HINSTANCE hModule);
 // "Mon DD YYYY" as a comparable number.
 VK_API int Date2Int(const char *date);
 // Looks up a function among a module's own exports; null if it has none of that name.
-VK_API FARPROC GetProcAddress(HINSTANCE hModule, const char *name);
+FARPROC VK_SYSTEM GetProcAddress(HINSTANCE hModule, const char *name);
 // HUD text: set the colour (0x00BBGGRR) and draw len characters at (x, y).
-VK_API COLORREF SetTextColor(HDC hdc, COLORREF color);
-VK_API bool TextOutA(HDC hdc, int x, int y, const char *text, int len);
+COLORREF VK_SYSTEM SetTextColor(HDC hdc, COLORREF color);
+BOOL VK_SYSTEM TextOutA(HDC hdc, int x, int y, const char *text, int len);
 }
 
 // Key scan codes used by the vessels.

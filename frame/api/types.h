@@ -7,8 +7,15 @@ using DWORD = std::uint32_t;
 using UINT = std::uint32_t;
 using WORD = std::uint16_t;
 using COLORREF = std::uint32_t;
+using BOOL = int;
 
+// What the host library exports. On Windows the host DLL exports its whole interface and a
+// module imports from it by name.
+#ifdef _WIN32
+#define VK_API
+#else
 #define VK_API __attribute__((visibility("default")))
+#endif
 
 struct VECTOR3 {
   double x, y, z;

@@ -1,7 +1,8 @@
-// The host's definitions of the oapi functions and the HUD text stand-ins.
+// The host's definitions of the oapi functions and its recording of HUD text.
 #include <cstring>
 
 #include "host/interface/call.h"
+#include "host/platform/platform.h"
 
 using namespace vk::host;
 
@@ -206,28 +207,30 @@ bool oapiGetHeading(OBJHANDLE hVessel, double *heading) {
   return true;
 }
 
-extern "C" {
+// What the host records of a module's HUD text; the system's text functions report here
+// (host/platform), with the device context that the host handed to clbkDrawHUD.
+namespace vk::host {
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  World::Impl *w = begin("SetTextColor", color);
+std::uint32_t record_text_colour(void *dc, std::uint32_t colour) {
+  World::Impl *w = begin("SetTextColor", colour);
   if (!w) return 0;
   HudCanvas *canvas = w->context.canvas();
-  if (!canvas || reinterpret_cast<HDC>(canvas) != hdc) {
+  if (!canvas || canvas->dc != dc) {
     w->diagnose(w->context.caller(), "SetTextColor", "unknown device context");
     return 0;
   }
   COLORREF old = canvas->colour;
-  canvas->colour = color;
+  canvas->colour = colour;
   return old;
 }
 
-bool TextOutA(HDC hdc, int x, int y, const char *text, int len) {
+bool record_text_out(void *dc, int x, int y, const char *text, int len) {
   World::Impl *w = current_impl();
   if (!w) return false;
   std::string s = text && len > 0 ? std::string(text, static_cast<std::size_t>(len)) : "";
   record(*w, caller_journal(*w), "TextOutA", x, y, s, len);
   HudCanvas *canvas = w->context.canvas();
-  if (!canvas || reinterpret_cast<HDC>(canvas) != hdc) {
+  if (!canvas || canvas->dc != dc) {
     w->diagnose(w->context.caller(), "TextOutA", "unknown device context");
     return false;
   }
@@ -239,4 +242,4 @@ bool TextOutA(HDC hdc, int x, int y, const char *text, int len) {
   return true;
 }
 
-}  // extern "C"
+}  // namespace vk::host

@@ -2,7 +2,6 @@
 #include "host/interface/files.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +9,23 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <random>
 
 #include "host/world/world.h"
+
+// What Windows lacks of the POSIX file interface: no links to refuse, descriptors not
+// inherited by default, no owners or groups; a synced file is a committed one.
+#ifdef _WIN32
+#include <io.h>
+#define O_NOFOLLOW 0
+#define O_CLOEXEC 0
+#define O_NONBLOCK 0
+#define O_NOCTTY 0
+#define O_DIRECTORY 0
+#define fsync _commit
+#else
+#define O_BINARY 0
+#endif
 
 namespace vk::host {
 
@@ -46,12 +60,16 @@ void forget_temporary(const std::string &path) {
 // theirs, else the group's when it is one of theirs, else everyone's. Root is held to the
 // same bits, so that a file made read-only stays as it is.
 bool writable_by_mode(const struct stat &st) {
+#ifdef _WIN32
+  return st.st_mode & S_IWRITE;
+#else
   if (st.st_uid == ::geteuid()) return st.st_mode & S_IWUSR;
   gid_t groups[256];
   int n = ::getgroups(256, groups);
   bool member = st.st_gid == ::getegid();
   for (int i = 0; i < n && !member; ++i) member = groups[i] == st.st_gid;
   return st.st_mode & (member ? S_IWGRP : S_IWOTH);
+#endif
 }
 
 // The file a target names: a symlink is followed to the file it points at, so that the
@@ -65,17 +83,12 @@ std::filesystem::path resolve(const std::filesystem::path &target) {
   return target;
 }
 
+// Twelve letters and digits from the system's randomness.
 std::string random_suffix() {
-  unsigned char bytes[8];
-  if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes) {
-    // Without the kernel's randomness, the address of a stack variable and the time differ
-    // from run to run; O_EXCL still refuses a name that exists.
-    auto seed = reinterpret_cast<std::uintptr_t>(&bytes) ^ static_cast<std::uintptr_t>(::time(0));
-    for (unsigned char &b : bytes) b = static_cast<unsigned char>(seed >>= 3);
-  }
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device random;
   std::string s;
-  for (unsigned char b : bytes) s += kDigits[b % 36];
+  for (int i = 0; i < 12; ++i) s += kDigits[random() % 36];
   return s;
 }
 
@@ -84,7 +97,7 @@ std::string random_suffix() {
 std::string read_input_file(const std::filesystem::path &file, const std::string &what) {
   auto fail = [&](const std::string &why) { throw InputError(file.string(), 0, why); };
   // Non-blocking, so that opening a pipe with no writer does not wait for one.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = ::open(file.string().c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) fail("cannot read the " + what + ": " + error_text(errno));
   struct stat st {};
   std::string text;
@@ -126,9 +139,10 @@ std::string output_file_problem(const std::filesystem::path &file) {
   if (file == "-") return "";
   std::filesystem::path target = resolve(file);
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
+  if (::stat(target.string().c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "is a folder";
-    if (S_ISREG(st.st_mode) && (!writable_by_mode(st) || ::access(target.c_str(), W_OK) != 0))
+    if (S_ISREG(st.st_mode) &&
+        (!writable_by_mode(st) || ::access(target.string().c_str(), W_OK) != 0))
       return "is a file you may not write";
     return "";
   }
@@ -138,7 +152,7 @@ std::string output_file_problem(const std::filesystem::path &file) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
     return "is in a folder that does not exist (" + folder.string() + ")";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "is in a folder you may not write";
+  if (::access(folder.string().c_str(), W_OK) != 0) return "is in a folder you may not write";
   return "";
 }
 
@@ -153,12 +167,14 @@ OutputFile::OutputFile(std::filesystem::path target, std::string what)
   }
   std::filesystem::path real = resolve(target_);
   struct stat st {};
-  bool exists = ::stat(real.c_str(), &st) == 0;
+  bool exists = ::stat(real.string().c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe: written into. A pipe without a reader is an error, not a wait.
-    fd_ = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd_ = ::open(real.string().c_str(), O_WRONLY | O_BINARY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) fail("cannot write: " + error_text(errno));
+#ifndef _WIN32
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+#endif
     straight_ = true;
     return;
   }
@@ -167,7 +183,8 @@ OutputFile::OutputFile(std::filesystem::path target, std::string what)
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     std::filesystem::path temp =
         folder / ("." + real.filename().string() + ".tmp-" + random_suffix());
-    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ = ::open(temp.string().c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_BINARY, 0600);
     if (fd_ >= 0) temp_ = temp;
     if (fd_ < 0 && errno != EEXIST) fail("cannot write in its folder: " + error_text(errno));
   }
@@ -178,9 +195,11 @@ OutputFile::OutputFile(std::filesystem::path target, std::string what)
     owner_ = st.st_uid;
     group_ = st.st_gid;
   } else {
+#ifndef _WIN32
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode_ = 0666 & ~mask;
+#endif
   }
   replaces_ = exists;
   target_ = real;
@@ -189,7 +208,7 @@ OutputFile::OutputFile(std::filesystem::path target, std::string what)
 OutputFile::~OutputFile() {
   if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
   if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+    ::unlink(temp_.string().c_str());
     forget_temporary(temp_.string());
   }
 }
@@ -218,17 +237,23 @@ void OutputFile::flush() {
 void OutputFile::commit() {
   flush();
   if (straight_) return;
+#ifndef _WIN32
   // The new file takes the old one's mode and owner.
   if (replaces_ && ::fchown(fd_, owner_, group_) != 0) {
     // Not the user's to give away: the file stays the user's own, as with any write.
   }
-  if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) fail(error_text(errno));
+  if (::fchmod(fd_, mode_) != 0) fail(error_text(errno));
+#endif
+  if (::fsync(fd_) != 0) fail(error_text(errno));
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(error_text(errno));
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(error_text(errno));
+  std::error_code ec;  // replaces the target on every system
+  std::filesystem::rename(temp_, target_, ec);
+  if (ec) fail(ec.message());
   forget_temporary(temp_.string());
   temp_.clear();
+#ifndef _WIN32
   // The rename itself is made durable with the folder.
   std::filesystem::path folder = target_.parent_path();
   int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -236,6 +261,7 @@ void OutputFile::commit() {
     ::fsync(dir);
     ::close(dir);
   }
+#endif
 }
 
 void write_output_file(const std::filesystem::path &file, const std::string &what,

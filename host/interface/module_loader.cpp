@@ -1,5 +1,5 @@
 // Class files, module libraries and the library functions the modules call at load time.
-#include <dlfcn.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +8,7 @@
 
 #include "host/interface/call.h"
 #include "host/interface/files.h"
+#include "host/platform/platform.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -44,7 +45,7 @@ std::string trim(const std::string &s) {
 std::filesystem::path World::find_file(const std::filesystem::path &relative) const {
   for (const auto &root : impl_->options.roots) {
     std::error_code ec;
-    auto p = root / relative;
+    auto p = (root / relative).make_preferred();  // one kind of separator in messages
     if (std::filesystem::is_regular_file(p, ec)) return p;
   }
   return {};
@@ -115,22 +116,26 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
 
 Module *World::Impl::load_module(const std::string &name) {
   if (Module *m = registry.find_module(name)) return m;
-  std::filesystem::path path = self.find_file("Modules/" + name + ".so");
+  std::filesystem::path path = self.find_file("Modules/" + name + platform::module_suffix);
   if (path.empty())
     throw InputError("<module " + name + ">", 0, "module \"" + name + "\" not found in Modules/");
   auto m = std::make_unique<Module>();
   m->name = name;
   m->path = path;
   loading = m.get();
-  m->library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string error;
+  m->library = platform::load_library(path, error);
   loading = nullptr;
-  if (!m->library) throw InputError(path.string(), 0, std::string("cannot load: ") + dlerror());
-  m->ovcInit = reinterpret_cast<VESSEL *(*)(OBJHANDLE, int)>(dlsym(m->library, "ovcInit"));
-  m->ovcExit = reinterpret_cast<void (*)(VESSEL *)>(dlsym(m->library, "ovcExit"));
-  m->ModuleDate = reinterpret_cast<const char *(*)()>(dlsym(m->library, "ModuleDate"));
-  m->GetModuleVersion = reinterpret_cast<int (*)()>(dlsym(m->library, "GetModuleVersion"));
+  if (!m->library) throw InputError(path.string(), 0, "cannot load: " + error);
+  auto symbol = [&](const char *export_name) {
+    return platform::library_symbol(m->library, export_name);
+  };
+  m->ovcInit = reinterpret_cast<VESSEL *(*)(OBJHANDLE, int)>(symbol("ovcInit"));
+  m->ovcExit = reinterpret_cast<void (*)(VESSEL *)>(symbol("ovcExit"));
+  m->ModuleDate = reinterpret_cast<const char *(*)()>(symbol("ModuleDate"));
+  m->GetModuleVersion = reinterpret_cast<int (*)()>(symbol("GetModuleVersion"));
   if (!m->ovcInit || !m->ovcExit || !m->ModuleDate || !m->GetModuleVersion) {
-    dlclose(m->library);
+    platform::unload_library(m->library);
     throw InputError(path.string(), 0,
                      "not a vessel module (needs ovcInit, ovcExit, ModuleDate, GetModuleVersion)");
   }
@@ -143,15 +148,11 @@ void World::Impl::unload_modules() {
     Module &m = *registry.modules().back();
     record(*this, journal, "unload", m.name);
     loading = &m;  // the library glue may look up its exit function at detach
-    dlclose(m.library);
+    platform::unload_library(m.library);
     loading = nullptr;
     registry.pop_module();
   }
 }
-
-}  // namespace vk::host
-
-using namespace vk::host;
 
 namespace {
 Module *module_of(HINSTANCE h) {
@@ -164,6 +165,20 @@ Module *module_of(HINSTANCE h) {
 }
 }  // namespace
 
+void record_proc_lookup(void *instance, const char *name) {
+  World::Impl *w = current_impl();
+  if (!w) return;
+  auto h = static_cast<HINSTANCE>(instance);
+  record(*w, w->journal, "GetProcAddress", static_cast<const void *>(h),
+         std::string(name ? name : ""));
+  if (!h || !name) return;
+  if (Module *m = module_of(h)) m->proc_lookups.emplace_back(name);
+}
+
+}  // namespace vk::host
+
+using namespace vk::host;
+
 extern "C" {
 
 void InitLib(HINSTANCE hModule) {
@@ -174,25 +189,6 @@ void InitLib(HINSTANCE hModule) {
     ++m->init_lib_calls;
   }
   record(*w, w->journal, "InitLib", static_cast<const void *>(hModule));
-}
-
-FARPROC GetProcAddress(HINSTANCE hModule, const char *name) {
-  World::Impl *w = current_impl();
-  if (w)
-    record(*w, w->journal, "GetProcAddress", static_cast<const void *>(hModule),
-           std::string(name ? name : ""));
-  if (!hModule || !name) return nullptr;
-  if (Module *m = module_of(hModule)) m->proc_lookups.emplace_back(name);
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void *>(hModule), &info) || !info.dli_fname) return nullptr;
-  void *lib = dlopen(info.dli_fname, RTLD_NOLOAD | RTLD_LAZY);
-  if (!lib) return nullptr;
-  void *sym = dlsym(lib, name);
-  Dl_info found{};
-  // Only the module's own exports count, not those of the libraries it depends on.
-  if (sym && (!dladdr(sym, &found) || found.dli_fbase != info.dli_fbase)) sym = nullptr;
-  dlclose(lib);
-  return reinterpret_cast<FARPROC>(sym);
 }
 
 int Date2Int(const char *date) {

@@ -24,10 +24,14 @@ extern "C" void on_signal(int sig) {
 }  // namespace
 
 void catch_interrupts() {
+#ifdef _WIN32
+  for (int sig : {SIGINT, SIGTERM}) std::signal(sig, on_signal);
+#else
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+#endif
 }
 
 int interrupt_signal() {
@@ -40,8 +44,10 @@ const char *signal_name(int signal) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+#ifdef SIGHUP
     case SIGHUP:
       return "SIGHUP";
+#endif
     default:
       return "a signal";
   }

@@ -9,7 +9,12 @@
 
 namespace vk::host {
 
+// printf's conversions (mingw's C99 printf on Windows, whose checks GCC knows as gnu_printf).
+#ifdef __MINGW32__
+std::string format(const char *fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // A global point in the vessel's frame.
 VECTOR3 local(const Vessel &v, VECTOR3 global);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "frame/angles.h"
+
 namespace vk::host {
 
 namespace {
@@ -83,7 +85,7 @@ double speed_over_ground(const Vessel &v) {
   VECTOR3 vel = v.state.rvel;
   if (b && b->rotation_period != 0) {
     // The ground moves with the body's rotation about +y: omega x r.
-    double w = 2 * 3.14159265358979323846 / b->rotation_period;
+    double w = kTwoPi / b->rotation_period;
     VECTOR3 r = v.state.rpos;
     vel = {vel.x - w * r.z, vel.y, vel.z + w * r.x};
   }

@@ -45,7 +45,11 @@ void Summary::event(const World &world, const Event &e) {
   } else if (e.type == "landed" || e.type == "impact") {
     Track &t = track(e.vessel);
     Landing l{e.t, e.type, field(e, "body"), t.last_ground_speed, 0, 0, false};
-    l.measured = number_field(e, "speed", l.speed);
+    // The touchdown's speed, where the event gives it: over the ground and down.
+    double down = 0, along = 0;
+    l.measured =
+        number_field(e, "vertical_speed", down) && number_field(e, "horizontal_speed", along);
+    if (l.measured) l.speed = std::hypot(down, along);
     if (const Vessel *v = world.find_vessel(e.vessel)) {
       Sample s = sample(world, *v);
       l.longitude = s.longitude;

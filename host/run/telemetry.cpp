@@ -11,8 +11,6 @@
 
 namespace vk::host {
 
-namespace {}  // namespace
-
 std::string short_number(double v) {
   if (!std::isfinite(v)) return "nan";
   char buf[40];
@@ -64,8 +62,7 @@ Sample sample(const World &world, const Vessel &v) {
 }
 
 std::string readable_distance(double m) {
-  m += 0.0;  // no "-0.0 m"
-  if (std::fabs(m) < 0.05) m = 0;
+  if (std::fabs(m) < 0.05) m = 0;  // no "-0.0 m"
   char buf[48];
   if (std::fabs(m) < 10000)
     std::snprintf(buf, sizeof buf, "%.1f m", m);

@@ -139,7 +139,9 @@ std::string state_text(const Event &e) {
   std::string body = field(e, "body");
   if (e.type == "created" && !std::isnan(alt) && !body.empty())
     out += ", " + readable_distance(alt) + " above " + body;
-  if (e.type != "created" && !std::isnan(lon) && !std::isnan(lat))
+  // A touchdown that reports its own speeds says its place in its own words.
+  bool told = has_field(e, "vertical_speed");
+  if (e.type != "created" && !told && !std::isnan(lon) && !std::isnan(lat))
     out += ", " + readable_place(lon, lat);
   if (e.type == "created") speed = number_field(e, "inertial_speed");
   if (!std::isnan(speed))

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "host/platform/platform.h"
 #include "host/world/world.h"
 
 namespace vk::host {
@@ -20,14 +21,14 @@ int print_version(std::FILE *out, const CommandLine &cl, bool modules) {
   for (const auto &root : roots) {
     std::error_code ec;
     for (const auto &e : std::filesystem::directory_iterator(root / "Modules", ec))
-      if (e.path().extension() == ".so") names.insert(e.path().stem().string());
+      if (e.path().extension() == platform::module_suffix) names.insert(e.path().stem().string());
   }
   int status = 0;
   for (const std::string &name : names) {
     try {
       const Module &m = world.load_module(name);
       std::fprintf(out, "%-16s %-12s version %d  %s\n", m.name.c_str(), m.ModuleDate(),
-                   m.GetModuleVersion(), m.path.c_str());
+                   m.GetModuleVersion(), m.path.string().c_str());
     } catch (const std::exception &e) {
       std::fprintf(stderr, "vesselhost: %s\n", e.what());
       status = 1;

@@ -47,6 +47,7 @@ struct HudText {
 };
 
 struct HudCanvas {
+  void *dc = nullptr;  // the device context handed to clbkDrawHUD
   COLORREF colour = 0;
   std::vector<HudText> texts;
 };

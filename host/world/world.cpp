@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "host/interface/call.h"
+#include "host/platform/platform.h"
 
 namespace vk::host {
 
@@ -363,12 +364,17 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   return used;
 }
 
-std::vector<HudText> World::draw_hud(Vessel &vessel, int width, int height) {
+std::vector<HudText> World::draw_hud(Vessel &vessel, int width, int height,
+                                     std::vector<std::uint32_t> *pixels) {
   HUDPAINTSPEC hps{width, height, width / 2, height / 2, height / 1024.0, height / 64};
+  platform::HudSurface surface(width, height);
   HudCanvas canvas;
+  canvas.dc = surface.handle();
   run_callback(
       *impl_, vessel, Phase::Hud, {.canvas = &canvas}, "clbkDrawHUD",
-      [&](VESSEL2 &o) { o.clbkDrawHUD(0, &hps, reinterpret_cast<HDC>(&canvas)); }, width, height);
+      [&](VESSEL2 &o) { o.clbkDrawHUD(0, &hps, static_cast<HDC>(surface.handle())); }, width,
+      height);
+  if (pixels) *pixels = surface.pixels();
   return canvas.texts;
 }
 

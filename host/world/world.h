@@ -106,7 +106,10 @@ class World {
   int press_key(Vessel &vessel, DWORD key, KeyMods mods = {}) {
     return key_event(vessel, key, true, mods);
   }
-  std::vector<HudText> draw_hud(Vessel &vessel, int width, int height);
+  // The rows the vessel drew; pixels, if given, receives the bitmap that the system drew them
+  // on (0x00BBGGRR, top row first; empty where the host records text without drawing it).
+  std::vector<HudText> draw_hud(Vessel &vessel, int width, int height,
+                                std::vector<std::uint32_t> *pixels = nullptr);
 
   // ---- Observability
   const std::vector<Diagnostic> &diagnostics() const;
@@ -129,7 +132,7 @@ class Module {
  public:
   std::string name;
   std::filesystem::path path;
-  void *library = nullptr;  // dlopen handle
+  void *library = nullptr;  // the system's handle of the loaded library
   HINSTANCE instance = nullptr;
   int init_lib_calls = 0;
   std::vector<std::string> proc_lookups;  // GetProcAddress names, in order

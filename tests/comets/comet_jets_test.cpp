@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,7 +21,6 @@ using host::operator+;
 using host::operator-;
 using host::operator*;
 using host::Vessel;
-using std::numbers::pi;
 using test::expect_near;
 
 constexpr double nucleus_radius = 2000;
@@ -216,11 +214,11 @@ TEST_F(CometJetsTest, StandsOnTheEquatorWhereTheSunIsOverhead) {
   };
   const Case cases[] = {
       {"sun along +x, not turned", 0, 0, 0},
-      {"sun along +z", 0, pi / 2, 0},
+      {"sun along +z", 0, kPi / 2, 0},
       {"turned a little", 1.0, 2.5, 0},
-      {"turned half round", pi, -2.0, 0},
+      {"turned half round", kPi, -2.0, 0},
       {"turned almost full round", 6.0, 0.3, 0},
-      {"sun along -x, turned", 2.0, pi, 0},
+      {"sun along -x, turned", 2.0, kPi, 0},
       {"turned beyond a full turn", 10.0, 0.8, 0},
       {"sun above the equator", 4.0, -1.0, 0.6},
       {"sun below the equator", 0.5, 1.2, -0.9},
@@ -259,7 +257,7 @@ TEST_F(CometJetsTest, FollowsTheSunOnItsTurningNucleus) {
       double rotation_before = nucleus.rotation;
       world().step(60);
       // Placed before the frame's motion, then carried on by the nucleus's turn.
-      double turn = std::remainder(nucleus.rotation - rotation_before, 2 * pi);
+      double turn = std::remainder(nucleus.rotation - rotation_before, 2 * kPi);
       EXPECT_NEAR(angle_off_sun(v, nucleus), std::abs(turn), 1e-4);
       EXPECT_TRUE(v.state.landed);
       EXPECT_EQ(v.propellants[comets::kTank].mass, 1000);
@@ -296,13 +294,13 @@ TEST_F(CometJetsTest, LongitudeFacesTheSunAndIsWrappedOnce) {
     double longitude;
   };
   const Case cases[] = {
-      {"r along +x, not turned", {1, 0, 0}, 0, pi},
-      {"exactly two pi stays", {-1, 0, 0}, 0, 2 * pi},
-      {"exactly zero stays", {0, 0, -1}, pi / 2, 0},
-      {"below zero gains two pi", {1, 0, 0}, 5.0, pi - 5.0 + 2 * pi},
-      {"inside needs no wrap", {0, 0, 1}, 1.0, pi / 2 + pi - 1.0},
-      {"above two pi loses two pi", {-1, 0, 0}, -1.0, pi + pi + 1.0 - 2 * pi},
-      {"a second turn is not taken off", {1, 0, 0}, 10.0, pi - 10.0 + 2 * pi},
+      {"r along +x, not turned", {1, 0, 0}, 0, kPi},
+      {"exactly two kPi stays", {-1, 0, 0}, 0, 2 * kPi},
+      {"exactly zero stays", {0, 0, -1}, kPi / 2, 0},
+      {"below zero gains two kPi", {1, 0, 0}, 5.0, kPi - 5.0 + 2 * kPi},
+      {"inside needs no wrap", {0, 0, 1}, 1.0, kPi / 2 + kPi - 1.0},
+      {"above two kPi loses two kPi", {-1, 0, 0}, -1.0, kPi + kPi + 1.0 - 2 * kPi},
+      {"a second turn is not taken off", {1, 0, 0}, 10.0, kPi - 10.0 + 2 * kPi},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

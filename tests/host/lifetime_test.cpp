@@ -1,6 +1,7 @@
 // Loading modules and the order in which the host drives a vessel.
-#include <dlfcn.h>
+#ifndef _WIN32
 #include <elf.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,22 @@ std::vector<std::string> lifetime(const Vessel &v) {
   for (const Call &c : v.journal.all())
     if (c.op.rfind("clbk", 0) == 0 || c.op.rfind("ovc", 0) == 0) out.push_back(c.op);
   return out;
+}
+
+#ifdef _WIN32
+// The glue's lookups go to the system's GetProcAddress, which the host does not see: only
+// their effect (the exit function called at unload) is checked there.
+constexpr bool host_sees_lookups = false;
+void set_env(const char *name, const char *value) {
+  _putenv_s(name, value);
+}
+#else
+constexpr bool host_sees_lookups = true;
+void set_env(const char *name, const char *value) {
+  if (*value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
 }
 
 // The defined global symbols of a shared library's dynamic symbol table.
@@ -42,6 +59,7 @@ std::set<std::string> exported_symbols(const std::filesystem::path &file) {
   }
   return names;
 }
+#endif
 
 }  // namespace
 
@@ -98,7 +116,9 @@ TEST_F(Lifetime, EntryPointsAnswerAsTheModuleFrameDefines) {
   EXPECT_EQ(m.init_lib_calls, 1);
   EXPECT_NE(m.instance, nullptr);
   std::vector<std::string> lookups = {"ExitModule", "opcDLLExit"};
-  EXPECT_EQ(m.proc_lookups, lookups);
+  if (host_sees_lookups) {
+    EXPECT_EQ(m.proc_lookups, lookups);
+  }
   EXPECT_EQ(GetProcAddress(m.instance, "ExitModule"), nullptr);
   EXPECT_EQ(GetProcAddress(m.instance, "opcDLLExit"), nullptr);
   EXPECT_NE(GetProcAddress(m.instance, "ovcInit"), nullptr);
@@ -108,20 +128,23 @@ TEST_F(Lifetime, EntryPointsAnswerAsTheModuleFrameDefines) {
 TEST_F(Lifetime, ExitFunctionIsFoundAtLoadAndCalledAtUnload) {
   auto marker = std::filesystem::temp_directory_path() / ("vk_exit_" + std::to_string(getpid()));
   std::filesystem::remove(marker);
-  setenv("VK_EXIT_MARKER", marker.c_str(), 1);
+  set_env("VK_EXIT_MARKER", marker.string().c_str());
   world().add_vessel("E", "Fixture/fixture_exit");
   std::vector<std::string> lookups = {"ExitModule"};
-  EXPECT_EQ(world().modules().front()->proc_lookups, lookups);
+  if (host_sees_lookups) {
+    EXPECT_EQ(world().modules().front()->proc_lookups, lookups);
+  }
   EXPECT_FALSE(std::filesystem::exists(marker));
   world_.reset();  // unloads the module
-  std::ifstream in(marker);
   std::string word;
-  in >> word;
+  std::ifstream(marker) >> word;
   EXPECT_EQ(word, "exit");
   std::filesystem::remove(marker);
-  unsetenv("VK_EXIT_MARKER");
+  set_env("VK_EXIT_MARKER", "");
 }
 
+#ifndef _WIN32
+// On Windows the export tables are read with objdump (tests/windows).
 TEST(ModuleLibrary, ExportsExactlyTheFourEntryPoints) {
   std::set<std::string> four = {"GetModuleVersion", "ModuleDate", "ovcExit", "ovcInit"};
   std::filesystem::path dir = std::filesystem::path(VK_ROOT) / "Modules";
@@ -135,6 +158,7 @@ TEST(ModuleLibrary, ExportsExactlyTheFourEntryPoints) {
   EXPECT_EQ(exported_symbols(fixture), four);
   RecordProperty("modules_checked", checked + 1);
 }
+#endif
 
 TEST_F(Lifetime, UnknownClassAndMissingModuleAreErrors) {
   EXPECT_THROW(world().add_vessel("X", "Fixture/no_such_class"), InputError);

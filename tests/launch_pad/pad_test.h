@@ -1,7 +1,6 @@
 // A world with service structures standing on the Earth and rockets beside them.
 #pragma once
 
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +30,7 @@ class PadTest : public WorldTest {
   // (night) when its up is +x, and above it (day) when its up is -x.
   void stand_on_earth(host::Vessel &v, bool night) {
     earth().pos = {1.5e11, 0, 0};
-    const double lon = (night ? 0 : std::numbers::pi) - earth().rotation;
+    const double lon = (night ? 0 : kPi) - earth().rotation;
     world().place_landed(v, earth(), lon, 0, 0);
   }
 

@@ -10,8 +10,6 @@
 namespace vk::test {
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
 struct TowerPart {
   double state0, state1;
   UINT first_group, ngroups;
@@ -163,8 +161,8 @@ TEST_F(ServiceTowerSetup, FloodlightsAreCreatedDark) {
     EXPECT_EQ(l.att0, w.att0);
     EXPECT_EQ(l.att1, 0);
     EXPECT_EQ(l.att2, w.att2);
-    EXPECT_NEAR(l.umbra, w.umbra_deg * pi / 180, 1e-12);
-    EXPECT_NEAR(l.penumbra, w.penumbra_deg * pi / 180, 1e-12);
+    EXPECT_NEAR(l.umbra, w.umbra_deg * kPi / 180, 1e-12);
+    EXPECT_NEAR(l.penumbra, w.penumbra_deg * kPi / 180, 1e-12);
     for (const COLOUR4 &c : {l.diffuse, l.specular}) {
       EXPECT_EQ(c.r, 1.0f);
       EXPECT_EQ(c.g, 1.0f);

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "frame/angles.h"
 #include "tests/missions/command.h"
 
 namespace vk::test {
@@ -71,7 +72,6 @@ TEST_F(Telemetry, ColumnsHoldTheRocketsStateOnThePadAndInItsClimb) {
   }
   // On the pad: at its centre-of-gravity elevation, still against the ground, carried east by
   // the Earth's turning.
-  const double kPi = 3.141592653589793;
   const double surface = 2 * kPi * (6371000 + 15) * std::cos(30 * kPi / 180) / 86164.0905;
   for (int i : {0, 1}) {
     EXPECT_EQ(rows[i].text("status"), "landed");

@@ -1,8 +1,7 @@
 #include "tests/physics/flight_test.h"
 
-#include <dlfcn.h>
-
 #include "host/physics/geometry.h"
+#include "host/platform/platform.h"
 
 namespace vk::test {
 
@@ -18,7 +17,8 @@ host::World &FlightTest::flight_world(bool journal, const std::string &system) {
 LiftLog &FlightTest::lift_log() {
   for (const host::Module *m : world().modules())
     if (m->name == "drag_body") {
-      auto log = reinterpret_cast<LiftLog *(*)()>(dlsym(m->library, "drag_body_lift_log"));
+      auto log = reinterpret_cast<LiftLog *(*)()>(
+          host::platform::library_symbol(m->library, "drag_body_lift_log"));
       if (log) return *log();
     }
   throw std::logic_error("the drag body module is not loaded");
