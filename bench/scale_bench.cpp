@@ -7,19 +7,19 @@
 // classes: spacecraft in orbits of 20000 to 40000 km about the Earth with their dishes
 // deployed and tracking, comet jets on their nuclei.
 //
-// Counters: us_per_vessel_frame, frames_per_s, allocs_per_frame (heap allocations counted by
-// this program's operator new while frames run), heap_kb_per_vessel (heap in use with the
-// world built, less before), rss_kb_per_vessel (resident memory, the same way; only the first
-// world of a process sees it whole, since freed memory stays with the process),
-// build_us_per_vessel and destroy_us_per_vessel.
+// Counters (times are this thread's processor time): us_per_vessel_frame, frames_per_s,
+// allocs_per_frame (heap allocations counted by this program's operator new while frames run),
+// heap_kb_per_vessel (heap in use with the world built, less before), rss_kb_per_vessel (resident
+// memory, the same way; only the first world of a process sees it whole, since freed memory stays
+// with the process), build_us_per_vessel and destroy_us_per_vessel.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -81,8 +81,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// This thread's processor time: on a machine shared with other work the wall clock also
+// counts the time the thread waited for a core.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double heap_in_use() {
@@ -199,26 +203,26 @@ void BM_World(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   const bool motion = state.range(1) != 0;
   double heap0 = heap_in_use(), rss0 = resident();
-  auto t0 = std::chrono::steady_clock::now();
+  double t0 = cpu_seconds();
   auto world = std::make_unique<World>(options(motion));
   populate(*world, n);
-  double build = seconds_since(t0);
+  double build = cpu_seconds() - t0;
   double heap = heap_in_use() - heap0, rss = resident() - rss0;
   world->step(0.1);  // the first frame settles the jets and the dishes
   if (!world->diagnostics().empty()) state.SkipWithError(world->diagnostics()[0].text().c_str());
 
   long allocs0 = allocations;
-  t0 = std::chrono::steady_clock::now();
+  t0 = cpu_seconds();
   for (auto _ : state) world->step(0.1);
-  double flying = seconds_since(t0);
+  double flying = cpu_seconds() - t0;
   double frames = static_cast<double>(state.iterations());
   double allocs = static_cast<double>(allocations - allocs0) / frames;
   if (static_cast<int>(world->vessels().size()) != n)
     state.SkipWithError("the world lost or gained vessels");
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = cpu_seconds();
   world.reset();
-  double destroy = seconds_since(t0);
+  double destroy = cpu_seconds() - t0;
 
   state.counters["us_per_vessel_frame"] = flying / frames / n * 1e6;
   state.counters["frames_per_s"] = frames / flying;
@@ -304,8 +308,7 @@ int main(int argc, char **argv) {
           ->ArgNames({"vessels", "motion"})
           ->Args({s.vessels, motion})
           ->Iterations(s.frames)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("PointMassesRK4", BM_PointMassesRK4)
       ->ArgNames({"vessels"})
       ->Arg(10000)

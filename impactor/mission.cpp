@@ -93,7 +93,7 @@ const MissionRegistration kRegistration{{
     .make = make_mission<ImpactorMission>,
     .goals = {"impactor struck Kerrin-B", "plume started at 340 s and burnt out 10 s later"},
     .events = {"{\"t\":5,\"type\":\"created\",\"vessel\":\"HK-Impactor\"",
-               "\"type\":\"landed\",\"vessel\":\"HK-Impactor\",\"detail\":\"landed on Kerrin-B\"",
+               "\"type\":\"impact\",\"vessel\":\"HK-Impactor\",\"detail\":\"struck Kerrin-B at ",
                "\"type\":\"stream\",\"vessel\":\"HK-Impactor\",\"detail\":\"stream 0 on\""},
     .saved = {{"HK-Bus", "CONFIGURATION 1"},
               {"HK-Bus", "SOLP 0 0.0000"},

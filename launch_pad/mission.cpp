@@ -39,7 +39,7 @@ class LaunchSiteMission : public Mission {
       VECTOR3 probe = tower->global_pos() + tower->state.orientation * VECTOR3{0, 20, 0};
       if (length(rocket->global_pos() - probe) >= 30 && p.clear_t < 0) p.clear_t = t;
       // The floodlights against the Sun's elevation over the structure's horizontal plane.
-      bool lit = !tower->lights.empty() && tower->lights[0].active;
+      bool lit = !tower->lights.empty() && tower->lights[kFirstFloodlight].active;
       double sun = 90 - angle_between(tower->state.orientation.column(1), -tower->global_pos());
       if (lit != p.lit) (lit ? p.dusk : p.dawn).push_back({t, sun});
       p.lit = lit;
@@ -113,6 +113,7 @@ const MissionRegistration kRegistration{{
          "moving from 0",
          "{\"t\":108.1,\"type\":\"stream\",\"vessel\":\"LPX4-B\",\"detail\":\"stream 0 off\"",
          "{\"t\":123.1,\"type\":\"liftoff\",\"vessel\":\"Rocket-A\"",
+         "\"type\":\"impact\",\"vessel\":\"Rocket-B\",\"detail\":\"struck Earth at ",
          "\"type\":\"light\",\"vessel\":\"LPX4-A\",\"detail\":\"light 2 on\"",
          "\"type\":\"light\",\"vessel\":\"LPX4-A\",\"detail\":\"light 2 off\""},
     .saved = {{"LPX4-B", "UMB 1 1.0000"},

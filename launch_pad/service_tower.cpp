@@ -134,7 +134,7 @@ void ServiceTower::class_setup(const TowerDesign &design) {
   AddExhaustStream(vent_emitter, kVentStreamPos, &kVentStreamSpec);
   AddExhaustStream(base_emitter, kCloudStreamPos, &kCloudStreamSpec);
 
-  for (UINT i = 0; i < kFloodlights; ++i) {
+  for (UINT i = 0; i < kFloodlightCount; ++i) {
     const Floodlight &l = kFloodlightTable[i];
     floodlights[i] =
         AddSpotLight(l.pos, l.dir, l.range, l.att0, l.att1, l.att2, l.umbra, l.penumbra,

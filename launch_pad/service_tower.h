@@ -9,6 +9,7 @@
 
 #include "frame/api/api.h"
 #include "frame/mechanism.h"
+#include "launch_pad/indices.h"
 
 namespace vk::launch_pad {
 
@@ -59,7 +60,7 @@ class ServiceTower : public VESSEL3 {
   double umb_pos;
   double tower_pos;
   int lights_off;  // 1: the floodlights are held dark; never saved
-  LightEmitter *floodlights[3];
+  LightEmitter *floodlights[kFloodlightCount];
 
  protected:
   // The bodies of clbkClassSetup and clbkConsumeBufferedKey, given the module's design.

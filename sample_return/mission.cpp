@@ -95,7 +95,7 @@ const MissionRegistration kRegistration{{
                "\"type\":\"animation_start\",\"vessel\":\"VELKOR-SRC\",\"detail\":\"animation 0 "
                "moving from "
                "0",
-               "\"type\":\"landed\",\"vessel\":\"VELKOR-SRC\",\"detail\":\"landed on Earth\""},
+               "\"type\":\"landed\",\"vessel\":\"VELKOR-SRC\",\"detail\":\"landed on Earth at "},
     .saved = {{"VELKOR", "CONFIGURATION 1"},
               {"VELKOR", "SRC 0 0.0000"},
               {"VELKOR", "SOLP 0 0.0000"},

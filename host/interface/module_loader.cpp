@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -51,10 +53,25 @@ std::filesystem::path World::find_file(const std::filesystem::path &relative) co
   return {};
 }
 
+const ClassFile::Entry *ClassFile::find(const std::string &key) const {
+  for (const Entry &e : entries)
+    if (strcasecmp(e.key.c_str(), key.c_str()) == 0) return &e;
+  return nullptr;
+}
+
 std::string ClassFile::value(const std::string &key) const {
-  for (const auto &[k, v] : values)
-    if (strcasecmp(k.c_str(), key.c_str()) == 0) return v;
-  return "";
+  const Entry *e = find(key);
+  return e ? e->value : "";
+}
+
+double ClassFile::number(const std::string &key, double fallback) const {
+  const Entry *e = find(key);
+  if (!e || e->value.empty()) return fallback;
+  char *end = nullptr;
+  double v = std::strtod(e->value.c_str(), &end);
+  if (*end || !std::isfinite(v))
+    throw InputError(path.string(), e->line, key + " is not a number: \"" + e->value + "\"");
+  return v;
 }
 
 bool World::Impl::class_exists(const std::string &class_name) const {
@@ -106,7 +123,7 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
     if (t.empty() || t[0] == '#') continue;
     std::size_t eq = t.find('=');
     if (eq == std::string::npos) throw InputError(file.string(), n, "expected \"key = value\"");
-    cls.values.emplace_back(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
+    cls.entries.push_back({trim(t.substr(0, eq)), trim(t.substr(eq + 1)), n});
   }
   cls.module = cls.value("Module");
   if (!cls.module.empty() && !safe_relative(cls.module))

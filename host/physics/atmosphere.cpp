@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace vk::host {
 
@@ -84,6 +85,35 @@ double standard_density(double altitude) {
   double lower = i == 1 ? layered_density(kLayersTop) : a.density;
   double f = (altitude - a.altitude) / (b.altitude - a.altitude);
   return lower * std::pow(b.density / lower, f);
+}
+
+const char *Atmosphere::model_name() const {
+  switch (model) {
+    case Model::Standard:
+      return "Standard";
+    case Model::Table:
+      return "Table";
+    case Model::None:
+      break;
+  }
+  return "None";
+}
+
+double Atmosphere::density(double altitude) const {
+  switch (model) {
+    case Model::None:
+      return 0;
+    case Model::Standard:
+      return standard_density(altitude);
+    case Model::Table:
+      break;
+  }
+  if (table.size() < 2 || !(altitude <= table.back().altitude)) return 0;
+  std::size_t i = 1;
+  while (i + 1 < table.size() && table[i].altitude < altitude) ++i;
+  const Point &a = table[i - 1], &b = table[i];
+  double f = (altitude - a.altitude) / (b.altitude - a.altitude);
+  return a.density * std::pow(b.density / a.density, f);
 }
 
 }  // namespace vk::host

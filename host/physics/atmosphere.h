@@ -1,9 +1,11 @@
-// The Earth's atmosphere of the host: the 1976 standard atmosphere.
+// The air of a body: none, the 1976 standard atmosphere, or a table of densities.
 #pragma once
+
+#include <vector>
 
 namespace vk::host {
 
-// Density above which no air is left: the profile ends here, m.
+// Altitude above which the standard atmosphere has no air left, m.
 constexpr double kAtmosphereTop = 200000;
 // Sea-level density of the standard atmosphere, kg/m^3.
 constexpr double kSeaLevelDensity = 1.225;
@@ -12,5 +14,24 @@ constexpr double kSeaLevelDensity = 1.225;
 // 1976 standard atmosphere up to 86 km, then its tabulated densities up to kAtmosphereTop,
 // exponential between table points; 0 above the top. Below 0 m the lowest layer continues.
 double standard_density(double altitude);
+
+struct Atmosphere {
+  enum class Model { None, Standard, Table };
+  struct Point {
+    double altitude;  // m
+    double density;   // kg/m^3, positive
+  };
+
+  Model model = Model::None;
+  // For Model::Table: at least two points, altitudes rising. The density is exponential
+  // between points, the lowest point's segment continues below it, and above the highest
+  // point there is no air.
+  std::vector<Point> table;
+
+  // kg/m^3 at an altitude above the body's mean radius; 0 without air (also for NaN).
+  double density(double altitude) const;
+  // "None", "Standard" or "Table", as the solar-system file names the model.
+  const char *model_name() const;
+};
 
 }  // namespace vk::host

@@ -1,24 +1,27 @@
-// A celestial body of the host's world.
+// A celestial body of the host's world, and where the bodies are at a given time.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/api/types.h"
+#include "host/physics/atmosphere.h"
 #include "host/physics/geometry.h"
 
 namespace vk::host {
 
 struct Body {
   std::string name;
-  double mass = 0;             // kg
-  double radius = 0;           // mean radius, m
-  double rotation_period = 0;  // sidereal, s; 0: does not rotate
-  double rotation_offset = 0;  // rotation angle at simulation time 0, rad
-  VECTOR3 pos{0, 0, 0};        // global position, m
-  VECTOR3 vel{0, 0, 0};        // global velocity, m/s
-  std::string parent;          // body it orbits, empty for none
-  bool atmosphere = false;     // has the standard atmosphere
-  double rotation = 0;         // current rotation angle about global +y, rad
+  double mass = 0;               // kg
+  double radius = 0;             // mean radius, m
+  double rotation_period = 0;    // sidereal, s; 0: does not rotate
+  double rotation_offset = 0;    // rotation angle at simulation time 0, rad
+  VECTOR3 pos{0, 0, 0};          // global position, m
+  VECTOR3 vel{0, 0, 0};          // global velocity, m/s
+  const Body *parent = nullptr;  // the body it orbits, resolved when the body is added
+  Atmosphere atmosphere;
+  double rotation = 0;  // current rotation angle about global +y, rad
 
   // A circular orbit about the parent (set_circular_orbit): at simulation time t the body
   // lies at orbit_offset from the parent turned by orbit_rate * (t - orbit_epoch) about
@@ -32,9 +35,19 @@ struct Body {
 
   OBJHANDLE handle() const { return reinterpret_cast<OBJHANDLE>(const_cast<Body *>(this)); }
   double gm() const { return kGravitationalConstant * mass; }
+  // Angular rate of the rotation about global +y, rad/s.
+  double spin() const { return rotation_period != 0 ? kTwoPi / rotation_period : 0; }
+  // Velocity of the surface (and of the air, which turns with it) at r from the centre.
+  VECTOR3 surface_velocity(VECTOR3 r) const { return {-spin() * r.z, 0, spin() * r.x}; }
 
   static constexpr double kGravitationalConstant = 6.67430e-11;  // m^3 / (kg s^2)
 };
+
+// The bodies of a world in their order; a body's parent is one of them.
+using Bodies = std::vector<std::unique_ptr<Body>>;
+
+// Index of a body in the list, -1 for none.
+int index_of(const Bodies &bodies, const Body *b);
 
 // Gives body a circular orbit about parent through its present position (at simulation time
 // epoch), in the plane and sense of its present velocity relative to the parent, at the rate
@@ -43,5 +56,25 @@ void set_circular_orbit(Body &body, const Body &parent, double epoch = 0);
 // How far the present velocity relative to the parent is from that orbit's velocity, as a
 // fraction of the circular speed (0: the velocity describes the orbit exactly).
 double circular_speed_error(const Body &body, const Body &parent);
+
+// A body at one moment.
+struct BodyMotion {
+  VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, acc{0, 0, 0};  // global
+  double rotation = 0;
+};
+
+// Where the bodies are at any simulation time. They keep the calendar's time, so that a
+// scenario saved and read again (its date then being the new world's start) finds them where
+// they were.
+struct Ephemeris {
+  const Bodies &bodies;
+  double start_mjd;  // the date at simulation time 0
+  bool motion;       // orbits move; else every body stays where it is, turning
+
+  // Every body at simulation time t, in the order of bodies.
+  void at(double t, std::vector<BodyMotion> &out) const;
+  // Moves every body to simulation time t.
+  void update(double t) const;
+};
 
 }  // namespace vk::host

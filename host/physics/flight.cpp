@@ -1,19 +1,18 @@
-// A vessel in flight over one frame: thrust, gravity, air and rotation.
+// A vessel in flight over one step.
 //
-// Translation is integrated with the classical fourth-order Runge-Kutta scheme in the frame
-// of the reference body (positions relative to it, global axes), which subtracts the
-// reference body's own acceleration. Each step evaluates the forces four times; the
-// aerodynamic forces, and with them the vessel's lift function, are evaluated at each of
-// those evaluations while the vessel is in air. A frame is one step, or more in dense air
-// when the drag would change the airspeed too fast for one step to follow it.
-//
-// Rotation: Euler's equations in the vessel frame with the principal moments of inertia times
-// the mass, and the orientation as a unit quaternion, integrated together with the same
-// scheme; then the rotational drag damps each axis.
+// The state (position and velocity relative to the reference body, orientation as a unit
+// quaternion, angular velocity in the vessel frame) is integrated as one with the classical
+// fourth-order Runge-Kutta scheme in the frame of the reference body, which subtracts the
+// reference body's own acceleration. Each stage sums the loads anew: the thrust, and while
+// the vessel is in air the aerodynamic force and moments and the rotational drag, so that the
+// lift function is asked at every stage. Rotation follows Euler's equations with the
+// principal moments of inertia times the mass at that instant. A step is split into
+// substeps where one would not follow the motion: in dense air, when the drag would change
+// the airspeed too fast, when the air's moments or damping are stiff, or when the vessel
+// turns far.
 #include <algorithm>
 #include <cmath>
 
-#include "host/physics/atmosphere.h"
 #include "host/physics/flight.h"
 
 namespace vk::host {
@@ -21,8 +20,12 @@ namespace vk::host {
 namespace {
 
 constexpr int kMaxSubsteps = 1000;
-constexpr int kMaxRotationSteps = 64;
+constexpr int kMaxTurnSubsteps = 64;
 constexpr double kMaxTurnPerStep = 0.2;  // rad
+// Largest share of the air's damping rate and of its oscillation's angular frequency that one
+// substep may span.
+constexpr double kMaxDampingPerStep = 0.5;
+constexpr double kMaxSwingPerStep = 0.2;
 
 // ceil(x) steps from 1 to most, bounded before the conversion so that no value (huge, NaN)
 // overflows it.
@@ -40,6 +43,7 @@ double coefficient(double x) {
 
 struct Quat {
   double w, x, y, z;
+  bool operator==(const Quat &) const = default;
 };
 Quat product(Quat a, Quat b) {
   return {
@@ -56,6 +60,11 @@ Quat sum(Quat a, Quat b, double s) {
 Quat normalised(Quat q) {
   double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
   return n > 0 ? scaled(q, 1 / n) : Quat{1, 0, 0, 0};
+}
+// Between a (f = 0) and b (f = 1) the short way round.
+Quat blend(Quat a, Quat b, double f) {
+  double sign = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z < 0 ? -1 : 1;
+  return normalised(sum(scaled(a, 1 - f), b, f * sign));
 }
 
 Mat3 matrix(Quat q) {
@@ -92,64 +101,23 @@ Quat quaternion(const Mat3 &r) {
   return normalised(q);
 }
 
-// The orientation's rate and the angular acceleration (Euler's equations).
-struct Spin {
-  Quat q;
-  VECTOR3 w;
+// The integrated state, and its rate of change.
+struct Motion {
+  VECTOR3 r, u;  // position and velocity relative to the reference body
+  Quat q;        // vessel frame to global axes
+  VECTOR3 w;     // angular velocity, vessel frame
 };
-Spin spin_rate(const Spin &s, VECTOR3 inertia, VECTOR3 torque) {
-  VECTOR3 l{inertia.x * s.w.x, inertia.y * s.w.y, inertia.z * s.w.z};
-  VECTOR3 t = torque - cross(s.w, l);
-  return {scaled(product(s.q, Quat{0, s.w.x, s.w.y, s.w.z}), 0.5),
-          {t.x / inertia.x, t.y / inertia.y, t.z / inertia.z}};
-}
-Spin advanced(const Spin &s, const Spin &rate, double h) {
-  return {sum(s.q, rate.q, h), s.w + rate.w * h};
-}
-
-// The body's air turns with it: the air's velocity at r relative to the body's centre.
-VECTOR3 air_velocity(const Body &b, VECTOR3 r) {
-  double w = b.rotation_period != 0 ? kTwoPi / b.rotation_period : 0;
-  return {-w * r.z, 0, w * r.x};  // (0, -w, 0) x r: the surface turns from +x toward +z
-}
-
-double density(const Body *b, VECTOR3 r) {
-  return b && b->atmosphere ? standard_density(length(r) - b->radius) : 0;
-}
-
-// Drag along each vessel axis against that axis's airflow, from its drag coefficient (the
-// positive-z one when the vessel moves forward through the air, the negative-z one when it
-// moves backward) and its cross section; lift from the lift function's coefficient at the
-// angle of attack, across the airflow in the vessel's y-z plane, on the cross section in y.
-VECTOR3 aerodynamic_force(World::Impl &w, Vessel &v, double rho, VECTOR3 airspeed) {
-  const Setup &s = v.setup;
-  double q = 0.5 * rho * length(airspeed);
-  double cw_z = airspeed.z > 0 ? s.cw[0] : s.cw[1];
-  VECTOR3 force{-q * airspeed.x * coefficient(s.cw[2]) * coefficient(s.cross_sections.x),
-                -q * airspeed.y * coefficient(s.cw[3]) * coefficient(s.cross_sections.y),
-                -q * airspeed.z * coefficient(cw_z) * coefficient(s.cross_sections.z)};
-  if (s.lift) {
-    double aoa = std::atan2(-airspeed.y, airspeed.z);
-    double cl = s.lift(aoa);
-    if (!std::isfinite(cl)) {
-      w.diagnose(&v, "SetLiftCoeffFunc", "the lift function returned a value that is not finite");
-      cl = 0;
-    }
-    double flow = airspeed.y * airspeed.y + airspeed.z * airspeed.z;
-    if (flow > 0 && cl != 0)
-      force = force + VECTOR3{0, airspeed.z, -airspeed.y} *
-                          (0.5 * rho * std::sqrt(flow) * cl * coefficient(s.cross_sections.y));
-  }
-  return force;
+Motion advanced(const Motion &x, const Motion &rate, double h) {
+  return {x.r + rate.r * h, x.u + rate.u * h, sum(x.q, rate.q, h), x.w + rate.w * h};
 }
 
 // Point-mass gravity of every body at r (relative to body ref, or global without one), less
 // the reference body's own acceleration. Inside a body its field falls off as in a uniform
 // sphere, so that a path through it stays finite until the touchdown catches it.
-VECTOR3 gravity(const World::Impl &w, int ref, VECTOR3 r, const std::vector<BodyMotion> &bm) {
+VECTOR3 gravity(const Bodies &bodies, int ref, VECTOR3 r, const std::vector<BodyMotion> &bm) {
   VECTOR3 a{0, 0, 0};
   for (std::size_t k = 0; k < bm.size(); ++k) {
-    const Body &b = *w.registry.bodies()[k];
+    const Body &b = *bodies[k];
     VECTOR3 d = static_cast<int>(k) == ref ? -r
                 : ref >= 0                 ? (bm[k].pos - bm[ref].pos) - r
                                            : bm[k].pos - r;
@@ -163,181 +131,156 @@ VECTOR3 gravity(const World::Impl &w, int ref, VECTOR3 r, const std::vector<Body
 
 }  // namespace
 
-Drive run_engines(Vessel &v, double dt) {
-  Drive d;
-  d.m0 = v.mass();
-  auto flow_rate = [&](const Thruster &t) {
-    const Propellant &p = v.propellants[t.propellant];
-    return t.level * t.max_thrust / (t.isp * (p.efficiency > 0 ? p.efficiency : 1));
-  };
-  auto flows = [](const Thruster &t) {
-    return t.level > 0 && t.max_thrust > 0 && t.isp > 0 && t.propellant >= 0;
-  };
-  std::vector<double> demand(v.propellants.size(), 0.0);
-  for (const Thruster &t : v.thrusters)
-    if (flows(t)) demand[t.propellant] += flow_rate(t) * dt;
-  for (const Thruster &t : v.thrusters) {
-    if (!(t.level > 0 && t.max_thrust > 0) || t.propellant < 0 || !finite(t.pos) || !finite(t.dir))
-      continue;
-    const Propellant &p = v.propellants[t.propellant];
-    double need = demand[t.propellant];
-    double share = !(p.mass > 0) ? 0 : need > p.mass ? p.mass / need : 1;
-    VECTOR3 f = unit(t.dir) * (t.level * t.max_thrust * share);
-    d.force = d.force + f;
-    d.torque = d.torque + cross(t.pos, f);
-  }
-  for (const Thruster &t : v.thrusters) {
-    if (!flows(t)) continue;
-    Propellant &p = v.propellants[t.propellant];
-    p.mass = std::fmax(0.0, p.mass - flow_rate(t) * dt);
-  }
-  d.m1 = v.mass();
-  return d;
-}
-
-FrameBodies::FrameBodies(const World::Impl &w, double t0_, double dt_) : t0(t0_), dt(dt_), w_(w) {
-  w.bodies_at(t0, start_);
-  w.bodies_at(t0 + dt / 2, middle_);
-  w.bodies_at(t0 + dt, end_);
+FrameBodies::FrameBodies(const Ephemeris &ephemeris, double t0_, double dt_)
+    : t0(t0_), dt(dt_), ephemeris_(ephemeris) {
+  ephemeris_.at(t0, start_);
+  ephemeris_.at(t0 + dt / 2, middle_);
+  ephemeris_.at(t0 + dt, end_);
 }
 
 const std::vector<BodyMotion> &FrameBodies::at(double tau) {
   if (tau == 0) return start_;
   if (tau == dt / 2) return middle_;
   if (tau == dt) return end_;
-  w_.bodies_at(t0 + tau, other_);
-  return other_;
+  for (Other &o : other_)
+    if (o.tau == tau) return o.bodies;
+  Other &o = other_[newer_ ^= 1];
+  o.tau = tau;
+  ephemeris_.at(t0 + tau, o.bodies);
+  return o.bodies;
 }
 
-std::optional<Contact> fly(World::Impl &w, Vessel &v, const Drive &drive, FrameBodies &bodies) {
-  VesselState &s = v.state;
-  if (!finite(s.rpos) || !finite(s.rvel)) return std::nullopt;  // nowhere to fly from
+FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
+  FlightResult out;
+  out.state = in.state;
+  const FlightState &s = in.state;
+  if (!finite(s.rpos) || !finite(s.rvel)) return out;  // nowhere to fly from
   const double dt = bodies.dt;
-  const int ref = w.body_index(s.ref);
-  const double mass = 0.5 * (drive.m0 + drive.m1);
-  const double rho0 = density(s.ref, s.rpos);
-
-  // Rotation over the whole frame.
+  const Bodies &list = bodies.bodies();
+  const int ref = in.ref;
+  const Body *body = ref >= 0 ? list[ref].get() : nullptr;
+  const Airframe &af = in.airframe;
+  const Burn &burn = in.burn;
   const Mat3 r0 = s.orientation;
   const Quat q0 = quaternion(r0);
-  Quat q1 = q0;
-  const VECTOR3 inertia = v.setup.pmi * mass;
-  const bool turning = length(s.vrot) > 0 || length(drive.torque) > 0;
-  if (turning && inertia.x > 0 && inertia.y > 0 && inertia.z > 0 && finite(s.vrot)) {
-    VECTOR3 alpha{drive.torque.x / inertia.x, drive.torque.y / inertia.y,
-                  drive.torque.z / inertia.z};
-    double turn = (length(s.vrot) + length(alpha) * dt) * dt;
-    int n = step_count(turn / kMaxTurnPerStep, kMaxRotationSteps);
-    double h = dt / n;
-    Spin x{q0, s.vrot};
-    for (int i = 0; i < n; ++i) {
-      Spin k1 = spin_rate(x, inertia, drive.torque);
-      Spin k2 = spin_rate(advanced(x, k1, h / 2), inertia, drive.torque);
-      Spin k3 = spin_rate(advanced(x, k2, h / 2), inertia, drive.torque);
-      Spin k4 = spin_rate(advanced(x, k3, h), inertia, drive.torque);
-      Quat dq = sum(sum(sum(k1.q, k2.q, 2), k3.q, 2), k4.q, 1);
-      x.q = normalised(sum(x.q, dq, h / 6));
-      x.w = x.w + (k1.w + k2.w * 2 + k3.w * 2 + k4.w) * (h / 6);
-    }
-    q1 = x.q;
-    s.vrot = x.w;
-  }
-  if (rho0 > 0) {  // rotational drag: each axis decays in proportion to the air's density
-    double f = rho0 / kSeaLevelDensity * dt;
-    s.vrot = {s.vrot.x * std::exp(-coefficient(v.setup.rot_drag.x) * f),
-              s.vrot.y * std::exp(-coefficient(v.setup.rot_drag.y) * f),
-              s.vrot.z * std::exp(-coefficient(v.setup.rot_drag.z) * f)};
-  }
-  const bool rotated = q1.w != q0.w || q1.x != q0.x || q1.y != q0.y || q1.z != q0.z;
-  const Mat3 r1 = rotated ? matrix(q1) : r0;
-  auto orientation = [&](double tau) -> Mat3 {
-    if (!rotated || tau == 0) return r0;
-    if (tau == dt) return r1;
-    double f = tau / dt;
-    double sign = q0.w * q1.w + q0.x * q1.x + q0.y * q1.y + q0.z * q1.z < 0 ? -1 : 1;
-    return matrix(normalised(sum(scaled(q0, 1 - f), q1, f * sign)));
+  const VECTOR3 pmi = af.pmi;
+  // Without positive moments of inertia, a finite spin and a mass the vessel does not turn.
+  const bool turns =
+      pmi.x > 0 && pmi.y > 0 && pmi.z > 0 && finite(s.vrot) && std::min(burn.m0, burn.m1) > 0;
+  auto density = [&](VECTOR3 r) {
+    return body ? body->atmosphere.density(length(r) - body->radius) : 0.0;
   };
+  // The orientation exactly as given until the vessel turns.
+  auto orientation = [&](Quat q) { return q == q0 ? r0 : matrix(q); };
 
-  // Translation.
-  auto acceleration = [&](double tau, VECTOR3 r, VECTOR3 u) {
+  auto rate = [&](double tau, const Motion &x) {
     const std::vector<BodyMotion> &bm = bodies.at(tau);
-    VECTOR3 a = gravity(w, ref, r, bm);
-    double m = drive.m0 + (drive.m1 - drive.m0) * (tau / dt);
-    if (!(m > 0)) return a;
-    double rho = density(s.ref, r);
-    VECTOR3 f = drive.force;
-    Mat3 rot = orientation(tau);
-    if (rho > 0)
-      f = f + aerodynamic_force(w, v, rho, rot.transposed() * (u - air_velocity(*s.ref, r)));
-    return a + rot * f / m;
+    Motion d{x.u, gravity(list, ref, x.r, bm), {0, 0, 0, 0}, {0, 0, 0}};
+    double m = burn.m0 + (burn.m1 - burn.m0) * (tau / dt);
+    if (!(m > 0)) return d;
+    const Mat3 rot = orientation(x.q);
+    Load load{burn.force, burn.torque};
+    double rho = density(x.r);
+    if (rho > 0) {
+      Airflow air{rho, rot.transposed() * (x.u - body->surface_velocity(x.r))};
+      load = load + aerodynamics(af, air, out.lift_faults) + rotational_drag(af, air, x.w);
+    }
+    d.u = d.u + rot * load.force / m;
+    if (turns) {
+      const VECTOR3 inertia = pmi * m;
+      const VECTOR3 l{inertia.x * x.w.x, inertia.y * x.w.y, inertia.z * x.w.z};
+      const VECTOR3 t = load.torque - cross(x.w, l);
+      d.w = {t.x / inertia.x, t.y / inertia.y, t.z / inertia.z};
+      d.q = scaled(product(x.q, Quat{0, x.w.x, x.w.y, x.w.z}), 0.5);
+    }
+    return d;
   };
 
+  // How many substeps the step needs.
   int substeps = 1;
-  if (rho0 > 0 && std::min(drive.m0, drive.m1) > 0) {
-    const Setup &st = v.setup;
-    double area = std::max({coefficient(st.cw[0]) * coefficient(st.cross_sections.z),
-                            coefficient(st.cw[1]) * coefficient(st.cross_sections.z),
-                            coefficient(st.cw[2]) * coefficient(st.cross_sections.x),
-                            coefficient(st.cw[3]) * coefficient(st.cross_sections.y)});
+  const double m_min = std::min(burn.m0, burn.m1);
+  const double rho0 = density(s.rpos);
+  if (rho0 > 0 && m_min > 0) {
+    const VECTOR3 air = s.rvel - body->surface_velocity(s.rpos);
+    const VECTOR3 cs{coefficient(af.cross_sections.x), coefficient(af.cross_sections.y),
+                     coefficient(af.cross_sections.z)};
+    double area = std::max({coefficient(af.cw[0]) * cs.z, coefficient(af.cw[1]) * cs.z,
+                            coefficient(af.cw[2]) * cs.x, coefficient(af.cw[3]) * cs.y});
     // How fast the drag alone would change the airspeed, per second.
-    double rate =
-        rho0 * length(s.rvel - air_velocity(*s.ref, s.rpos)) * area / std::min(drive.m0, drive.m1);
-    substeps = step_count(rate * dt, kMaxSubsteps);
+    double rate_drag = rho0 * length(air) * area / m_min;
+    double need = rate_drag * dt;
+    if (turns) {
+      // The air's damping rate and the angular frequency of its swing toward the airflow.
+      const double l = coefficient(af.size), speed = length(air);
+      const double inertia = std::min({pmi.x, pmi.y, pmi.z}) * m_min;
+      double damping = std::max({coefficient(af.rot_drag.x), coefficient(af.rot_drag.y),
+                                 coefficient(af.rot_drag.z)}) *
+                       0.5 * rho0 * l * l * l * l * (speed + l * length(s.vrot)) / inertia;
+      double moment = std::max(coefficient(af.pitch_moment_scale) * cs.y,
+                               coefficient(af.bank_moment_scale) * cs.x);
+      double swing = std::sqrt(moment * 0.5 * rho0 * speed * speed * l / inertia);
+      need = std::max({need, damping * dt / kMaxDampingPerStep, swing * dt / kMaxSwingPerStep});
+    }
+    substeps = step_count(need, kMaxSubsteps);
+  }
+  if (turns && (length(s.vrot) > 0 || length(burn.torque) > 0)) {
+    const VECTOR3 inertia = pmi * (0.5 * (burn.m0 + burn.m1));
+    VECTOR3 alpha{burn.torque.x / inertia.x, burn.torque.y / inertia.y, burn.torque.z / inertia.z};
+    double turn = (length(s.vrot) + length(alpha) * dt) * dt;
+    substeps = std::max(substeps, step_count(turn / kMaxTurnPerStep, kMaxTurnSubsteps));
   }
   const double h = dt / substeps;
 
-  // Offsets from every body's centre, for the touchdown test.
-  auto offsets = [&](double tau, VECTOR3 r, std::vector<VECTOR3> &out) {
-    const std::vector<BodyMotion> &bm = bodies.at(tau);
-    out.resize(bm.size());
-    for (std::size_t k = 0; k < bm.size(); ++k)
-      out[k] = static_cast<int>(k) == ref ? r
-               : ref >= 0                 ? r + (bm[ref].pos - bm[k].pos)
-                                          : r - bm[k].pos;
+  // Offsets and velocities from every body's centre, for the touchdown test.
+  auto relative = [&](const std::vector<BodyMotion> &bm, std::size_t k, VECTOR3 r,
+                      VECTOR3 u) -> std::pair<VECTOR3, VECTOR3> {
+    if (static_cast<int>(k) == ref) return {r, u};
+    if (ref >= 0) return {r + (bm[ref].pos - bm[k].pos), u + (bm[ref].vel - bm[k].vel)};
+    return {r - bm[k].pos, u - bm[k].vel};
   };
-  std::vector<VECTOR3> before, after;
 
-  VECTOR3 r = s.rpos, u = s.rvel;
+  Motion x{s.rpos, s.rvel, q0, s.vrot};
   for (int i = 0; i < substeps; ++i) {
     double tau = h * i;
     double mid = tau + h / 2;
     double end = i == substeps - 1 ? dt : tau + h;
-    VECTOR3 a1 = acceleration(tau, r, u);
-    VECTOR3 r2 = r + u * (h / 2), u2 = u + a1 * (h / 2);
-    VECTOR3 a2 = acceleration(mid, r2, u2);
-    VECTOR3 r3 = r + u2 * (h / 2), u3 = u + a2 * (h / 2);
-    VECTOR3 a3 = acceleration(mid, r3, u3);
-    VECTOR3 r4 = r + u3 * h, u4 = u + a3 * h;
-    VECTOR3 a4 = acceleration(end, r4, u4);
-    VECTOR3 r_next = r + (u + u2 * 2 + u3 * 2 + u4) * (h / 6);
-    VECTOR3 u_next = u + (a1 + a2 * 2 + a3 * 2 + a4) * (h / 6);
+    Motion k1 = rate(tau, x);
+    Motion k2 = rate(mid, advanced(x, k1, h / 2));
+    Motion k3 = rate(mid, advanced(x, k2, h / 2));
+    Motion k4 = rate(end, advanced(x, k3, h));
+    Motion next;
+    next.r = x.r + (x.u + k2.r * 2 + k3.r * 2 + k4.r) * (h / 6);
+    next.u = x.u + (k1.u + k2.u * 2 + k3.u * 2 + k4.u) * (h / 6);
+    next.q = sum(x.q, sum(sum(sum(k1.q, k2.q, 2), k3.q, 2), k4.q, 1), h / 6);
+    if (!(next.q == x.q)) next.q = normalised(next.q);
+    next.w = x.w + (k1.w + k2.w * 2 + k3.w * 2 + k4.w) * (h / 6);
 
     // The whole segment of the step is tested against every surface, so that no speed
     // carries a vessel through one.
-    offsets(tau, r, before);
-    offsets(end, r_next, after);
-    std::optional<Contact> contact;
+    const std::vector<BodyMotion> &before = bodies.at(tau), &after = bodies.at(end);
     double first = 2;
-    for (std::size_t k = 0; k < before.size(); ++k) {
-      Body &b = *w.registry.bodies()[k];
-      std::optional<double> f = entry_fraction(before[k], after[k], contact_radius(v, b));
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      VECTOR3 a = relative(before, k, x.r, x.u).first;
+      VECTOR3 b = relative(after, k, next.r, next.u).first;
+      std::optional<double> f = entry_fraction(a, b, contact_radius(af.cog_elev, *list[k]));
       if (!f || *f >= first) continue;
       first = *f;
-      contact = Contact{&b, before[k] + (after[k] - before[k]) * first, tau + first * (end - tau),
-                        Mat3{}};
+      Contact c;
+      c.body = static_cast<int>(k);
+      c.offset = a + (b - a) * first;
+      c.vel = relative(before, k, x.r, x.u + (next.u - x.u) * first).second;
+      c.tau = tau + first * (end - tau);
+      c.orientation = next.q == x.q ? orientation(x.q) : matrix(blend(x.q, next.q, first));
+      out.contact = c;
     }
-    if (contact) {
-      contact->orientation = orientation(contact->tau);
-      s.orientation = r1;
-      return contact;
-    }
-    r = r_next;
-    u = u_next;
+    x = next;
+    if (out.contact) break;
   }
-  s.rpos = r;
-  s.rvel = u;
-  s.orientation = r1;
-  return std::nullopt;
+  out.state.rpos = x.r;
+  out.state.rvel = x.u;
+  out.state.orientation = orientation(x.q);
+  out.state.vrot = x.w;
+  return out;
 }
 
 }  // namespace vk::host

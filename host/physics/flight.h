@@ -1,52 +1,71 @@
-// One frame of flight in a world with motion: the pieces that advance() puts together.
+// One step of flight: a vessel's make-up, state and burn in; its new state and what happened
+// out. Nothing here knows of modules, callbacks or the world that holds the vessel.
 #pragma once
 
 #include <optional>
 #include <vector>
 
-#include "host/world/world_impl.h"
+#include "host/physics/body.h"
+#include "host/physics/loads.h"
+#include "host/physics/propulsion.h"
 
 namespace vk::host {
 
-using BodyMotion = World::Impl::BodyMotion;
-
-// What a vessel's thrusters do over one frame.
-struct Drive {
-  VECTOR3 force{0, 0, 0};   // vessel frame, N
-  VECTOR3 torque{0, 0, 0};  // about the centre of gravity (the vessel's origin), N m
-  double m0 = 0, m1 = 0;    // mass at the frame's start and end, kg
+// Where a vessel in flight is, relative to its reference body's centre, in global axes.
+struct FlightState {
+  VECTOR3 rpos{0, 0, 0};
+  VECTOR3 rvel{0, 0, 0};
+  Mat3 orientation;       // vessel frame to global axes
+  VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
 };
 
-// Runs the vessel's thrusters for dt: draws their propellant (level x maximum thrust /
-// (specific impulse x efficiency) per second) and returns their push. A thruster pushes only
-// while its resource holds propellant; a resource that runs dry within the frame feeds its
-// thrusters for the share of the frame that its propellant lasts.
-Drive run_engines(Vessel &v, double dt);
-
-// The bodies at the times within one frame, tau seconds after its start t0.
+// The bodies at the times within one step, tau seconds after its start t0. The lists for the
+// two times asked last, besides the step's start, middle and end, stay valid together.
 class FrameBodies {
  public:
-  FrameBodies(const World::Impl &w, double t0, double dt);
+  FrameBodies(const Ephemeris &ephemeris, double t0, double dt);
   const std::vector<BodyMotion> &at(double tau);
   const std::vector<BodyMotion> &start() const { return start_; }
+  const Bodies &bodies() const { return ephemeris_.bodies; }
   const double t0, dt;
 
  private:
-  const World::Impl &w_;
-  std::vector<BodyMotion> start_, middle_, end_, other_;
+  Ephemeris ephemeris_;
+  std::vector<BodyMotion> start_, middle_, end_;
+  struct Other {
+    double tau = -1;
+    std::vector<BodyMotion> bodies;
+  } other_[2];
+  int newer_ = 0;
+};
+
+struct FlightInput {
+  Airframe airframe;
+  FlightState state;
+  int ref = -1;  // index of the reference body in FrameBodies::bodies(), -1 for none
+  Burn burn;     // the thrusters' push and the mass over the step
 };
 
 // Where a vessel in flight met a body's surface.
 struct Contact {
-  Body *body = nullptr;
+  int body = -1;            // index in FrameBodies::bodies()
   VECTOR3 offset{0, 0, 0};  // from the body's centre, global axes, on the contact sphere
-  double tau = 0;           // seconds into the frame
+  VECTOR3 vel{0, 0, 0};     // relative to the body's centre, global axes
+  double tau = 0;           // seconds into the step
   Mat3 orientation;
 };
 
-// Flies a vessel through one frame: gravity of every body, the drive, the air of its
-// reference body, rotation. Stops where the path meets a surface and returns that contact.
-std::optional<Contact> fly(World::Impl &w, Vessel &v, const Drive &drive, FrameBodies &bodies);
+struct FlightResult {
+  FlightState state;  // at the end of the step; at a contact, as the contact finds it
+  std::optional<Contact> contact;
+  int lift_faults = 0;  // evaluations at which the lift function gave no finite number
+};
+
+// Flies a vessel through one step: gravity of every body, and the sum of the loads of its
+// thrust, the air of its reference body and the air's resistance to its turning, with
+// translation and rotation integrated together. Stops where the path meets a surface and
+// returns that contact.
+FlightResult fly(const FlightInput &in, FrameBodies &bodies);
 
 // ---- touchdown.cpp
 // The fraction (0 to 1) of the straight path from a to b, both relative to a sphere's
@@ -54,13 +73,22 @@ std::optional<Contact> fly(World::Impl &w, Vessel &v, const Drive &drive, FrameB
 // A path that starts inside enters at 0 unless it leaves the sphere by its end.
 std::optional<double> entry_fraction(VECTOR3 a, VECTOR3 b, double r);
 // The radius of the sphere on which a vessel's centre of gravity rests on a body.
-double contact_radius(const Vessel &v, const Body &b);
-// Makes the reference body the one whose surface is nearest, converting the state to it.
-void choose_reference(World::Impl &w, Vessel &v, const std::vector<BodyMotion> &now);
-// Whether a landed vessel's thrust, along the vertical, exceeds its weight.
-bool lifts_off(const Vessel &v, const Drive &drive);
-// Lands the vessel at a contact: longitude and latitude of the contact point at its time,
-// heading from the vessel's orientation there.
-void land(World::Impl &w, Vessel &v, const Contact &c, FrameBodies &bodies);
+double contact_radius(double cog_elev, const Body &b);
+// The body whose surface is nearest (the present one on a tie), with the state converted to
+// it. Returns its index.
+int nearest_body(const Bodies &bodies, const std::vector<BodyMotion> &now, int ref, FlightState &s);
+// Whether a vessel resting on body ref lifts off: its thrust along the vertical beats its
+// weight.
+bool lifts_off(const FlightState &s, const Body &ref, const Burn &burn);
+
+// How and where a vessel met the ground.
+struct Touchdown {
+  double longitude = 0, latitude = 0;  // rad
+  double sink_speed = 0;               // down through the ground's surface, m/s
+  double ground_speed = 0;             // along it, m/s
+  double speed() const;                // relative to the ground, m/s
+};
+// The touchdown at a contact on body b turned by rotation at the contact's time.
+Touchdown touchdown(const Contact &c, const Body &b, double rotation);
 
 }  // namespace vk::host

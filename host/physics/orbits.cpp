@@ -1,7 +1,7 @@
 // The bodies in motion: their rotation about the global +y axis and their circular orbits.
 #include <cmath>
 
-#include "host/world/world_impl.h"
+#include "host/physics/body.h"
 
 namespace vk::host {
 
@@ -17,6 +17,12 @@ double rotation_at(const Body &b, double t) {
 }
 
 }  // namespace
+
+int index_of(const Bodies &bodies, const Body *b) {
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    if (bodies[i].get() == b) return static_cast<int>(i);
+  return -1;
+}
 
 void set_circular_orbit(Body &body, const Body &parent, double epoch) {
   VECTOR3 offset = body.pos - parent.pos;
@@ -44,11 +50,8 @@ double circular_speed_error(const Body &body, const Body &parent) {
   return speed > 0 ? length(body.vel - parent.vel - circular) / speed : 1;
 }
 
-void World::Impl::bodies_at(double simt_at, std::vector<BodyMotion> &out) const {
-  // The bodies keep the calendar's time, so a scenario saved and read again (its date then
-  // being the new world's start) finds them where they were.
-  const double t = simt_at + (clock.start_mjd - kEpochMjd) * 86400.0;
-  const auto &bodies = registry.bodies();
+void Ephemeris::at(double simt, std::vector<BodyMotion> &out) const {
+  const double t = simt + (start_mjd - kEpochMjd) * 86400.0;
   const std::size_t n = bodies.size();
   out.assign(n, BodyMotion{});
   // 0: not yet placed, 1: being placed (a parent loop ends here), 2: placed.
@@ -61,12 +64,8 @@ void World::Impl::bodies_at(double simt_at, std::vector<BodyMotion> &out) const 
     m.rotation = rotation_at(b, t);
     m.pos = b.pos;
     m.vel = b.vel;
-    if (!options.motion || !b.orbiting || b.parent.empty()) {
-      done[i] = 2;
-      return;
-    }
-    for (std::size_t p = 0; p < n; ++p) {
-      if (bodies[p]->name != b.parent || p == i || done[p] == 1) continue;
+    const int p = motion && b.orbiting ? index_of(bodies, b.parent) : -1;
+    if (p >= 0 && static_cast<std::size_t>(p) != i && done[p] != 1) {
       self(self, p);
       const BodyMotion &pm = out[p];
       VECTOR3 offset =
@@ -75,18 +74,17 @@ void World::Impl::bodies_at(double simt_at, std::vector<BodyMotion> &out) const 
       m.pos = pm.pos + offset;
       m.vel = pm.vel + cross(turn, offset);
       m.acc = pm.acc + cross(turn, cross(turn, offset));
-      break;
     }
     done[i] = 2;
   };
   for (std::size_t i = 0; i < n; ++i) place(place, i);
 }
 
-void World::Impl::update_bodies() {
+void Ephemeris::update(double t) const {
   std::vector<BodyMotion> now;
-  bodies_at(clock.simt, now);
-  for (std::size_t i = 0; i < registry.bodies().size(); ++i) {
-    Body &b = *registry.bodies()[i];
+  at(t, now);
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    Body &b = *bodies[i];
     b.rotation = now[i].rotation;
     b.pos = now[i].pos;
     b.vel = now[i].vel;

@@ -32,14 +32,13 @@ std::optional<double> entry_fraction(VECTOR3 a, VECTOR3 b, double r) {
   return s;
 }
 
-double contact_radius(const Vessel &v, const Body &b) {
-  double r = b.radius + v.setup.cog_elev;
+double contact_radius(double cog_elev, const Body &b) {
+  double r = b.radius + cog_elev;
   return std::isfinite(r) && r > 0 ? r : b.radius;
 }
 
-void choose_reference(World::Impl &w, Vessel &v, const std::vector<BodyMotion> &now) {
-  VesselState &s = v.state;
-  const int ref = w.body_index(s.ref);
+int nearest_body(const Bodies &bodies, const std::vector<BodyMotion> &now, int ref,
+                 FlightState &s) {
   int best = -1;
   double best_altitude = INFINITY;
   VECTOR3 best_offset{0, 0, 0};
@@ -48,39 +47,43 @@ void choose_reference(World::Impl &w, Vessel &v, const std::vector<BodyMotion> &
     VECTOR3 offset = i == ref   ? s.rpos
                      : ref >= 0 ? s.rpos + (now[ref].pos - now[k].pos)
                                 : s.rpos - now[k].pos;
-    double altitude = length(offset) - w.registry.bodies()[k]->radius;
+    double altitude = length(offset) - bodies[k]->radius;
     if (altitude < best_altitude || (altitude == best_altitude && i == ref)) {
       best = i;
       best_altitude = altitude;
       best_offset = offset;
     }
   }
-  if (best < 0 || best == ref) return;
+  if (best < 0 || best == ref) return ref;
   VECTOR3 vel = ref >= 0 ? s.rvel + now[ref].vel : s.rvel;
-  s.ref = w.registry.bodies()[best].get();
   s.rpos = best_offset;
   s.rvel = vel - now[best].vel;
+  return best;
 }
 
-bool lifts_off(const Vessel &v, const Drive &drive) {
-  const VesselState &s = v.state;
+bool lifts_off(const FlightState &s, const Body &ref, const Burn &burn) {
   double r = length(s.rpos);
-  if (!s.ref || r == 0 || !(drive.m0 > 0)) return false;
-  double up = dot(s.orientation * drive.force, s.rpos / r);
-  double weight = drive.m0 * s.ref->gm() / (r * r);
+  if (r == 0 || !(burn.m0 > 0)) return false;
+  double up = dot(s.orientation * burn.force, s.rpos / r);
+  double weight = burn.m0 * ref.gm() / (r * r);
   return up > weight;
 }
 
-void land(World::Impl &w, Vessel &v, const Contact &c, FrameBodies &bodies) {
-  Body &b = *c.body;
-  double rotation = bodies.at(c.tau)[w.body_index(&b)].rotation;
+double Touchdown::speed() const {
+  return std::hypot(sink_speed, ground_speed);
+}
+
+Touchdown touchdown(const Contact &c, const Body &b, double rotation) {
+  Touchdown t;
   VECTOR3 p = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
-  double lat = std::asin(std::fmax(-1.0, std::fmin(1.0, p.y / length(p))));
-  double lon = wrap_pi(std::atan2(p.z, p.x) - rotation);
-  v.state.ref = &b;
-  v.state.rpos = p;
-  v.state.orientation = c.orientation;
-  set_landed(v, b, lon, lat, heading(v));
+  VECTOR3 up = unit(p);
+  t.latitude = std::asin(std::fmax(-1.0, std::fmin(1.0, up.y)));
+  t.longitude = wrap_pi(std::atan2(p.z, p.x) - rotation);
+  VECTOR3 rel = c.vel - b.surface_velocity(p);
+  double vertical = dot(rel, up);
+  t.sink_speed = std::fmax(0.0, -vertical);
+  t.ground_speed = length(rel - up * vertical);
+  return t;
 }
 
 }  // namespace vk::host

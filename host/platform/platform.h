@@ -38,7 +38,7 @@ class HudSurface {
 
   void *handle() const { return handle_; }
   // The drawn bitmap, row by row from the top, as 0x00BBGGRR colours; empty where the
-  // system draws no pixels.
+  // system draws no pixels, or for a HUD larger than an 8K screen.
   std::vector<std::uint32_t> pixels() const;
 
  private:

@@ -102,10 +102,15 @@ std::filesystem::path host_file() {
   }
 }
 
+// Beyond an 8K screen's worth of pixels (133 MB a frame) the module draws on the device
+// context's own one-pixel bitmap and nothing is kept.
+constexpr long long kMaxHudPixels = 7680LL * 4320LL;
+
 HudSurface::HudSurface(int width, int height) : width_(width), height_(height) {
   HDC dc = CreateCompatibleDC(nullptr);
   handle_ = dc;
   if (!dc || width <= 0 || height <= 0) return;
+  if (static_cast<long long>(width) * height > kMaxHudPixels) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -115,7 +120,7 @@ HudSurface::HudSurface(int width, int height) : width_(width), height_(height) {
   info.bmiHeader.biCompression = BI_RGB;
   void *bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) return;  // too large: the module draws, nothing is kept
+  if (!bitmap) return;  // out of memory: as above
   bitmap_ = bitmap;
   bits_ = static_cast<std::uint32_t *>(bits);
   previous_ = SelectObject(dc, bitmap);

@@ -211,8 +211,8 @@ Json list_installation(const WorldOptions &base) {
                       {"mass", b->mass},
                       {"radius", b->radius},
                       {"rotation_period", b->rotation_period},
-                      {"parent", b->parent},
-                      {"atmosphere", b->atmosphere}});
+                      {"parent", b->parent ? b->parent->name : ""},
+                      {"atmosphere", b->atmosphere.model_name()}});
   Json roots = Json::array();
   for (const auto &r : options.roots) roots.push_back(r.string());
   Json demo = Json::array();
@@ -247,7 +247,7 @@ std::string list_text(const Json &list) {
     std::snprintf(line, sizeof line, "  %-10s radius %.1f km, mass %.4g kg%s%s\n",
                   b["name"].get<std::string>().c_str(), b["radius"].get<double>() / 1000,
                   b["mass"].get<double>(), parent.empty() ? "" : (", orbits " + parent).c_str(),
-                  b["atmosphere"].get<bool>() ? ", atmosphere" : "");
+                  b["atmosphere"].get<std::string>() != "None" ? ", atmosphere" : "");
     out += line;
   }
   out += "\nDemo missions (vesselhost demo flies them all):\n";

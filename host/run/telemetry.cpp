@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/physics/atmosphere.h"
+#include "host/physics/body.h"
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
 
@@ -56,7 +56,7 @@ Sample sample(const World &world, const Vessel &v) {
     return s;
   }
   s.ground_speed = ground_speed(v);
-  double rho = b->atmosphere ? standard_density(s.altitude) : 0;
+  double rho = b->atmosphere.density(s.altitude);
   s.dynamic_pressure = 0.5 * rho * s.ground_speed * s.ground_speed;
   return s;
 }

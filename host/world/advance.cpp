@@ -1,8 +1,50 @@
 // Advancing the world by one step: thrust and propellant flow, flight, touchdown and
-// lift-off, time, the bodies' motion, landed vessels carried by their body's rotation.
+// lift-off, time, the bodies' motion, landed vessels carried by their body's rotation. The
+// vessel record is turned into the physics' input here and its result written back.
+#include <cmath>
+
 #include "host/physics/flight.h"
+#include "host/world/world_impl.h"
 
 namespace vk::host {
+
+namespace {
+
+Airframe airframe(const Setup &s) {
+  Airframe a;
+  a.size = s.size;
+  for (int i = 0; i < 4; ++i) a.cw[i] = s.cw[i];
+  a.cross_sections = s.cross_sections;
+  a.pmi = s.pmi;
+  a.rot_drag = s.rot_drag;
+  a.cog_elev = s.cog_elev;
+  a.lift = s.lift;
+  a.trim_scale = s.trim_scale;
+  a.pitch_moment_scale = s.pitch_moment_scale;
+  a.bank_moment_scale = s.bank_moment_scale;
+  return a;
+}
+
+FlightState flight_state(const VesselState &s) {
+  return {s.rpos, s.rvel, s.orientation, s.vrot};
+}
+
+void put(VesselState &s, const FlightState &f) {
+  s.rpos = f.rpos;
+  s.rvel = f.rvel;
+  s.orientation = f.orientation;
+  s.vrot = f.vrot;
+}
+
+std::string degrees(double rad, char positive, char negative) {
+  return fixed(std::fabs(rad) / kRadPerDeg, 3) + " deg " + (rad < 0 ? negative : positive);
+}
+
+}  // namespace
+
+void World::Impl::update_bodies() {
+  ephemeris().update(clock.simt);
+}
 
 void World::Impl::advance(double dt) {
   const std::vector<Vessel *> &active = stepping;
@@ -10,28 +52,56 @@ void World::Impl::advance(double dt) {
   struct Change {
     Vessel *vessel;
     bool landed;  // else lifted off
+    Touchdown touchdown;
   };
   std::vector<Change> changes;
+  // A lift function may act on the world: the list is checked only once a vessel was removed.
+  const unsigned long removals = registry.removals();
+  auto live = [&](const Vessel *v) {
+    return registry.removals() == removals || registry.vessel(v->handle());
+  };
   if (!options.motion) {
     for (Vessel *v : active)
-      if (registry.vessel(v->handle())) run_engines(*v, dt);
+      if (!v->firing.empty() && live(v))
+        run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
   } else {
-    FrameBodies frame_bodies(*this, clock.simt, dt);
-    for (Vessel *v : active) {
-      if (!registry.vessel(v->handle())) continue;  // a lift function may act on the world
-      Drive drive = run_engines(*v, dt);
-      if (v->state.landed) {
+    FrameBodies frame_bodies(ephemeris(), clock.simt, dt);
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      Vessel *v = active[i];
+      if (i + 4 < active.size()) __builtin_prefetch(active[i + 4]);
+      if (!live(v)) continue;
+      // Without a firing thruster nothing pushes and nothing burns.
+      const double m = v->mass();
+      Burn burn = v->firing.empty()
+                      ? Burn{{0, 0, 0}, {0, 0, 0}, m, m}
+                      : run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
+      VesselState &s = v->state;
+      FlightInput in{airframe(v->setup), flight_state(s), registry.body_index(s.ref), burn};
+      if (s.landed) {
         // A landed vessel stays put until its thrust, along the vertical, beats its weight;
         // it leaves with the velocity of the ground under it.
-        if (!lifts_off(*v, drive)) continue;
-        v->state.landed = false;
-        v->state.vrot = {0, 0, 0};
-        changes.push_back({v, false});
+        if (!s.ref || !lifts_off(in.state, *s.ref, burn)) continue;
+        s.landed = false;
+        s.vrot = in.state.vrot = {0, 0, 0};
+        changes.push_back({v, false, {}});
       }
-      choose_reference(*this, *v, frame_bodies.start());
-      if (std::optional<Contact> contact = fly(*this, *v, drive, frame_bodies)) {
-        land(*this, *v, *contact, frame_bodies);
-        changes.push_back({v, true});
+      in.ref = nearest_body(registry.bodies(), frame_bodies.start(), in.ref, in.state);
+      s.ref = in.ref >= 0 ? registry.bodies()[in.ref].get() : nullptr;
+      FlightResult out = fly(in, frame_bodies);
+      for (int i = 0; i < out.lift_faults; ++i)
+        diagnose(v, "SetLiftCoeffFunc", "the lift function returned a value that is not finite");
+      put(s, out.state);
+      if (out.contact) {
+        // At rest where the path met the surface: longitude and latitude of the contact point
+        // at its time, heading from the vessel's orientation there.
+        const Contact &c = *out.contact;
+        Body &b = *registry.bodies()[c.body];
+        Touchdown t = touchdown(c, b, frame_bodies.at(c.tau)[c.body].rotation);
+        s.ref = &b;
+        s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
+        s.orientation = c.orientation;
+        set_landed(*v, b, t.longitude, t.latitude, heading(*v));
+        changes.push_back({v, true, t});
       }
     }
   }
@@ -42,10 +112,33 @@ void World::Impl::advance(double dt) {
   for (const Change &c : changes) {
     if (!registry.vessel(c.vessel->handle()) || !c.vessel->state.ref) continue;
     const std::string &body = c.vessel->state.ref->name;
-    if (c.landed)
-      events.emit("landed", c.vessel, "landed on " + body, {{"body", body}});
-    else
+    if (!c.landed) {
       events.emit("liftoff", c.vessel, "lifted off from " + body, {{"body", body}});
+      continue;
+    }
+    // Faster than its class allows is an impact; the vessel comes to rest all the same.
+    const Touchdown &t = c.touchdown;
+    const double limit = c.vessel->touchdown_limit;
+    const bool impact = t.speed() > limit;
+    const std::string where =
+        " at " + degrees(t.latitude, 'N', 'S') + " " + degrees(t.longitude, 'E', 'W');
+    const std::string how = " (" + fixed(t.sink_speed, 2) + " m/s down, " +
+                            fixed(t.ground_speed, 2) + " m/s along the ground)";
+    std::vector<std::pair<std::string, std::string>> fields{
+        {"body", body},
+        {"longitude", number(t.longitude / kRadPerDeg)},
+        {"latitude", number(t.latitude / kRadPerDeg)},
+        {"speed", number(t.speed())},
+        {"vertical_speed", number(t.sink_speed)},
+        {"horizontal_speed", number(t.ground_speed)}};
+    if (impact) {
+      fields.push_back({"limit", number(limit)});
+      events.emit("impact", c.vessel,
+                  "struck " + body + where + ", faster than its " + number(limit) + " m/s" + how,
+                  fields);
+    } else {
+      events.emit("landed", c.vessel, "landed on " + body + where + how, fields);
+    }
   }
 }
 

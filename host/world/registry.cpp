@@ -22,6 +22,11 @@ void Registry::remove_body(const Body &body) {
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto &b) { return b.get() == &body; });
   if (it == bodies_.end()) return;
   std::string name = body.name;
+  for (auto &b : bodies_)
+    if (b->parent == &body) {  // its orbit ends where it is
+      b->parent = nullptr;
+      b->orbiting = false;
+    }
   bodies_.erase(it);
   body_names_.erase(name);
   for (auto &b : bodies_)  // another body of the same name, if any, is now found by it
@@ -43,9 +48,7 @@ Body *Registry::body(OBJHANDLE h) const {
 }
 
 int Registry::body_index(const Body *b) const {
-  for (std::size_t i = 0; i < bodies_.size(); ++i)
-    if (bodies_[i].get() == b) return static_cast<int>(i);
-  return -1;
+  return index_of(bodies_, b);
 }
 
 // ---------------------------------------------------------------- vessels

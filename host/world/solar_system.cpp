@@ -12,6 +12,9 @@
 // A body with a Parent (defined earlier in the file) moves on a circular orbit about it
 // through its Pos, in the plane and sense of its Vel; Vel must be that orbit's velocity
 // (within 1 percent of the circular speed) so that the file reads as the body moves.
+// Atmosphere is None (the default), Standard (the 1976 standard atmosphere) or
+// "Table altitude density altitude density ..." (m, kg/m^3; at least two points, altitudes
+// rising, densities positive; exponential between points, no air above the last).
 #include <cmath>
 #include <sstream>
 
@@ -28,14 +31,44 @@ void load_solar_system(World::Impl &w) {
   int n = 0;
   int parent_line = 0, vel_line = 0;
   std::unique_ptr<Body> body;
+  std::string parent_name;
   auto fail = [&](const std::string &why) { throw InputError(file.string(), n, why); };
+  auto atmosphere = [&](std::istringstream &words, Atmosphere &out) {
+    std::string model;
+    words >> model;
+    out = Atmosphere{};
+    if (model == "None") {
+    } else if (model == "Standard") {
+      out.model = Atmosphere::Model::Standard;
+    } else if (model == "Table") {
+      out.model = Atmosphere::Model::Table;
+      Atmosphere::Point p;
+      while (words >> p.altitude) {
+        if (!(words >> p.density)) fail("Atmosphere Table: an altitude without a density");
+        if (!std::isfinite(p.altitude) || !std::isfinite(p.density) || !(p.density > 0))
+          fail("Atmosphere Table: densities must be positive numbers, in kg/m^3");
+        if (!out.table.empty() && !(p.altitude > out.table.back().altitude))
+          fail("Atmosphere Table: altitudes must rise");
+        out.table.push_back(p);
+      }
+      if (!words.eof()) fail("Atmosphere Table: expected numbers, altitude and density in turn");
+      if (out.table.size() < 2) fail("Atmosphere Table: needs at least two points");
+    } else {
+      fail(
+          "expected \"Atmosphere None\", \"Atmosphere Standard\" or \"Atmosphere Table "
+          "altitude density ...\"");
+    }
+    std::string extra;
+    if (words >> extra) fail("unexpected \"" + extra + "\" after the atmosphere");
+  };
   auto orbit = [&](Body &b, int parent_at, int vel_at) {
     const Body *parent = nullptr;
     for (auto &other : w.registry.bodies())
-      if (other->name == b.parent) parent = other.get();
+      if (other->name == parent_name) parent = other.get();
     if (!parent)
       throw InputError(file.string(), parent_at,
-                       "parent \"" + b.parent + "\" is not a body defined above");
+                       "parent \"" + parent_name + "\" is not a body defined above");
+    b.parent = parent;
     set_circular_orbit(b, *parent);
     if (!b.orbiting)
       throw InputError(file.string(), n, "body \"" + b.name + "\" sits on its parent's centre");
@@ -61,9 +94,10 @@ void load_solar_system(World::Impl &w) {
     if (!body) fail("\"" + key + "\" outside a body block");
     if (key == "END") {
       if (body->radius <= 0 || body->mass <= 0) fail("body needs a positive Mass and Radius");
-      if (!body->parent.empty()) orbit(*body, parent_line, vel_line);
+      if (!parent_name.empty()) orbit(*body, parent_line, vel_line);
       w.registry.add_body(std::move(body));
       parent_line = vel_line = 0;
+      parent_name.clear();
       continue;
     }
     auto scalar = [&](double &out) {
@@ -87,9 +121,9 @@ void load_solar_system(World::Impl &w) {
     else if (key == "Vel")
       vector(body->vel);
     else if (key == "Parent")
-      words >> body->parent;
+      words >> parent_name;
     else if (key == "Atmosphere")
-      body->atmosphere = true;
+      atmosphere(words, body->atmosphere);
     else
       fail("unknown body line \"" + key + "\"");
   }

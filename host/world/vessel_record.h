@@ -9,6 +9,7 @@
 #include "frame/api/api.h"
 #include "host/interface/journal.h"
 #include "host/physics/geometry.h"
+#include "host/physics/propulsion.h"
 
 namespace vk::host {
 
@@ -76,25 +77,6 @@ struct Mesh {
   bool deleted = false;
   bool found = false;  // the mesh file was read
   MeshGroups groups;
-};
-
-struct Propellant {
-  PROPELLANT_HANDLE handle = nullptr;
-  double max_mass = 0;
-  double mass = 0;
-  double efficiency = 1;
-};
-
-struct Thruster {
-  THRUSTER_HANDLE handle = nullptr;
-  VECTOR3 pos{0, 0, 0};
-  VECTOR3 dir{0, 0, 1};
-  double max_thrust = 0;
-  int propellant = -1;  // index into propellants, -1 for none
-  double isp = 0;
-  double isp_ref = 0;
-  double p_ref = 101400;
-  double level = 0;
 };
 
 struct ThrusterGroup {
@@ -165,6 +147,10 @@ class Vessel {
   OBJHANDLE id = nullptr;        // given out by the world's registry
   bool from_scenario = false;
   long first_frame = 0;  // the frame from which it is stepped
+  // The fastest touchdown, relative to the ground, that lands rather than strikes, m/s: the
+  // class file's MaxTouchdownSpeed.
+  double touchdown_limit = kDefaultTouchdownLimit;
+  static constexpr double kDefaultTouchdownLimit = 10;
 
   Setup setup;
   std::vector<Mesh> meshes;

@@ -60,6 +60,10 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
   auto fresh = std::make_unique<Vessel>();
   fresh->name = name;
   fresh->class_name = cls.class_name;
+  fresh->touchdown_limit = cls.number("MaxTouchdownSpeed", Vessel::kDefaultTouchdownLimit);
+  if (!(fresh->touchdown_limit > 0))
+    throw InputError(cls.path.string(), cls.find("MaxTouchdownSpeed")->line,
+                     "MaxTouchdownSpeed must be a positive speed in m/s");
   fresh->first_frame = clock.joining_frame();
   fresh->state.ref = default_ref();
   if (fresh->state.ref) fresh->state.rpos = {fresh->state.ref->radius + 1e6, 0, 0};
@@ -70,7 +74,12 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     v.object = v.module->ovcInit(v.handle(), options.flight_model);
     record(*this, v.journal, "ovcInit", options.flight_model);
   } else {
-    v.object = make_plain_vessel(v, cls, options.flight_model);
+    try {
+      v.object = make_plain_vessel(v, cls, options.flight_model);
+    } catch (...) {  // a class file it cannot be built from leaves no vessel
+      registry.remove_vessel(v);
+      throw;
+    }
   }
   v.callbacks = dynamic_cast<VESSEL2 *>(v.object);
   if (!v.object || v.object->GetHandle() != v.handle() || !v.callbacks) {
@@ -276,11 +285,14 @@ void World::step(double frame_length) {
   const Registry &reg = w.registry;
   double dt = frame_length * w.clock.warp;
   double simt0 = w.clock.simt, mjd0 = mjd();
-  // Vessels created during this frame join from the next one.
+  // Vessels created during the last frame join from this one. They are the newest: the
+  // vessels of the frame are all but those at the end that joined later.
+  const auto &all = reg.vessels();
+  std::size_t joined = all.size();
+  while (joined > 0 && all[joined - 1]->first_frame > w.clock.frame) --joined;
   std::vector<Vessel *> &active = w.stepping;
   active.clear();
-  for (auto &v : reg.vessels())
-    if (v->first_frame <= w.clock.frame) active.push_back(v.get());
+  for (std::size_t i = 0; i < joined; ++i) active.push_back(all[i].get());
   // A callback may remove vessels: the rest of the list is checked only once one was.
   const unsigned long removals = reg.removals();
   auto each_live = [&](auto &&callback) {

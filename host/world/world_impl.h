@@ -19,11 +19,19 @@ namespace vk::host {
 
 // The class file of a vessel class.
 struct ClassFile {
+  struct Entry {
+    std::string key, value;
+    int line;
+  };
   std::filesystem::path path;
   std::string class_name;
-  std::string module;                                       // empty for a module-less class
-  std::vector<std::pair<std::string, std::string>> values;  // every "key = value" line
-  std::string value(const std::string &key) const;          // "" if absent
+  std::string module;                               // empty for a module-less class
+  std::vector<Entry> entries;                       // every "key = value" line, in order
+  const Entry *find(const std::string &key) const;  // the first with this key (any case)
+  std::string value(const std::string &key) const;  // "" if absent
+  // The value as a number, fallback if absent; throws InputError (file and line) for a value
+  // that is not a finite number.
+  double number(const std::string &key, double fallback) const;
 };
 
 // The host's own vessel lines as parsed by ParseScenarioLineEx, applied after loading.
@@ -90,17 +98,8 @@ struct World::Impl {
 
   // ---- frames (advance.cpp)
   void advance(double dt);
-
-  // ---- bodies in motion (orbits.cpp)
-  struct BodyMotion {
-    VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, acc{0, 0, 0};  // global
-    double rotation = 0;
-  };
-  // Every body at simulation time t, in the registry's order: orbits when options.motion
-  // is on, else where the bodies are now.
-  void bodies_at(double t, std::vector<BodyMotion> &out) const;
-  void update_bodies();
-  int body_index(const Body *b) const { return registry.body_index(b); }
+  void update_bodies();  // every body to the present time
+  Ephemeris ephemeris() const { return {registry.bodies(), clock.start_mjd, options.motion}; }
 };
 
 // ---- placement (placement.cpp): a vessel's state from where it is put.

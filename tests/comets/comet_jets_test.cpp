@@ -61,7 +61,7 @@ class CometJetsTest : public test::WorldTest {
     nucleus.rotation_offset = rotation;
     nucleus.rotation = rotation;
     nucleus.pos = sun.pos - host::unit(sun_dir) * 3e11;
-    nucleus.parent = "Sun";
+    nucleus.parent = &sun;
     return world().add_body(nucleus);
   }
 

@@ -93,3 +93,16 @@ TEST_F(HostChecks, ACallbackThatThrowsLeavesNoCallbackRunning) {
   EXPECT_EQ(world().diagnostics()[0].vessel, "") << "the call was made outside every callback";
   world().clear_diagnostics();
 }
+
+TEST_F(HostChecks, ANameFindsTheFirstLiveVesselOfThatName) {
+  // Released craft are named by their modules: two may share a name.
+  Vessel &first = world().add_vessel("Twin", "Fixture/fixture_vessel");
+  VESSELSTATUS vs;
+  first.object->GetStatus(vs);
+  OBJHANDLE second = oapiCreateVessel("Twin", "Fixture/fixture_vessel", vs);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(oapiGetObjectByName("Twin"), first.handle());
+  world().remove_vessel(first);
+  EXPECT_EQ(oapiGetObjectByName("Twin"), second);
+  EXPECT_EQ(&world().vessel("Twin"), world().vessels().front());
+}

@@ -119,7 +119,7 @@ TEST_F(Telemetry, EveryRunEndsWithASummaryPerVesselReleasedOnesToo) {
   ASSERT_EQ(shown.size(), 2u) << r.out;  // --quiet: the summary only
   EXPECT_TRUE(has({shown[0]}, "HK-Bus         summary         (Hoskar/HK_Bus) from the scenario"));
   EXPECT_TRUE(has({shown[1]},
-                  "(Hoskar/HK_Impactor) released by HK-Bus at 5.0 s; landed on "
+                  "(Hoskar/HK_Impactor) released by HK-Bus at 5.0 s; struck "
                   "Kerrin-B at 339.8 s"))
       << shown[1];
   // The events file keeps everything: the release with the craft's state, and the summary.

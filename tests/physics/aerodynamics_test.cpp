@@ -1,5 +1,5 @@
 // The air: drag on each axis and the terminal speed it gives, the lift function at every
-// evaluation, rotational drag.
+// evaluation, rotational drag, and the air's moments turning a vessel toward its airflow.
 #include <cmath>
 #include <cstdio>
 
@@ -104,22 +104,27 @@ TEST_F(Aerodynamics, LiftActsAcrossTheAirflowWithItsCoefficient) {
 }
 
 TEST_F(Aerodynamics, RotationalDragDampsEachAxisInAirOnly) {
-  // Drag body rotational drag (0.5, 1.0, 2.0): the spin about each axis decays as
-  // exp(-drag x density / sea-level density x t).
-  const double drag[3] = {0.5, 1.0, 2.0};
+  // The drag body (size 1 m, 30 kg, inertia (2, 3, 4) x mass, rotational drag (0.5, 1, 2))
+  // spinning at rest in the tunnel's still air of 3.1e-4 kg/m^3: about each axis the drag
+  // torque -c rho / 2 L^5 w |w| gives dw/dt = -k w^2 with k = c rho L^5 / (2 I), so that
+  // w(t) = w0 / (1 + k w0 t). Above the air the spin keeps.
+  const double drag[3] = {0.5, 1.0, 2.0}, pmi[3] = {2, 3, 4}, w0 = 20, t = 20;
   for (int axis = 0; axis < 3; ++axis) {
-    for (double altitude : {2000.0, 250000.0}) {
-      flight_world(false);
-      Body &earth = *world().find_body("Earth");
+    for (double altitude : {50000.0, 150000.0}) {
+      flight_world(false, "Air");
+      Body &tunnel = *world().find_body("Tunnel");
       Vessel &v = world().add_vessel("D", "Physics/drag_body");
-      VECTOR3 pos{earth.radius + altitude, 0, 0};
-      VECTOR3 spin{axis == 0 ? 1.0 : 0, axis == 1 ? 1.0 : 0, axis == 2 ? 1.0 : 0};
-      place(v, earth, pos, air_velocity(earth, pos), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, spin);
-      world().run_until(2, 0.1);
-      double expected = std::exp(-drag[axis] * standard_density(altitude) / kSeaLevelDensity * 2);
-      EXPECT_NEAR(length(v.state.vrot), expected, 0.01 * expected)
+      VECTOR3 pos{tunnel.radius + altitude, 0, 0};
+      VECTOR3 spin{axis == 0 ? w0 : 0, axis == 1 ? w0 : 0, axis == 2 ? w0 : 0};
+      place(v, tunnel, pos, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, spin);
+      world().run_until(t, 0.1);
+      const double rho = tunnel.atmosphere.density(altitude);
+      const double k = drag[axis] * rho / (2 * pmi[axis] * v.mass());
+      const double expected = w0 / (1 + k * w0 * t);
+      EXPECT_NEAR(length(v.state.vrot), expected, 1e-4 * expected)
           << "axis " << axis << " at " << altitude << " m";
-      EXPECT_NEAR(dot(v.state.vrot, spin), length(v.state.vrot), 1e-9);
+      EXPECT_NEAR(dot(v.state.vrot, spin) / w0, length(v.state.vrot), 1e-9);
+      if (rho == 0) EXPECT_EQ(length(v.state.vrot), w0);
     }
   }
 }

@@ -1,5 +1,8 @@
-// The Earth's air against the tables of the 1976 standard atmosphere.
+// The Earth's air against the tables of the 1976 standard atmosphere, and the models a body
+// can have.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "host/physics/atmosphere.h"
 
@@ -33,4 +36,25 @@ TEST(StandardAtmosphere, DensityFallsSteadilyToNothingAboveTheTop) {
   }
   EXPECT_EQ(standard_density(vk::host::kAtmosphereTop + 1), 0);
   EXPECT_EQ(standard_density(7e6), 0);
+}
+
+TEST(BodyAtmosphere, EachModelGivesItsDensity) {
+  using vk::host::Atmosphere;
+  Atmosphere none, standard{Atmosphere::Model::Standard, {}};
+  Atmosphere table{Atmosphere::Model::Table, {{0, 1.0}, {1000, 0.1}, {3000, 0.001}}};
+  struct Case {
+    double altitude, none, table;  // m, kg/m^3
+  } cases[] = {
+      {0, 0, 1.0},          {500, 0, std::sqrt(0.1)},  // exponential between points
+      {1000, 0, 0.1},       {2000, 0, 0.01},
+      {3000, 0, 0.001},     {3000.5, 0, 0},  // no air above the last point
+      {-1000, 0, 10.0},                      // the lowest segment continues below it
+      {std::nan(""), 0, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(none.density(c.altitude), c.none) << c.altitude;
+    EXPECT_NEAR(table.density(c.altitude), c.table, 1e-12 * c.table) << c.altitude;
+    double s = standard_density(c.altitude);
+    EXPECT_TRUE(standard.density(c.altitude) == s || (std::isnan(c.altitude) && s == 0));
+  }
 }

@@ -5,10 +5,10 @@
 
 namespace vk::test {
 
-host::World &FlightTest::flight_world(bool journal, const std::string &system) {
+host::World &FlightTest::flight_world(bool journal, const std::string &system, bool motion) {
   host::WorldOptions o = test_options();
   o.roots.push_back(VK_PHYSICS_ROOT);
-  o.motion = true;
+  o.motion = motion;
   o.journal = journal;
   o.system = system;
   return fresh_world(o);
@@ -31,7 +31,7 @@ void FlightTest::place(host::Vessel &v, host::Body &body, VECTOR3 rpos, VECTOR3 
 }
 
 VECTOR3 FlightTest::air_velocity(const host::Body &body, VECTOR3 rpos) {
-  double w = 2 * kPi / body.rotation_period;
+  double w = body.rotation_period != 0 ? 2 * kPi / body.rotation_period : 0;
   return {-w * rpos.z, 0, w * rpos.x};
 }
 

@@ -11,9 +11,14 @@ namespace vk::test {
 
 class FlightTest : public WorldTest {
  protected:
-  // A world with motion over the build tree, the fixtures and the drag body's class file.
-  // An unknown system gives an empty world: no bodies, no gravity.
-  host::World &flight_world(bool journal = true, const std::string &system = "Sol");
+  // No world until a test makes one of its own systems: data/Config/Sol.cfg is never read.
+  void SetUp() override {}
+  // A world over the build tree, the fixtures and the files here: the drag body's class file
+  // and the test systems of Config/ (Earth: the Earth alone; Orbits: a star, a planet and a
+  // nucleus; Air: still air of one density over a weightless body). An unknown system gives
+  // an empty world: no bodies, no gravity.
+  host::World &flight_world(bool journal = true, const std::string &system = "Earth",
+                            bool motion = true);
   // The drag body module's record of its lift function (the module must be loaded).
   LiftLog &lift_log();
   // Places a vessel in flight at rpos relative to body, with the orientation whose columns

@@ -1,5 +1,5 @@
-// Gravity and the bodies' orbits: a vessel in a circular Earth orbit, the planets and comet
-// nuclei on theirs, the reference body changing hands, and the solar-system file's orbits.
+// Gravity and the bodies' orbits: a vessel in a circular Earth orbit, a planet and a nucleus
+// on theirs, the reference body changing hands, and the solar-system file's orbits.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -43,8 +43,8 @@ TEST_F(Orbits, CircularOrbitAt7000KmKeepsItsRadiusOverTenRevolutions) {
 }
 
 TEST_F(Orbits, BodiesGoRoundTheSunOnCirclesAtTheRateOfItsGravity) {
-  for (const char *name : {"Earth", "Kerrin-A", "Kerrin-B"}) {
-    flight_world(false);
+  for (const char *name : {"Earth", "Nucleus"}) {
+    flight_world(false, "Orbits");
     const Body &sun = *world().find_body("Sun");
     const Body &b = *world().find_body(name);
     const VECTOR3 sun0 = sun.pos, r0 = b.pos - sun.pos, v0 = b.vel;
@@ -58,6 +58,7 @@ TEST_F(Orbits, BodiesGoRoundTheSunOnCirclesAtTheRateOfItsGravity) {
 }
 
 TEST_F(Orbits, WithoutMotionTheBodiesStayPut) {
+  flight_world(true, "Orbits", false);
   Body &earth = *world().find_body("Earth");
   VECTOR3 start = earth.pos;
   world().run_until(86400, 3600);
@@ -66,9 +67,9 @@ TEST_F(Orbits, WithoutMotionTheBodiesStayPut) {
 }
 
 TEST_F(Orbits, AVesselNearerANucleusThanTheEarthFliesAboutTheNucleus) {
-  flight_world();
+  flight_world(true, "Orbits");
   Body &earth = *world().find_body("Earth");
-  Body &nucleus = *world().find_body("Kerrin-A");
+  Body &nucleus = *world().find_body("Nucleus");
   Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
   // Given relative to the Earth, but 20 km from the nucleus and drifting past it.
   VECTOR3 offset{20000, 0, 0}, drift{0, 0, 5}, nucleus_vel = nucleus.vel;
@@ -84,7 +85,7 @@ TEST_F(Orbits, AVesselNearerANucleusThanTheEarthFliesAboutTheNucleus) {
   EXPECT_NEAR(length(after - before - (nucleus_vel + drift) * 1), 0, 0.1);
 }
 
-TEST_F(Orbits, SolarSystemFileRefusesOrbitsItCannotFly) {
+TEST_F(Orbits, SolarSystemFileRefusesBodiesItCannotFly) {
   auto root = std::filesystem::temp_directory_path() / ("vk_orbits_" + std::to_string(getpid()));
   std::filesystem::create_directories(root / "Config");
   const std::string sun = "BODY Sun\n  Mass 2e30\n  Radius 7e8\nEND\n";
@@ -102,6 +103,20 @@ TEST_F(Orbits, SolarSystemFileRefusesOrbitsItCannotFly) {
        "Vel is not a circular orbit about Sun", 10},
       {"orphan", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Parent Moon\n  Pos 1.5e11 0 0\nEND\n",
        "parent \"Moon\" is not a body defined above", 8},
+      {"one_point", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Table 0 1.2\nEND\n",
+       "Atmosphere Table: needs at least two points", 8},
+      {"no_density", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Table 0 1.2 100\nEND\n",
+       "Atmosphere Table: an altitude without a density", 8},
+      {"vacuum", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Table 0 1.2 100 0\nEND\n",
+       "Atmosphere Table: densities must be positive", 8},
+      {"sinking", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Table 100 1 50 2\nEND\n",
+       "Atmosphere Table: altitudes must rise", 8},
+      {"words", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Table 0 1 high 2\nEND\n",
+       "Atmosphere Table: expected numbers", 8},
+      {"thick", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Thick\nEND\n",
+       "expected \"Atmosphere None\", \"Atmosphere Standard\"", 8},
+      {"twice", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Standard None\nEND\n",
+       "unexpected \"None\" after the atmosphere", 8},
   };
   for (const Case &c : cases) {
     std::ofstream(root / "Config" / (std::string(c.name) + ".cfg")) << sun << c.text;

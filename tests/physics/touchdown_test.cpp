@@ -1,5 +1,6 @@
-// Meeting the surface: an impactor at 10 km/s lands on it and never below it, and a rocket on
-// its pad stays there until its thrust beats its weight.
+// Meeting the surface: an impactor at 10 km/s strikes it where its path meets it and never
+// below it, a touchdown says how hard and where, and a rocket on its pad stays there until
+// its thrust beats its weight.
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -18,11 +19,18 @@ class Touchdown : public vk::test::FlightTest {
     FlightTest::SetUp();
     flight_world();
   }
-  // Records every landed and liftoff event.
+  // Records every landed, impact and liftoff event.
   void listen() {
     world().on_event([this](const Event &e) {
-      if (e.type == "landed" || e.type == "liftoff") events.push_back(e);
+      if (e.type == "landed" || e.type == "impact" || e.type == "liftoff") events.push_back(e);
     });
+  }
+  // An event's field as a number.
+  static double field(const Event &e, const std::string &key) {
+    for (const auto &[k, v] : e.fields)
+      if (k == key) return std::stod(v);
+    ADD_FAILURE() << e.type << " has no field " << key;
+    return NAN;
   }
   std::vector<Event> events;
 };
@@ -50,14 +58,14 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
   } cases[] = {
       {"Earth", 0.1, 5000, 0, 0, 0.5},
       {"Earth", 0.1, 5000, kPi / 3, 1.5, 0.5},
-      {"Kerrin-A", 0.1, 5000, 0, 0, 0.5},
-      {"Kerrin-A", 0.1, 2000, kPi / 6, 0.5, 0.5},
+      {"Nucleus", 0.1, 5000, 0, 0, 0.5},
+      {"Nucleus", 0.1, 2000, kPi / 6, 0.5, 0.5},
       // Further in a frame than the nucleus is wide: the path passes right through it.
-      {"Kerrin-B", 1.0, 800, 0, 0, 0.5},
-      {"Kerrin-B", 1.0, 300, 0.9, 0, 0.5},
+      {"Nucleus", 1.0, 800, 0, 0, 0.5},
+      {"Nucleus", 1.0, 300, 0.9, 0, 0.5},
   };
   for (const Case &c : cases) {
-    flight_world();
+    flight_world(true, std::string(c.body) == "Earth" ? "Earth" : "Orbits");
     listen();
     events.clear();
     Body &body = *world().find_body(c.body);
@@ -82,6 +90,11 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
     const VECTOR3 hit = at(early);
     const double lon_expected = std::atan2(hit.z, hit.x) - rotation_at(body, early);
     const double lat_expected = std::asin(hit.y / length(hit));
+    // The velocity there against the turning ground, down through it and along it.
+    const VECTOR3 up_hit = unit(hit), ground = air_velocity(body, hit);
+    const VECTOR3 against_ground = vel + g * early - ground;
+    const double sink_expected = -dot(against_ground, up_hit);
+    const double along_expected = length(against_ground + up_hit * sink_expected);
 
     for (int i = 0; i < 10 && !v.state.landed; ++i) {
       world().step(c.frame);
@@ -99,12 +112,20 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
         "%.2e m from where the path meets the surface, altitude %.9f m\n",
         c.body, c.slant * 180 / kPi, c.frame, miss, v.object->GetAltitude());
     EXPECT_LT(miss, c.tolerance) << c.body;
+    // Far above any class's limit: an impact, saying how hard and where.
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, "landed");
-    EXPECT_EQ(events[0].vessel, "Impactor");
-    EXPECT_EQ(events[0].detail, std::string("landed on ") + c.body);
-    ASSERT_EQ(events[0].fields.size(), 1u);
-    EXPECT_EQ(events[0].fields[0], (std::pair<std::string, std::string>{"body", c.body}));
+    const Event &e = events[0];
+    EXPECT_EQ(e.type, "impact");
+    EXPECT_EQ(e.vessel, "Impactor");
+    EXPECT_EQ(e.detail.rfind(std::string("struck ") + c.body + " at ", 0), 0u) << e.detail;
+    EXPECT_NE(e.detail.find(", faster than its 10 m/s ("), std::string::npos) << e.detail;
+    EXPECT_EQ(e.fields[0], (std::pair<std::string, std::string>{"body", c.body}));
+    EXPECT_NEAR(field(e, "longitude"), lon / kPi * 180, 1e-9);
+    EXPECT_NEAR(field(e, "latitude"), lat / kPi * 180, 1e-9);
+    EXPECT_NEAR(field(e, "vertical_speed"), sink_expected, 0.05) << c.body;
+    EXPECT_NEAR(field(e, "horizontal_speed"), along_expected, 0.05) << c.body;
+    EXPECT_NEAR(field(e, "speed"), std::hypot(sink_expected, along_expected), 0.05) << c.body;
+    EXPECT_EQ(field(e, "limit"), 10);
     // It stays there, turning with the body.
     for (int i = 0; i < 20; ++i) world().step(c.frame);
     EXPECT_TRUE(v.state.landed);
@@ -121,7 +142,8 @@ TEST_F(Touchdown, VesselPlacedBelowTheSurfaceComesToRestOnIt) {
   listen();
   Body &earth = *world().find_body("Earth");
   Vessel &v = world().add_vessel("Mole", "Fixture/fixture_vessel");
-  world().place_flying(v, earth, {0, 0, earth.radius - 40}, {0, 0, 0});
+  const VECTOR3 below{0, 0, earth.radius - 40};
+  world().place_flying(v, earth, below, air_velocity(earth, below));
   world().step(0.1);
   ASSERT_TRUE(v.state.landed);
   EXPECT_NEAR(v.object->GetAltitude(), 0, 1e-6);
@@ -129,7 +151,45 @@ TEST_F(Touchdown, VesselPlacedBelowTheSurfaceComesToRestOnIt) {
   oapiGetEquPos(v.handle(), &lon, &lat, &rad);
   EXPECT_NEAR(lat, 0, 1e-12);
   EXPECT_NEAR(lon, kPi / 2, 1e-12);  // straight above where it was, at rotation 0
-  EXPECT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, "landed");  // moving with the ground: no speed against it
+  EXPECT_NEAR(field(events[0], "vertical_speed"), 0, 1e-6);
+  EXPECT_NEAR(field(events[0], "horizontal_speed"), 0, 1e-6);
+}
+
+TEST_F(Touchdown, FasterThanTheClassLimitIsAnImpactAndTheVesselStillComesToRest) {
+  // The fixture vessel's class file names no limit (10 m/s by default); the drag body's
+  // allows 3 m/s. Each comes down onto the airless nucleus 5 m below, from a speed against
+  // the ground that the nucleus's faint pull barely changes, down and along the ground.
+  struct Case {
+    const char *cls;
+    double sink, along;  // m/s
+    const char *type;
+  } cases[] = {
+      {"Fixture/fixture_vessel", 9, 3, "landed"},  // 9.49 m/s
+      {"Fixture/fixture_vessel", 9, 5, "impact"},  // 10.30 m/s
+      {"Physics/drag_body", 2.4, 1.7, "landed"},   // 2.94 m/s
+      {"Physics/drag_body", 2.4, 1.9, "impact"},   // 3.06 m/s
+  };
+  for (const Case &c : cases) {
+    flight_world(false, "Orbits");
+    listen();
+    events.clear();
+    Body &nucleus = *world().find_body("Nucleus");
+    Vessel &v = world().add_vessel("V", c.cls);
+    const VECTOR3 up{0, 0, 1}, east{-1, 0, 0};  // over longitude 90 degrees less the rotation
+    const VECTOR3 p = up * (nucleus.radius + v.setup.cog_elev + 5);
+    world().place_flying(v, nucleus, p, air_velocity(nucleus, p) - up * c.sink + east * c.along);
+    for (int i = 0; i < 100 && !v.state.landed; ++i) world().step(0.05);
+    ASSERT_TRUE(v.state.landed) << c.cls;
+    ASSERT_EQ(events.size(), 1u);
+    const Event &e = events[0];
+    EXPECT_EQ(e.type, c.type) << c.cls << " at " << std::hypot(c.sink, c.along) << " m/s";
+    // Within what the curve of the small nucleus turns between start and contact.
+    EXPECT_NEAR(field(e, "vertical_speed"), c.sink, 0.05);
+    EXPECT_NEAR(field(e, "horizontal_speed"), c.along, 0.05);
+    EXPECT_NEAR(v.object->GetAltitude(), v.setup.cog_elev, 1e-6);
+  }
 }
 
 TEST_F(Touchdown, PlainRocketLiftsOffOnceItsThrustExceedsItsWeight) {

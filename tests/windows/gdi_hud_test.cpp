@@ -88,5 +88,13 @@ TEST_F(GdiHud, GdiDrawsInTheColourTheModuleSets) {
   EXPECT_TRUE(at_centre);
 }
 
+TEST_F(GdiHud, AHudLargerThanAnyScreenIsRecordedWithoutABitmap) {
+  host::Vessel &v = world().add_vessel("P", "Tavrin/tavrin_b");
+  std::vector<std::uint32_t> pixels{1};
+  const std::vector<host::HudText> rows = world().draw_hud(v, 100000, 100000, &pixels);
+  EXPECT_FALSE(rows.empty());
+  EXPECT_TRUE(pixels.empty());
+}
+
 }  // namespace
 }  // namespace vk::test

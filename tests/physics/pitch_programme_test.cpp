@@ -1,0 +1,114 @@
+// A module-less rocket steered by its class file's pitch programme: straight up off the pad,
+// then over toward the heading it stood at, flying downrange; class-file values that cannot
+// be flown are refused with their file and line.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "host/physics/geometry.h"
+#include "tests/physics/flight_test.h"
+
+using namespace vk::host;
+using vk::test::kPi;
+
+namespace {
+
+class PitchProgramme : public vk::test::FlightTest {};
+
+// Local axes over the point below a vessel: up, east, north.
+struct Local {
+  VECTOR3 up, east, north;
+};
+Local local_axes(const Vessel &v) {
+  VECTOR3 up = unit(v.state.rpos), east = unit(cross(up, {0, 1, 0}));
+  return {up, east, cross(east, up)};
+}
+
+}  // namespace
+
+TEST_F(PitchProgramme, RocketTipsOverOnItsTableTowardItsHeadingAndFliesDownrange) {
+  flight_world(false);
+  Body &earth = *world().find_body("Earth");
+  // The plane it flies in: through the Earth's centre and its heading on the pad, normal to
+  // its right (x) axis as it lifts off.
+  double liftoff = -1;
+  VECTOR3 plane{0, 0, 0};
+  world().on_event([&](const Event &e) {
+    if (e.type != "liftoff") return;
+    liftoff = e.t;
+    plane = world().vessel("Rocket").state.orientation.column(0);
+  });
+  Vessel &rocket = world().add_vessel("Rocket", "Physics/steered_rocket");
+  const double pad_lon = 0.3, pad_lat = 0.2;
+  world().place_landed(rocket, earth, pad_lon, pad_lat, kPi / 2);  // facing east
+  rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
+  struct Row {
+    double after;  // s after liftoff
+    double pitch;  // degrees above the horizon
+  } rows[] = {{5, 90}, {25, 75}, {55, 45}, {100, 30}};
+  for (const Row &r : rows) {
+    while (liftoff < 0 || world().sim_time() < liftoff + r.after - 1e-9) world().step(0.1);
+    // The thrust axis y at the table's pitch, leaning east; z perpendicular to it, both in
+    // the vertical plane through the heading.
+    const Local l = local_axes(rocket);
+    const VECTOR3 y = rocket.state.orientation.column(1), z = rocket.state.orientation.column(2);
+    const double pitch = std::atan2(dot(y, l.up), length(y - l.up * dot(y, l.up))) * 180 / kPi;
+    EXPECT_NEAR(pitch, r.pitch, 1e-6) << r.after << " s after liftoff";
+    // Leaning along the plane: their horizontal parts have nothing across it.
+    EXPECT_NEAR(dot(y - l.up * dot(y, l.up), plane), 0, 1e-12) << r.after << " s after liftoff";
+    EXPECT_NEAR(dot(z - l.up * dot(z, l.up), plane), 0, 1e-12) << r.after << " s after liftoff";
+    if (r.pitch < 90) {  // leaning east, where its great circle bends only slowly south
+      EXPECT_NEAR(std::atan2(dot(y, l.east), dot(y, l.north)) * 180 / kPi, 90, 0.5)
+          << r.after << " s after liftoff";
+    }
+  }
+  // Flown downrange, east of its pad, its ground track along its heading.
+  const Local l = local_axes(rocket);
+  const VECTOR3 air = rocket.state.rvel - air_velocity(earth, rocket.state.rpos);
+  EXPECT_NEAR(std::atan2(dot(air, l.east), dot(air, l.north)) * 180 / kPi, 90, 1);
+  double lon, lat, rad;
+  oapiGetEquPos(rocket.handle(), &lon, &lat, &rad);
+  EXPECT_GT((lon - pad_lon) * earth.radius * std::cos(pad_lat), 30000) << lon;
+  EXPECT_NEAR(lat, pad_lat, 0.01) << lat;
+  EXPECT_GT(rocket.altitude(), 20000);
+}
+
+TEST_F(PitchProgramme, ClassFileValuesThatCannotBeFlownNameTheirFileAndLine) {
+  auto root = std::filesystem::temp_directory_path() / ("vk_pitch_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "Config" / "Vessels" / "Bad");
+  struct Case {
+    const char *line, *message;
+  } cases[] = {
+      {"PitchProgram = 0 90, 10", "\"10\" is not a row"},
+      {"PitchProgram = 0 90, 10 95", "\"10 95\" is out of range"},
+      {"PitchProgram = 0 90, 10 80 5", "\"10 80 5\" is not a row"},
+      {"PitchProgram = 0 90, 0 80", "times do not rise"},
+      {"PitchProgram = 10 90, 5 80", "times do not rise"},
+      {"PitchProgram = 0 ninety", "is not a row"},
+      {"MaxTouchdownSpeed = fast", "MaxTouchdownSpeed is not a number"},
+      {"MaxTouchdownSpeed = 0", "MaxTouchdownSpeed must be a positive speed"},
+  };
+  WorldOptions o = vk::test::test_options();
+  o.roots.push_back(root);
+  fresh_world(o);
+  int n = 0;
+  for (const Case &c : cases) {
+    const std::string name = "rocket_" + std::to_string(n++);
+    const auto file = root / "Config" / "Vessels" / "Bad" / (name + ".cfg");
+    std::ofstream(file) << "; a rocket\nClassName = Bad/" << name << "\nMass = 1000\n"
+                        << c.line << "\nIsp = 3000\n";
+    try {
+      world().add_vessel(name, "Bad/" + name);
+      ADD_FAILURE() << c.line << ": accepted";
+    } catch (const InputError &e) {
+      EXPECT_EQ(e.file, file.string()) << c.line;
+      EXPECT_EQ(e.line, 4) << c.line;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.line << ": " << e.what();
+    }
+    EXPECT_EQ(world().find_vessel(name), nullptr) << c.line << ": a vessel was left behind";
+  }
+  std::filesystem::remove_all(root);
+}
