@@ -228,7 +228,7 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   for (auto [index, level] : parsed.levels)
     v.propellants[index].mass = level * v.propellants[index].max_mass;
   // After the module's own lines, so that the levels are as saved whatever those set.
-  for (auto [index, level] : parsed.thrust_levels) v.thrusters[index].level = level;
+  for (auto [index, level] : parsed.thrust_levels) v.set_thruster_level(index, level);
   v.unknown_lines = parsed.unknown;
 }
 
