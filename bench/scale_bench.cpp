@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -295,24 +296,32 @@ void BM_PointMassesRK4(benchmark::State &state) {
                                                      benchmark::Counter::kInvert);
 }
 
+// The least of repeated runs (--benchmark_repetitions): on a shared machine the run least
+// disturbed by other work.
+double least(const std::vector<double> &v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   // Frames per world: enough for a steady figure without making the largest worlds slow.
   const struct {
     int vessels, frames;
-  } sizes[] = {{100, 3000}, {1000, 400}, {10000, 200}, {100000, 5}};
+  } sizes[] = {{100, 3000}, {1000, 400}, {10000, 100}, {100000, 5}};
   for (int motion : {1, 0})
     for (auto s : sizes)
       benchmark::RegisterBenchmark(motion ? "World/motion" : "World/still", BM_World)
           ->ArgNames({"vessels", "motion"})
           ->Args({s.vessels, motion})
           ->Iterations(s.frames)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->ComputeStatistics("min", least);
   benchmark::RegisterBenchmark("PointMassesRK4", BM_PointMassesRK4)
       ->ArgNames({"vessels"})
       ->Arg(10000)
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", least);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

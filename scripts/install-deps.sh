@@ -19,6 +19,8 @@ packages=(
   googletest
   wine64
   fonts-wine
+  clang-14
+  libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

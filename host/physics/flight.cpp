@@ -27,13 +27,6 @@ constexpr double kMaxTurnPerStep = 0.2;  // rad
 constexpr double kMaxDampingPerStep = 0.5;
 constexpr double kMaxSwingPerStep = 0.2;
 
-// ceil(x) steps from 1 to most, bounded before the conversion so that no value (huge, NaN)
-// overflows it.
-int step_count(double x, int most) {
-  if (!(x > 1)) return 1;
-  return x >= most ? most : static_cast<int>(std::ceil(x));
-}
-
 bool finite(VECTOR3 a) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
@@ -221,13 +214,17 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       double swing = std::sqrt(moment * 0.5 * rho0 * speed * speed * l / inertia);
       need = std::max({need, damping * dt / kMaxDampingPerStep, swing * dt / kMaxSwingPerStep});
     }
-    substeps = step_count(need, kMaxSubsteps);
+    if (std::isfinite(need))
+      substeps = static_cast<int>(std::clamp(std::ceil(need), 1.0, double{kMaxSubsteps}));
   }
   if (turns && (length(s.vrot) > 0 || length(burn.torque) > 0)) {
     const VECTOR3 inertia = pmi * (0.5 * (burn.m0 + burn.m1));
     VECTOR3 alpha{burn.torque.x / inertia.x, burn.torque.y / inertia.y, burn.torque.z / inertia.z};
     double turn = (length(s.vrot) + length(alpha) * dt) * dt;
-    substeps = std::max(substeps, step_count(turn / kMaxTurnPerStep, kMaxTurnSubsteps));
+    if (std::isfinite(turn))
+      // Clamped as a double: a huge turn does not fit an int.
+      substeps = std::max(substeps, static_cast<int>(std::clamp(std::ceil(turn / kMaxTurnPerStep),
+                                                                1.0, double{kMaxTurnSubsteps})));
   }
   const double h = dt / substeps;
 

@@ -29,6 +29,7 @@ void add_run_command(CLI::App &app, CommandLine &cl);
 void add_demo_command(CLI::App &app, CommandLine &cl);
 void add_list_command(CLI::App &app, CommandLine &cl);
 void add_describe_command(CLI::App &app, CommandLine &cl);
+void add_validate_command(CLI::App &app, CommandLine &cl);
 
 // A usage error found once the options are parsed (two outputs on one file): exit status 2.
 class UsageError : public std::runtime_error {

@@ -14,7 +14,11 @@ namespace {
 using namespace vk::host;
 
 constexpr AddCommand kCommands[] = {add_run_command, add_demo_command, add_list_command,
-                                    add_describe_command};
+                                    add_describe_command,
+#ifndef _WIN32  // the validator runs each check in a forked child
+                                    add_validate_command
+#endif
+};
 
 int usage_error(const CLI::App &app, const std::string &message) {
   std::string command = "vesselhost";

@@ -1,0 +1,48 @@
+// The checks of the validator's table, and what they share: a world for the target class.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/validate/validator.h"
+#include "host/world/world.h"
+
+namespace vk::validate {
+
+Outcome check_exports(Context &);
+Outcome check_lifetime_order(Context &);
+Outcome check_create_destroy(Context &);
+Outcome check_load_unload(Context &);
+Outcome check_setup(Context &);
+Outcome check_state_round_trip(Context &);
+Outcome check_garbage_state(Context &);
+Outcome check_hud(Context &);
+Outcome check_zero_step(Context &);
+Outcome check_time_acceleration(Context &);
+Outcome check_shift_keys(Context &);
+
+// ---- shared by the checks
+
+// A world on the target's installation, with motion on.
+std::unique_ptr<host::World> make_world(const Context &c, bool journal = false);
+
+// "op: message" of each diagnostic, at most `limit` of them, joined by "; ".
+std::string diagnostics_text(const host::World &world, std::size_t limit = 3);
+
+// An outcome that fails when the world holds diagnostics, naming them and the situation.
+Outcome fail_on_diagnostics(const host::World &world, const std::string &situation);
+
+// The vessel's block of scenario lines as one text.
+std::string vessel_text(host::World &world, host::Vessel &vessel);
+
+// A number as text that reads back as the same double.
+std::string num(double x);
+
+// The scan codes a fresh vessel of the class consumes: the keys random input favours.
+std::vector<DWORD> consumed_keys(const Context &c);
+
+// The name every check gives the vessel it validates.
+inline constexpr const char *kSubject = "Subject";
+
+}  // namespace vk::validate

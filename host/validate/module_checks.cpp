@@ -1,0 +1,368 @@
+// The checks of the module as a library and of its vessels' lifetime and set-up.
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "host/validate/checks.h"
+#include "host/validate/export_table.h"
+
+#ifdef __has_feature
+#if __has_feature(address_sanitizer)
+#define VK_ASAN 1
+#endif
+#endif
+#ifdef __SANITIZE_ADDRESS__
+#define VK_ASAN 1
+#endif
+#ifdef VK_ASAN
+// The sanitizer's allocator holds the heap; its interface header is not installed with gcc.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+namespace vk::validate {
+
+using host::Vessel;
+using host::World;
+
+namespace {
+
+// Bytes the process holds on its heap, and its open files.
+struct Footprint {
+  long long heap = 0;
+  int files = 0;
+};
+
+Footprint footprint() {
+  Footprint f;
+#ifdef VK_ASAN
+  f.heap = static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+  struct mallinfo2 mi = mallinfo2();
+  f.heap = static_cast<long long>(mi.uordblks + mi.hblkhd);
+#endif
+  if (DIR *d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++f.files;
+    closedir(d);
+  }
+  return f;
+}
+
+// Fails when the heap or the open files grew over `cycles` after warm-up. The allowance is a
+// few bytes per cycle: what the host's own containers may still settle.
+Outcome judge_growth(const Footprint &before, const Footprint &after, int cycles,
+                     const std::string &what) {
+  long long growth = after.heap - before.heap;
+  std::string figures = what + ": heap " + (growth >= 0 ? "+" : "") + std::to_string(growth) +
+                        " bytes over " + std::to_string(cycles) + " cycles after warm-up";
+  if (after.files > before.files)
+    return Outcome::failed(what + ": " + std::to_string(after.files - before.files) +
+                               " more open files after " + std::to_string(cycles) + " cycles",
+                           "close every file the module opens before the callback returns");
+  if (growth > 16LL * cycles && growth > 64 * 1024)
+    return Outcome::failed(figures + " (" + std::to_string(growth / cycles) + " bytes per cycle)",
+                           "free in ovcExit (or in the destructor) everything the module "
+                           "allocates per vessel; module-wide data is built once");
+  Outcome o;
+  o.notes.push_back(figures);
+  return o;
+}
+
+bool valid_build_date(const char *date) {
+  static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (!date || std::strlen(date) > 11) return false;
+  char mon[4] = {}, rebuilt[32];
+  int day = 0, year = 0;
+  if (std::sscanf(date, "%3s %d %d", mon, &day, &year) != 3) return false;
+  std::snprintf(rebuilt, sizeof rebuilt, std::strlen(date) == 11 ? "%s %02d %d" : "%s %d %d", mon,
+                day, year);
+  bool month = false;
+  for (const char *m : months) month = month || std::strcmp(m, mon) == 0;
+  return month && day >= 1 && day <= 31 && year >= 1000 && year <= 9999 &&
+         std::strcmp(rebuilt, date) == 0;
+}
+
+std::string vec(VECTOR3 v) {
+  return num(v.x) + " " + num(v.y) + " " + num(v.z);
+}
+
+// Everything a vessel's set-up handed the host, as text: two vessels of one class must agree.
+std::string setup_print(const Vessel &v) {
+  const host::Setup &s = v.setup;
+  std::string out = "size " + num(s.size) + " mass " + num(s.empty_mass) + " cw " + num(s.cw[0]) +
+                    " " + num(s.cw[1]) + " " + num(s.cw[2]) + " " + num(s.cw[3]) + " cs " +
+                    vec(s.cross_sections) + " pmi " + vec(s.pmi) + " rotdrag " + vec(s.rot_drag) +
+                    " cog " + num(s.cog_elev) + "\n";
+  for (const VECTOR3 &t : s.touchdown) out += "touchdown " + vec(t) + "\n";
+  for (const host::Mesh &m : v.meshes)
+    out += "mesh " + m.name + " " + vec(m.offset) + " " + std::to_string(m.visibility) + "\n";
+  for (const host::Propellant &p : v.propellants)
+    out += "propellant " + num(p.max_mass) + " " + num(p.efficiency) + "\n";
+  for (const host::Thruster &t : v.thrusters)
+    out += "thruster " + vec(t.pos) + " " + vec(t.dir) + " " + num(t.max_thrust) + " " +
+           std::to_string(t.propellant) + " " + num(t.isp) + "\n";
+  for (const host::ThrusterGroup &g : v.groups) {
+    out += "group " + std::to_string(g.type);
+    for (int m : g.members) out += " " + std::to_string(m);
+    out += "\n";
+  }
+  for (const host::Stream &st : v.streams)
+    out += "stream " + std::to_string(st.kind) + " " + std::to_string(st.thruster) + "\n";
+  for (const host::Animation &a : v.animations)
+    out += "animation " + num(a.initial_state) + " " + std::to_string(a.components.size()) + "\n";
+  for (const host::AnimationComponent &c : v.components) {
+    out += "component " + std::to_string(c.animation) + " " + std::to_string(c.type) + " " +
+           std::to_string(c.mesh) + " " + std::to_string(c.parent) + " " + num(c.state0) + " " +
+           num(c.state1) + " " + vec(c.ref) + " " + vec(c.axis) + " " + vec(c.shift) + " " +
+           vec(c.scale) + " " + num(c.angle) + " groups";
+    for (UINT g : c.groups) out += " " + std::to_string(g);
+    out += "\n";
+  }
+  out += "lights " + std::to_string(v.lights.size()) + "\n";
+  return out;
+}
+
+// The first line where two texts differ, as "A" / "B".
+std::string first_difference(const std::string &a, const std::string &b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::size_t start = a.rfind('\n', i == 0 ? 0 : i - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  auto line = [&](const std::string &s) {
+    if (start >= s.size()) return std::string("(nothing)");
+    return "\"" + s.substr(start, s.find('\n', start) - start) + "\"";
+  };
+  return line(a) + " against " + line(b);
+}
+
+}  // namespace
+
+Outcome check_exports(Context &c) {
+  const std::string file = c.target.library.string();
+  if (c.target.library.empty())
+    return Outcome::failed("module \"" + c.target.module + "\" not found in Modules/",
+                           "build the module into Modules/ of the installation");
+  auto names = exported_symbols(c.target.library);
+  if (!names)
+    return Outcome::failed("cannot read the export table of " + file,
+                           "build the module as a 64-bit ELF shared library");
+  const std::set<std::string> four = {"ovcInit", "ovcExit", "ModuleDate", "GetModuleVersion"};
+  std::string missing, extra;
+  for (const std::string &n : four)
+    if (!names->count(n)) missing += " " + n;
+  for (const std::string &n : *names)
+    if (!four.count(n)) extra += " " + n;
+  if (!missing.empty() || !extra.empty())
+    return Outcome::failed(
+        (missing.empty() ? "" : "missing exports:" + missing + (extra.empty() ? "" : "; ")) +
+            (extra.empty() ? "" : "exports more than the four entry points:" + extra),
+        "export exactly ovcInit, ovcExit, ModuleDate and GetModuleVersion with C linkage: "
+        "build with hidden visibility and a linker version script");
+
+  auto world = make_world(c);
+  world->add_vessel(kSubject, c.target.class_name);
+  const host::Module *module = nullptr;
+  for (const host::Module *m : world->modules())
+    if (m->name == c.target.module) module = m;
+  if (!module) return Outcome::failed("the class did not load its module", "check its class file");
+  const char *date = module->ModuleDate();
+  if (!valid_build_date(date))
+    return Outcome::failed(std::string("ModuleDate returns \"") + (date ? date : "(null)") +
+                               "\", not a date such as \"Sep 23 2010\"",
+                           "return the build date as a three-letter English month, the day and "
+                           "the four-digit year, separated by single blanks");
+  int first = module->GetModuleVersion();
+  int calls = world->date2int_calls();
+  for (int i = 0; i < 3; ++i) {
+    int again = module->GetModuleVersion();
+    if (again != first)
+      return Outcome::failed(
+          "GetModuleVersion returned " + std::to_string(first) + ", then " + std::to_string(again),
+          "compute the version once (Date2Int of the interface's date) and "
+          "return the cached value");
+  }
+  if (world->date2int_calls() != calls)
+    return Outcome::failed("GetModuleVersion calls Date2Int on every call",
+                           "cache the version module-wide on the first call");
+  Outcome o;
+  o.notes.push_back(std::string("ModuleDate \"") + date + "\", version " + std::to_string(first));
+  return o;
+}
+
+Outcome check_lifetime_order(Context &c) {
+  auto world = make_world(c, true);
+  Vessel &first = world->add_vessel(kSubject, c.target.class_name);
+  const std::string first_setup = setup_print(first);
+  const auto &calls = first.journal.all();
+  for (const host::Call &call : calls) {
+    if (call.op == "ovcInit") break;
+    return Outcome::failed(
+        "the vessel's constructor calls " + call.text() + " before clbkClassSetup",
+        "construct only the base with the vessel handle and flight model; "
+        "give every field its first value in clbkClassSetup");
+  }
+  for (int i = 0; i < 3; ++i) world->step(0.1);
+  world->draw_hud(first, 1280, 1024);
+  world->save_vessel_lines(first);
+  if (Outcome o = fail_on_diagnostics(*world,
+                                      "driven from a scenario (set-up, state, creation, "
+                                      "frames, HUD, save)");
+      o.status != Status::Passed)
+    return o;
+
+  // A second vessel from a scenario and a third as a released craft must be set up alike.
+  Vessel &second = world->add_vessel(std::string(kSubject) + "-2", c.target.class_name);
+  const std::string second_setup = setup_print(second);
+  VESSELSTATUS vs{};
+  first.object->GetStatus(vs);
+  Vessel *third = world->create_vessel(std::string(kSubject) + "-3", c.target.class_name, vs);
+  if (!third)
+    return Outcome::failed(
+        "the host could not create a vessel of the class in flight "
+        "(" +
+            diagnostics_text(*world) + ")",
+        "see the diagnostic");
+  if (second.object == first.object || third->object == first.object)
+    return Outcome::failed("ovcInit returned the same object for two vessels",
+                           "allocate one object per call of ovcInit");
+  const std::string &a = first_setup, &b = second_setup, d = setup_print(*third);
+  if (a != b)
+    return Outcome::failed(
+        "the second vessel's set-up differs from the first's: " + first_difference(a, b),
+        "build module-wide records once and unchanged; take nothing over "
+        "from an earlier vessel");
+  if (a != d)
+    return Outcome::failed(
+        "a vessel created in flight is set up differently: " + first_difference(a, d),
+        "do the whole set-up in clbkClassSetup, whatever the vessel's origin");
+  for (int i = 0; i < 3; ++i) world->step(0.1);
+  world->remove_vessel(second);
+  world->step(0.1);
+  return fail_on_diagnostics(*world, "with three vessels of the class, one of them removed");
+}
+
+Outcome check_create_destroy(Context &c) {
+  auto world = make_world(c);
+  auto cycle = [&] {
+    world->add_vessel(kSubject, c.target.class_name);
+    world->step(0.1);
+    while (!world->vessels().empty()) world->remove_vessel(*world->vessels().back());
+  };
+  for (int i = 0; i < 100; ++i) cycle();
+  Footprint before = footprint();
+  const int cycles = 200 * c.settings.strictness;
+  for (int i = 0; i < cycles; ++i) cycle();
+  Footprint after = footprint();
+  if (Outcome o = fail_on_diagnostics(
+          *world, "over " + std::to_string(cycles + 100) + " vessels created and destroyed");
+      o.status != Status::Passed)
+    return o;
+  return judge_growth(before, after, cycles, "create and destroy");
+}
+
+Outcome check_load_unload(Context &c) {
+  int stayed = 0;
+  auto cycle = [&] {
+    {
+      auto world = make_world(c);
+      world->add_vessel(kSubject, c.target.class_name);
+      world->step(0.1);
+      if (!world->diagnostics().empty())
+        throw std::runtime_error("diagnostics: " + diagnostics_text(*world));
+    }
+    // The world has unloaded the module: it must be gone from the process.
+    if (void *still = dlopen(c.target.library.c_str(), RTLD_NOLOAD | RTLD_LAZY)) {
+      ++stayed;
+      dlclose(still);
+    }
+  };
+  for (int i = 0; i < 5; ++i) cycle();
+  Footprint before = footprint();
+  const int cycles = 20 * c.settings.strictness;
+  for (int i = 0; i < cycles; ++i) cycle();
+  Footprint after = footprint();
+  if (stayed)
+    return Outcome::failed("the library stayed loaded after " + std::to_string(stayed) + " of " +
+                               std::to_string(cycles + 5) + " unloads",
+                           "do not load the module from itself, and build without symbols "
+                           "that pin a library (inline function statics of unique linkage: "
+                           "use -fno-gnu-unique)");
+  return judge_growth(before, after, cycles, "load and unload");
+}
+
+Outcome check_setup(Context &c) {
+  auto world = make_world(c);
+  Vessel &v = world->add_vessel(kSubject, c.target.class_name);
+  world->step(0.1);  // some values are the first frame's to give
+  std::vector<std::string> faults;
+  auto positive = [&](const char *what, double x) {
+    if (!(std::isfinite(x) && x > 0)) faults.push_back(std::string(what) + " " + num(x));
+  };
+  auto not_negative = [&](const char *what, double x) {
+    if (!(std::isfinite(x) && x >= 0)) faults.push_back(std::string(what) + " " + num(x));
+  };
+  const host::Setup &s = v.setup;
+  if (!s.empty_mass_set) faults.push_back("no empty mass set");
+  positive("empty mass", s.empty_mass);
+  positive("size", s.size);
+  for (double x : {s.pmi.x, s.pmi.y, s.pmi.z}) positive("principal moment of inertia", x);
+  for (double x : {s.cross_sections.x, s.cross_sections.y, s.cross_sections.z})
+    positive("cross section", x);
+  for (double x : s.cw) not_negative("drag coefficient", x);
+  for (double x : {s.rot_drag.x, s.rot_drag.y, s.rot_drag.z}) not_negative("rotation drag", x);
+  for (std::size_t i = 0; i < v.meshes.size(); ++i)
+    if (!v.meshes[i].found)
+      faults.push_back("mesh " + std::to_string(i) + " \"Meshes/" + v.meshes[i].name +
+                       ".msh\" missing or unreadable");
+  for (std::size_t i = 0; i < v.components.size(); ++i) {
+    const host::AnimationComponent &comp = v.components[i];
+    if (comp.mesh >= v.meshes.size()) {
+      faults.push_back("animation component " + std::to_string(i) + " on mesh " +
+                       std::to_string(comp.mesh) + ", which does not exist");
+      continue;
+    }
+    const host::Mesh &mesh = v.meshes[comp.mesh];
+    for (UINT g : comp.groups)
+      if (mesh.found && g >= mesh.groups.size())
+        faults.push_back("animation component " + std::to_string(i) + " moves group " +
+                         std::to_string(g) + " of \"" + mesh.name + "\", which has " +
+                         std::to_string(mesh.groups.size()) + " groups");
+  }
+  for (const host::Propellant &p : v.propellants) not_negative("propellant capacity", p.max_mass);
+  for (std::size_t i = 0; i < v.thrusters.size(); ++i) {
+    const host::Thruster &t = v.thrusters[i];
+    if (t.propellant < 0)
+      faults.push_back("thruster " + std::to_string(i) + " has no propellant resource");
+    not_negative("maximum thrust", t.max_thrust);
+    if (t.max_thrust > 0) positive("specific impulse", t.isp);
+  }
+  for (std::size_t i = 0; i < v.groups.size(); ++i)
+    if (v.groups[i].members.empty())
+      faults.push_back("thruster group " + std::to_string(i) + " (type " +
+                       std::to_string(v.groups[i].type) + ") has no thrusters");
+  if (!faults.empty()) {
+    std::string text = faults.front();
+    for (std::size_t i = 1; i < faults.size() && i < 4; ++i) text += "; " + faults[i];
+    if (faults.size() > 4) text += "; and " + std::to_string(faults.size() - 4) + " more";
+    return Outcome::failed("set-up: " + text,
+                           "give the values the vessel needs in clbkClassSetup: meshes under "
+                           "Meshes/, groups the mesh has, a resource per thruster, positive "
+                           "masses, sizes and inertia");
+  }
+  Outcome o = fail_on_diagnostics(*world, "during set-up");
+  o.notes.push_back(std::to_string(v.meshes.size()) + " meshes, " +
+                    std::to_string(v.thrusters.size()) + " thrusters in " +
+                    std::to_string(v.groups.size()) + " groups, " +
+                    std::to_string(v.animations.size()) + " animations of " +
+                    std::to_string(v.components.size()) + " components");
+  return o;
+}
+
+}  // namespace vk::validate

@@ -1,0 +1,130 @@
+#include "host/validate/targets.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace vk::validate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trim(const std::string &s) {
+  std::size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// The module a class file names ("Module = ..."), empty for none.
+std::string module_of(const fs::path &class_file) {
+  std::ifstream in(class_file);
+  for (std::string line; std::getline(in, line);) {
+    std::string t = trim(line.substr(0, line.find(';')));
+    std::size_t eq = t.find('=');
+    if (eq != std::string::npos && strcasecmp(trim(t.substr(0, eq)).c_str(), "Module") == 0)
+      return trim(t.substr(eq + 1));
+  }
+  return "";
+}
+
+fs::path find_in(const std::vector<fs::path> &roots, const fs::path &relative) {
+  for (const fs::path &root : roots) {
+    std::error_code ec;
+    if (fs::is_regular_file(root / relative, ec)) return root / relative;
+  }
+  return {};
+}
+
+std::string plain_name(std::string name) {
+  for (char &c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) c = '_';
+  return name.empty() ? std::string("module") : name;
+}
+
+}  // namespace
+
+ScratchRoot::~ScratchRoot() {
+  std::error_code ec;
+  if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+const fs::path &ScratchRoot::path() {
+  if (path_.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "vesselhost-validate-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("cannot make a temporary folder under " +
+                               fs::temp_directory_path().string());
+    path_ = pattern;
+  }
+  return path_;
+}
+
+std::vector<Target> installed_targets(const std::vector<fs::path> &roots) {
+  std::vector<Target> out;
+  for (const fs::path &root : roots) {
+    std::error_code ec;
+    fs::path base = root / "Config" / "Vessels";
+    if (!fs::is_directory(base, ec)) continue;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::end(it);
+         it.increment(ec))
+      if (it->path().extension() == ".cfg") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &file : files) {
+      std::string class_name = fs::relative(file, base).replace_extension().generic_string();
+      std::string module = module_of(file);
+      if (module.empty()) continue;
+      bool seen = std::any_of(out.begin(), out.end(),
+                              [&](const Target &t) { return t.class_name == class_name; });
+      if (seen) continue;  // an earlier root holds this class
+      out.push_back({class_name, module, find_in(roots, "Modules/" + module + ".so"), roots});
+    }
+  }
+  return out;
+}
+
+Target resolve_target(const std::string &argument, const std::vector<fs::path> &roots,
+                      ScratchRoot &scratch) {
+  std::error_code ec;
+  bool is_file = argument.size() > 3 && argument.compare(argument.size() - 3, 3, ".so") == 0;
+  if (!is_file) {
+    fs::path file = find_in(roots, "Config/" + argument + ".cfg");
+    if (file.empty()) file = find_in(roots, "Config/Vessels/" + argument + ".cfg");
+    if (file.empty())
+      throw std::runtime_error("unknown vessel class \"" + argument +
+                               "\": no class file Config/Vessels/" + argument +
+                               ".cfg in the installation (give a class or a module file "
+                               "ending in .so)");
+    std::string module = module_of(file);
+    if (module.empty())
+      throw std::runtime_error("class \"" + argument + "\" (" + file.string() +
+                               ") names no module: there is nothing to validate");
+    return {argument, module, find_in(roots, "Modules/" + module + ".so"), roots};
+  }
+  if (!fs::is_regular_file(argument, ec))
+    throw std::runtime_error("module file \"" + argument + "\" not found");
+  fs::path library = fs::absolute(argument);
+  // A class of the installation whose module is this very file keeps its meshes and data.
+  for (Target &t : installed_targets(roots))
+    if (!t.library.empty() && fs::equivalent(t.library, library, ec)) return t;
+  // Otherwise a class of its own in a scratch root searched first.
+  std::string name = plain_name(library.stem().string());
+  fs::path root = scratch.path();
+  fs::create_directories(root / "Modules");
+  fs::create_directories(root / "Config" / "Vessels");
+  fs::create_symlink(library, root / "Modules" / (name + ".so"), ec);
+  if (ec)
+    throw std::runtime_error("cannot link " + library.string() + " into " + root.string() + ": " +
+                             ec.message());
+  std::ofstream(root / "Config" / "Vessels" / (name + ".cfg"))
+      << "ClassName = " << name << "\nModule = " << name << "\n";
+  std::vector<fs::path> with_scratch{root};
+  with_scratch.insert(with_scratch.end(), roots.begin(), roots.end());
+  return {name, name, root / "Modules" / (name + ".so"), with_scratch};
+}
+
+}  // namespace vk::validate
