@@ -15,6 +15,11 @@ packages=(
   libcli11-dev
   nlohmann-json3-dev
   chromium
+  pkg-config
+  libpng-dev
+  libcairo2-dev
+  libtinygltf-dev
+  fonts-dejavu-core
   g++-mingw-w64-x86-64-posix
   googletest
   wine64

@@ -1,59 +1,109 @@
-// The host's text mesh files: groups of vertices, in index order.
-#include <sstream>
+// Reads the host's text mesh files (format in mesh_file.h). Anything the reader cannot use
+// is refused with the file and line, so that a broken mesh never reaches a picture.
+#include "host/interface/mesh_file.h"
 
-#include "host/interface/files.h"
-#include "host/world/world_impl.h"
+#include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace vk::host {
 
+namespace {
+
+constexpr long kMaxGroups = 100000;
+
+// Reads n finite numbers and nothing after them.
+template <std::size_t N>
+bool numbers(std::istringstream &words, std::array<double, N> &out) {
+  for (double &x : out)
+    if (!(words >> x) || !std::isfinite(x)) return false;
+  std::string rest;
+  return !(words >> rest);
+}
+
+}  // namespace
+
 bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &groups,
                     std::string &error) {
+  groups.clear();
+  std::ifstream in(file);
   std::string line;
   int n = 0;
-  std::istringstream in;
-  try {
-    in.str(read_input_file(file, "mesh file"));
-  } catch (const InputError &e) {
-    error = e.what();
-    groups.clear();
-    return false;
-  }
   long declared = -1;
+  int version = 0;
   auto fail = [&](const std::string &why) {
     error = file.string() + ":" + std::to_string(n) + ": " + why;
     groups.clear();
     return false;
   };
-  bool header = false;
+  if (!in) return fail("cannot be read");
   while (std::getline(in, line)) {
     ++n;
     std::istringstream words(line);
     std::string key;
     if (!(words >> key) || key[0] == '#') continue;
-    if (!header) {
-      if (key != "VKMESH") return fail("not a mesh file (expected \"VKMESH 1\")");
-      header = true;
+    if (version == 0) {
+      std::string rest;
+      if (key != "VKMESH" || !(words >> version) || words >> rest)
+        return fail("not a mesh file (expected \"VKMESH 2\")");
+      if (version != 1 && version != 2)
+        return fail("mesh format version " + std::to_string(version) +
+                    " is not supported (this host reads versions 1 and 2)");
     } else if (key == "GROUPS") {
-      if (!(words >> declared) || declared < 0 || declared > 100000)
+      std::array<double, 1> count;
+      if (!numbers(words, count) || count[0] < 0 || count[0] > kMaxGroups ||
+          count[0] != std::floor(count[0]))
         return fail("expected \"GROUPS count\"");
+      declared = static_cast<long>(count[0]);
       groups.reserve(static_cast<std::size_t>(declared));
     } else if (key == "GROUP") {
       long index = -1;
       if (!(words >> index) || index != static_cast<long>(groups.size()))
         return fail("groups must be numbered 0, 1, 2, ... in order");
+      if (static_cast<long>(groups.size()) >= kMaxGroups) return fail("too many groups");
       MeshGroup g;
       std::getline(words >> std::ws, g.label);
       groups.push_back(std::move(g));
+    } else if (groups.empty() && (key == "V" || key == "F" || key == "COLOUR")) {
+      return fail("\"" + key + "\" outside a group");
+    } else if (key == "V" && version == 1) {
+      std::array<double, 3> p;
+      if (!numbers(words, p)) return fail("expected \"V x y z\"");
+      groups.back().vertices.push_back({p[0], p[1], p[2]});
     } else if (key == "V") {
-      VECTOR3 p;
-      if (groups.empty()) return fail("vertex outside a group");
-      if (!(words >> p.x >> p.y >> p.z)) return fail("expected \"V x y z\"");
-      groups.back().vertices.push_back(p);
+      std::array<double, 6> p;
+      if (!numbers(words, p)) return fail("expected \"V x y z nx ny nz\"");
+      const double len = std::sqrt(p[3] * p[3] + p[4] * p[4] + p[5] * p[5]);
+      if (len < 1e-9) return fail("the vertex's normal is zero");
+      groups.back().vertices.push_back({p[0], p[1], p[2]});
+      groups.back().normals.push_back({p[3] / len, p[4] / len, p[5] / len});
+    } else if (key == "F" && version >= 2) {
+      std::array<double, 3> f;
+      const std::size_t count = groups.back().vertices.size();
+      if (!numbers(words, f)) return fail("expected \"F a b c\"");
+      std::array<std::uint32_t, 3> face;
+      for (int k = 0; k < 3; ++k) {
+        if (f[k] < 0 || f[k] != std::floor(f[k]) || f[k] >= static_cast<double>(count))
+          return fail("face corner " + std::to_string(f[k]) + " is not one of the group's " +
+                      std::to_string(count) + " vertices so far");
+        face[k] = static_cast<std::uint32_t>(f[k]);
+      }
+      if (face[0] == face[1] || face[1] == face[2] || face[0] == face[2])
+        return fail("a face needs three different vertices");
+      groups.back().faces.push_back(face);
+    } else if (key == "COLOUR" && version >= 2) {
+      std::array<double, 3> c;
+      if (!numbers(words, c) || c[0] < 0 || c[0] > 1 || c[1] < 0 || c[1] > 1 || c[2] < 0 ||
+          c[2] > 1)
+        return fail("expected \"COLOUR r g b\", each from 0 to 1");
+      groups.back().colour = {static_cast<float>(c[0]), static_cast<float>(c[1]),
+                              static_cast<float>(c[2])};
     } else {
-      return fail("unknown line \"" + key + "\"");
+      return fail("unknown line \"" + key + "\" in a version " + std::to_string(version) +
+                  " mesh file");
     }
   }
-  if (!header) return fail("empty mesh file");
+  if (version == 0) return fail("empty mesh file");
   if (declared >= 0 && declared != static_cast<long>(groups.size()))
     return fail("GROUPS says " + std::to_string(declared) + " but the file has " +
                 std::to_string(groups.size()));

@@ -141,6 +141,16 @@ CLI::Validator size_in_pixels() {
       "", "size");
 }
 
+CLI::Validator extension(const std::string &ext) {
+  return CLI::Validator(
+      [ext](std::string &v) -> std::string {
+        if (v.size() > ext.size() && v.compare(v.size() - ext.size(), ext.size(), ext) == 0)
+          return "";
+        return "must name a " + ext + " file, got \"" + v + "\"";
+      },
+      "", ext);
+}
+
 CLI::Validator existing_folder() {
   return CLI::Validator(
       [](std::string &v) -> std::string {

@@ -30,6 +30,8 @@ void add_demo_command(CLI::App &app, CommandLine &cl);
 void add_list_command(CLI::App &app, CommandLine &cl);
 void add_describe_command(CLI::App &app, CommandLine &cl);
 void add_validate_command(CLI::App &app, CommandLine &cl);
+void add_picture_command(CLI::App &app, CommandLine &cl);
+void add_export_command(CLI::App &app, CommandLine &cl);
 
 // A usage error found once the options are parsed (two outputs on one file): exit status 2.
 class UsageError : public std::runtime_error {
@@ -49,6 +51,9 @@ CLI::Validator output_file();     // a file that can be written, or "-"
 CLI::Validator input_file();      // a name; whether it can be read is found when it is read
 CLI::Validator size_in_pixels();  // WxH
 CLI::Validator existing_folder();
+
+// A file name ending in `ext` (".png", ".glb", ...).
+CLI::Validator extension(const std::string &ext);
 
 // "-" names standard output.
 inline bool is_stdout(const std::string &path) {

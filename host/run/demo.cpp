@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "host/run/interrupt.h"
+#ifndef _WIN32
+#include "host/run/demo_output.h"
+#endif
 #include "host/run/measure.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
@@ -18,15 +21,29 @@ namespace vk::host {
 
 namespace {
 
-Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions &options) {
+Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions &options,
+                   const std::filesystem::path &output) {
   std::unique_ptr<Mission> mission = entry.make();
   Timeline timeline(out);  // outlives the world that reports to it
+#ifndef _WIN32
+  std::unique_ptr<DemoOutput> files;
+  if (!output.empty()) files = std::make_unique<DemoOutput>(output, entry.name);
+#else
+  struct NoOutput {
+    void event(const Event &) {}
+    void frame(World &) {}
+    void finish(World &, std::FILE *) {}
+  };
+  std::unique_ptr<NoOutput> files;  // pictures and scenes are native builds only
+  (void)output;
+#endif
   World world(options);
   timeline.attach(world);
   Summary summary;
   world.on_event([&](const Event &e) {
     mission->event(e);
     summary.event(world, e);
+    if (files) files->event(e);
   });
   std::filesystem::path script_file =
       world.find_file(std::filesystem::path("Scenarios") / entry.script());
@@ -37,6 +54,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     timeline.watch_hud(world);
     mission->observe(world);
     summary.observe(world);
+    if (files) files->frame(world);
   });
   timeline.finish();
   for (const Event &e : summary.report(world)) timeline.record(e);
@@ -45,6 +63,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     r.check(false, how == FlightEnd::Interrupted
                        ? std::string("stopped by ") + signal_name(interrupt_signal())
                        : "stopped at the frame limit");
+  if (files) files->finish(world, out);
   if (!world.diagnostics().empty())
     r.check(false, format("%zu diagnostics, the first: %s", world.diagnostics().size(),
                           world.diagnostics().front().text().c_str()));
@@ -53,7 +72,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
 
 }  // namespace
 
-int run_demo(std::FILE *out, const WorldOptions &options) {
+int run_demo(std::FILE *out, const WorldOptions &options, const std::filesystem::path &output) {
   int reached = 0, count = 0;
   for (const MissionEntry &entry : missions()) {
     ++count;
@@ -61,7 +80,7 @@ int run_demo(std::FILE *out, const WorldOptions &options) {
                  entry.script().c_str());
     Report r;
     try {
-      r = fly_mission(entry, out, options);
+      r = fly_mission(entry, out, options, output);
     } catch (const std::exception &e) {
       r.check(false, e.what());
     }
@@ -73,6 +92,8 @@ int run_demo(std::FILE *out, const WorldOptions &options) {
     if (interrupt_signal()) break;
   }
   std::fprintf(out, "\n%d of %d missions reached their end\n", reached, count);
+  if (!output.empty())
+    std::fprintf(out, "pictures, plots and glTF scenes are in %s\n", output.string().c_str());
   if (int sig = interrupt_signal()) return 128 + sig;
   return reached == count ? 0 : 1;
 }

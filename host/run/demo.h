@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 
 #include "host/world/world.h"
 
@@ -9,6 +10,9 @@ namespace vk::host {
 
 // Flies every mission, printing its timeline and what it achieved; 0 when every mission
 // reached its end without a diagnostic, 1 otherwise, 128 + the signal when one stopped it.
-int run_demo(std::FILE *out, const WorldOptions &options = {});
+// With an output folder, each mission's pictures, plot and glTF scene are written there
+// (demo_output.h) and listed.
+int run_demo(std::FILE *out, const WorldOptions &options = {},
+             const std::filesystem::path &output = {});
 
 }  // namespace vk::host

@@ -24,7 +24,11 @@ namespace vk::host {
 namespace {
 
 // The parts of a run that live in files of their own, one line each.
-const std::vector<AddRunPart> kRunParts = {add_telemetry_part};
+const std::vector<AddRunPart> kRunParts = {add_telemetry_part,
+#ifndef _WIN32  // glTF scenes and plots are native builds only
+                                           add_gltf_part, add_plot_part
+#endif
+};
 
 struct RunOptions {
   std::string scenario, script, save, events;

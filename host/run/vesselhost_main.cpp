@@ -13,10 +13,10 @@ namespace {
 
 using namespace vk::host;
 
-constexpr AddCommand kCommands[] = {add_run_command, add_demo_command, add_list_command,
-                                    add_describe_command,
-#ifndef _WIN32  // the validator runs each check in a forked child
-                                    add_validate_command
+constexpr AddCommand kCommands[] = {
+    add_run_command,      add_demo_command,    add_list_command,  add_describe_command,
+#ifndef _WIN32  // the validator runs each check in a forked child; pictures need Cairo
+    add_validate_command, add_picture_command, add_export_command
 #endif
 };
 

@@ -8,6 +8,7 @@
 
 #include "frame/api/api.h"
 #include "host/interface/journal.h"
+#include "host/interface/mesh_file.h"
 #include "host/physics/geometry.h"
 #include "host/physics/propulsion.h"
 
@@ -42,11 +43,6 @@ struct Setup {
   double pitch_moment_scale = 0;
   double bank_moment_scale = 0;
   std::vector<DockPort> docks;
-};
-
-struct MeshGroup {
-  std::string label;
-  std::vector<VECTOR3> vertices;
 };
 
 // A mesh file's groups, read once and shared by every vessel that adds the file.

@@ -117,9 +117,6 @@ void write_host_lines(const Vessel &v, ScenarioWriter &w);
 void load_solar_system(World::Impl &w);
 // The object of a module-less class (plain_vessel.cpp).
 VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls, int flight_model);
-// A mesh file, or nothing (mesh_file.cpp).
-bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &groups,
-                    std::string &error);
 
 // The world the interface functions act on, or null.
 World::Impl *current_impl();

@@ -52,6 +52,17 @@ class FlybyBus : public WorldTest {
   static VECTOR3 vertex(const Vessel &bus, UINT group, std::size_t k) {
     return shown(bus, kBusMesh, group, k);
   }
+  // Moved mesh-0 vertex that the file places at `at`.
+  static VECTOR3 vertex(const Vessel &bus, UINT group, VECTOR3 at) {
+    return shown(bus, kBusMesh, group, at);
+  }
+  // Points of the stored mesh: the panel hinge, each wing's tip drooping 36 degrees below
+  // it, the dish's elevation pivot and feed tip, and the azimuth turntable's rim.
+  static constexpr VECTOR3 hinge{0.007, -0.92, 0};
+  static VECTOR3 wing_tip(double side) {
+    return {0.007 + side * 1.2 * std::cos(36 * deg), -0.92 - 1.2 * std::sin(36 * deg), 0};
+  }
+  static constexpr VECTOR3 pivot_point{0, 0, 0.88}, feed_tip{0, 0, 1.4}, mount_rim{0.15, 0, 0.6};
 };
 
 // The test world holds every vessel where it is put, so the Earth's direction, and with it
@@ -313,9 +324,9 @@ TEST_F(FlybyBus, PanelSwingsLevelInTenSecondsAndComesToRestAtZero) {
   EXPECT_EQ(saved(bus, "SOLP"), "0 0.0000");
 
   // Both wings turn 36 degrees about the hinge, in opposite senses, and end level.
-  expect_near(vertex(bus, 10, 2), {0.007 + 1.2, -0.92, 0}, 1e-6);
-  expect_near(vertex(bus, 9, 2), {0.007 - 1.2, -0.92, 0}, 1e-6);
-  expect_near(vertex(bus, 10, 0), {0.007, -0.92, 0}, 1e-9);
+  expect_near(vertex(bus, 10, wing_tip(+1)), {0.007 + 1.2, -0.92, 0}, 1e-6);
+  expect_near(vertex(bus, 9, wing_tip(-1)), {0.007 - 1.2, -0.92, 0}, 1e-6);
+  expect_near(vertex(bus, 10, hinge), hinge, 1e-9);
 }
 
 TEST_F(FlybyBus, PanelLoadedReturningGoesBackToOneAndGActsAgain) {
@@ -451,14 +462,15 @@ TEST_F(TrackingBus, DishPointsAtTheEarthOnceOnTarget) {
     world().step(11);
 
     using host::operator-;
-    const VECTOR3 pivot = vertex(bus, 3, 0);
-    expect_near(pivot, {0, 0, 0.88}, 1e-9);
-    const VECTOR3 boresight = host::unit(vertex(bus, 2, 0) - pivot);
+    const VECTOR3 pivot = vertex(bus, 3, pivot_point);
+    expect_near(pivot, pivot_point, 1e-9);
+    const VECTOR3 boresight = host::unit(vertex(bus, 2, feed_tip) - pivot);
     expect_near(boresight, earth_at(c.azimuth, c.dish_off_axis), 1e-5);
 
     // The mount turns about the bus's z axis by the azimuth alone.
     const double phi = kTwoPi * c.azimuth;
-    expect_near(vertex(bus, 15, 1), {0.15 * std::cos(phi), -0.15 * std::sin(phi), 0.6}, 1e-5);
+    expect_near(vertex(bus, 15, mount_rim), {0.15 * std::cos(phi), -0.15 * std::sin(phi), 0.6},
+                1e-5);
   }
 }
 

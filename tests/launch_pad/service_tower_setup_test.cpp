@@ -256,15 +256,20 @@ TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
       const double a = at.fraction * full;
       for (UINT g : row.design.umb_groups) {
         SCOPED_TRACE(g);
-        const VECTOR3 root = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(0);
-        const VECTOR3 tip = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices.at(1);
-        expect_near(moved(v, g, 0), root, 1e-9);  // on the pivot axis
-        // Right-handed about +y through the pivot.
-        const double x = tip.x - 3.125, z = tip.z - 3.915;
-        expect_near(moved(v, g, 1),
-                    {3.125 + x * std::cos(a) + z * std::sin(a), tip.y,
-                     3.915 - x * std::sin(a) + z * std::cos(a)},
-                    1e-6);
+        const auto &vertices = v.meshes[launch_pad::kTowerMesh].groups.at(g).vertices;
+        ASSERT_FALSE(vertices.empty());
+        bool rooted = false;  // the arm hangs on the pivot axis
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+          const VECTOR3 p = vertices[k];
+          const double x = p.x - 3.125, z = p.z - 3.915;
+          rooted = rooted || std::hypot(x, z) < 1e-9;
+          // Right-handed about +y through the pivot.
+          expect_near(moved(v, g, k),
+                      {3.125 + x * std::cos(a) + z * std::sin(a), p.y,
+                       3.915 - x * std::sin(a) + z * std::cos(a)},
+                      1e-6);
+        }
+        EXPECT_TRUE(rooted);
       }
       expect_near(moved(v, row.fixed_group, 0),
                   v.meshes[launch_pad::kTowerMesh].groups.at(row.fixed_group).vertices[0], 1e-9);

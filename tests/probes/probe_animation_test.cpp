@@ -18,9 +18,12 @@ class ProbeAnimations : public WorldTest {
   static VECTOR3 moved(const Vessel &v, UINT group, std::size_t vertex) {
     return shown(v, kProbeMesh, group, vertex);
   }
-  // The dish's boresight: from its centre (group 43) to its feed (group 44).
-  static VECTOR3 boresight(const Vessel &v) {
-    return host::unit(moved(v, 44, 0) - moved(v, 43, 0));
+  // The dish's boresight: from its centre (group 43) to its feed (group 44), as probe B's
+  // mesh places them; probe A's are mirrored.
+  static VECTOR3 boresight(const Vessel &v, bool mirrored) {
+    const VECTOR3 centre{-0.252, -0.665, 0.4}, feed{-0.252, -0.965, 0.4};
+    return host::unit(shown(v, kProbeMesh, 44, mirrored ? mirror(feed) : feed) -
+                      shown(v, kProbeMesh, 43, mirrored ? mirror(centre) : centre));
   }
 };
 
@@ -122,32 +125,68 @@ struct Pose {
   const char *line;  // sets one animation, the mechanism at rest
   const char *what;
   UINT group;
-  std::size_t vertex;
+  VECTOR3 at;  // a vertex of the group as the mesh file places it
   VECTOR3 want;
 };
 
 const Pose kPoses[] = {
-    {"SLP 0 0.2 0", "wing 1 inner panel stands out along +y", 1, 3, {0.45, 1.892, 0.575}},
-    {"SLP 0 0.2 0", "wing 1 outer tip unfolded beyond it", 83, 0, {0, 3.036, 0.578}},
-    {"SLP 0 0.2 0", "wing 2 outer tip unfolded along -y", 78, 0, {0, -2.943, 0.577}},
-    {"SLP 0 0.2 0", "boom not yet moved", 48, 1, {-0.252, -0.658, 0.4}},
-    {"SLP 0 0.65 0", "boom tip half-way (45 degrees)", 48, 1, {-0.252, -1.36511, 0.10711}},
-    {"SLP 0 0.65 0", "dish moves with the boom", 43, 0, {-0.252, -1.37006, 0.10216}},
-    {"SLP 0 0.65 0", "wings stay unfolded", 83, 0, {0, 3.036, 0.578}},
-    {"SLP 0 1 0", "boom hangs along -y", 48, 1, {-0.252, -1.658, -0.6}},
-    {"ANT 0 0.55", "first boom stage out by 1 m", 73, 1, {0.08, 0, -1.58}},
-    {"ANT 0 0.55", "last boom stage out by 4 m", 70, 1, {0.02, 0, -4.58}},
-    {"ANT 0 0.55", "boom sensor rides on the last stage", 71, 0, {0, 0, -4.59}},
-    {"ANT 0 0.55", "antenna A still stowed", 95, 0, {0.15, -0.26, -0.6}},
-    {"ANT 0 0.55", "lens cover 1 still closed", 11, 1, {-0.15, 0.163, 0.808}},
-    {"ANT 0 0.99", "antenna A tip out by 15 shifts", 95, 0, {1.7001, -2.9672, -2.3964}},
-    {"ANT 0 0.99", "antenna A first section out by one", 62, 0, {0.25334, -0.44048, -0.71976}},
-    {"ANT 0 0.99", "antenna B tip out", 105, 0, {1.7142, 2.96, -2.3964}},
-    {"ANT 0 0.99", "antenna C tip out", 115, 0, {-3.41625, 0.012, -2.3964}},
-    {"ANT 0 0.99", "lens cover 1 still closed", 11, 1, {-0.15, 0.163, 0.808}},
-    {"ANT 0 1", "lens cover 1 open by 240 degrees", 11, 1, {-0.15, 0.013, 0.7214}},
-    {"ANT 0 1", "lens cover 2 open", 13, 1, {0.15, 0.018, 0.7224}},
-    {"ANT 0 1", "lens cover 3 open the other way", 15, 1, {0, 0.281, 0.6394}},
+    {"SLP 0 0.2 0",
+     "wing 1 inner panel stands out along +y",
+     1,
+     {0.45, 0.748, -0.569},
+     {0.45, 1.892, 0.575}},
+    {"SLP 0 0.2 0",
+     "wing 1 outer tip unfolded beyond it",
+     83,
+     {0.45, 0.7555, 0.575},
+     {0.45, 3.036, 0.5735}},
+    {"SLP 0 0.2 0",
+     "wing 2 outer tip unfolded along -y",
+     78,
+     {0.45, -0.6615, 0.575},
+     {0.45, -2.943, 0.5725}},
+    {"SLP 0 0.2 0", "boom not yet moved", 48, {-0.252, -0.67, 0.36}, {-0.252, -0.67, 0.36}},
+    {"SLP 0 0.65 0",
+     "boom end half-way (45 degrees)",
+     48,
+     {-0.252, -0.67, 0.36},
+     {-0.252, -1.34531, 0.07034}},
+    {"SLP 0 0.65 0",
+     "dish moves with the boom",
+     43,
+     {-0.252, -0.665, 0.4},
+     {-0.252, -1.37006, 0.10216}},
+    {"SLP 0 0.65 0", "wings stay unfolded", 83, {0.45, 0.7555, 0.575}, {0.45, 3.036, 0.5735}},
+    {"SLP 0 1 0", "boom hangs along -y", 48, {-0.252, -0.67, 0.36}, {-0.252, -1.618, -0.612}},
+    {"ANT 0 0.55", "first boom stage out by 1 m", 73, {0, 0, -0.58}, {0, 0, -1.58}},
+    {"ANT 0 0.55", "last boom stage out by 4 m", 70, {0, 0, -0.58}, {0, 0, -4.58}},
+    {"ANT 0 0.55",
+     "boom sensor rides on the last stage",
+     71,
+     {0.035, 0.035, -0.64},
+     {0.035, 0.035, -4.64}},
+    {"ANT 0 0.55", "antenna A still stowed", 95, {0.15, -0.26, -0.6}, {0.15, -0.26, -0.6}},
+    {"ANT 0 0.55", "lens cover 1 still closed", 11, {-0.15, 0.163, 0.808}, {-0.15, 0.163, 0.808}},
+    {"ANT 0 0.99",
+     "antenna A tip out by 15 shifts",
+     95,
+     {0.15, -0.26, -0.6},
+     {1.7001, -2.9672, -2.3964}},
+    {"ANT 0 0.99",
+     "antenna A first section out by one",
+     62,
+     {0.15, -0.26, -0.6},
+     {0.25334, -0.44048, -0.71976}},
+    {"ANT 0 0.99", "antenna B tip out", 105, {0.15, 0.26, -0.6}, {1.7142, 2.96, -2.3964}},
+    {"ANT 0 0.99", "antenna C tip out", 115, {-0.3, 0, -0.6}, {-3.41625, 0.012, -2.3964}},
+    {"ANT 0 0.99", "lens cover 1 still closed", 11, {-0.15, 0.163, 0.808}, {-0.15, 0.163, 0.808}},
+    {"ANT 0 1",
+     "lens cover 1 open by 240 degrees",
+     11,
+     {-0.15, 0.163, 0.808},
+     {-0.15, 0.013, 0.7214}},
+    {"ANT 0 1", "lens cover 2 open", 13, {0.15, 0.168, 0.809}, {0.15, 0.018, 0.7224}},
+    {"ANT 0 1", "lens cover 3 open the other way", 15, {0, 0.131, 0.726}, {0, 0.281, 0.6394}},
 };
 
 TEST_F(ProbeAnimations, DeploymentShowsInTheMeshAtEachStageOfTheTravel) {
@@ -155,8 +194,9 @@ TEST_F(ProbeAnimations, DeploymentShowsInTheMeshAtEachStageOfTheTravel) {
     for (const Pose &pose : kPoses) {
       SCOPED_TRACE(std::string(probe.cls) + ", " + pose.line + ": " + pose.what);
       Vessel &v = world().add_vessel(probe.name, probe.cls, {pose.line});
+      VECTOR3 at = probe.mirrored ? mirror(pose.at) : pose.at;
       VECTOR3 want = probe.mirrored ? mirror(pose.want) : pose.want;
-      EXPECT_TRUE(near(moved(v, pose.group, pose.vertex), want, 1e-4));
+      EXPECT_TRUE(near(shown(v, kProbeMesh, pose.group, at), want, 1e-4));
       world().remove_vessel(v);
     }
   }
@@ -172,11 +212,11 @@ TEST_F(ProbeAnimations, DishTurnsAboutTheBoomWhereverTheBoomIs) {
       Vessel &stowed = world().add_vessel(probe.name, probe.cls, {"SLP 0 0" + state});
       VECTOR3 want = probe.mirrored ? VECTOR3{std::sin(th), std::cos(th), 0}
                                     : VECTOR3{std::sin(th), -std::cos(th), 0};
-      EXPECT_TRUE(near(boresight(stowed), want, 1e-6));
+      EXPECT_TRUE(near(boresight(stowed, probe.mirrored), want, 1e-6));
       world().remove_vessel(stowed);
       // Swung out, both dishes face -z at state 0 and turn toward +x: the pointing target.
       Vessel &out = world().add_vessel(probe.name, probe.cls, {"SLP 0 1" + state});
-      EXPECT_TRUE(near(boresight(out), {std::sin(th), 0, -std::cos(th)}, 1e-6));
+      EXPECT_TRUE(near(boresight(out, probe.mirrored), {std::sin(th), 0, -std::cos(th)}, 1e-6));
       world().remove_vessel(out);
     }
   }

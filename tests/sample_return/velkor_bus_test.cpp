@@ -257,7 +257,9 @@ TEST_F(VelkorBus, GSpreadsThePanelsOnceInFiftySeconds) {
 // (aft leaf 1 to 0.75, fore leaf 0.75 to 0.5), then the hinges swing the panels out.
 TEST_F(VelkorBus, PanelsFoldedAtOneSpreadAtZeroLeavesOpenBeforeTheHingeTurns) {
   constexpr UINT kRightAftLeaf = 18, kRightForeLeaf = 22, kLeftAftLeaf = 0, kLatch = 55;
-  constexpr std::size_t kTip = 3;  // the free lower corner
+  // The leaves' free lower corners and a latch's pin, as the folded mesh places them.
+  constexpr VECTOR3 kRightAftTip{0.572, -0.705, 0}, kRightForeTip{0.563, -0.705, 0},
+      kLeftAftTip{-0.572, -0.705, 0}, kLatchPin{0.4, 0.31, 0};
   const double kHalfRoot2 = std::sqrt(0.5);
   struct Case {
     double pos;
@@ -296,23 +298,25 @@ TEST_F(VelkorBus, PanelsFoldedAtOneSpreadAtZeroLeavesOpenBeforeTheHingeTurns) {
     std::snprintf(line, sizeof line, "SOLP 1 %.4f", c.pos);
     Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
-    expect_near(shown(v, kBusMesh, kRightAftLeaf, kTip), c.right_aft_tip, kVertexTolerance,
+    expect_near(shown(v, kBusMesh, kRightAftLeaf, kRightAftTip), c.right_aft_tip, kVertexTolerance,
                 "right aft tip " + at);
-    expect_near(shown(v, kBusMesh, kRightForeLeaf, kTip), c.right_fore_tip, kVertexTolerance,
-                "right fore tip " + at);
-    expect_near(shown(v, kBusMesh, kLeftAftLeaf, kTip), c.left_aft_tip, kVertexTolerance,
+    expect_near(shown(v, kBusMesh, kRightForeLeaf, kRightForeTip), c.right_fore_tip,
+                kVertexTolerance, "right fore tip " + at);
+    expect_near(shown(v, kBusMesh, kLeftAftLeaf, kLeftAftTip), c.left_aft_tip, kVertexTolerance,
                 "left aft tip " + at);
-    expect_near(shown(v, kBusMesh, kLatch, 0), c.latch, kVertexTolerance, "latch " + at);
+    expect_near(shown(v, kBusMesh, kLatch, kLatchPin), c.latch, kVertexTolerance, "latch " + at);
   }
 }
 
-// Closed at 0: the lid opens (0 to 0.4), the arm swings up out of the capsule carrying the
-// grid (0.4 to 0.7), then the grid unfolds above the arm's end (0.7 to 1).
+// Closed at 0: the lid (the capsule's front shell, hinged at its lower rim) swings forward
+// (0 to 0.4), the arm swings up out of the capsule carrying the grid (0.4 to 0.7), then the
+// grid unfolds above the arm's end (0.7 to 1).
 TEST_F(VelkorBus, CollectorOpensLidThenArmThenGrid) {
   constexpr UINT kLid = 2, kArm = 4, kGrid = 7;
   const double a = 1.0461503;
-  const VECTOR3 lid_closed{0, -0.308, 0.708};
-  const VECTOR3 lid_open{0, -0.308 + 0.3 * std::sin(a), 1.008 - 0.3 * std::cos(a)};
+  // The lid's upper rim, the arm's end and the grid's far end as the closed mesh holds them.
+  const VECTOR3 lid_closed{0, 0.308, 1.008}, arm_end{0, -0.229, 1.017}, grid_end{0, 0.1, 1.017};
+  const VECTOR3 lid_open{0, -0.308 + 0.616 * std::cos(a), 1.008 + 0.616 * std::sin(a)};
   struct Case {
     double pos;
     VECTOR3 lid_edge, arm_end, grid_end;
@@ -331,9 +335,11 @@ TEST_F(VelkorBus, CollectorOpensLidThenArmThenGrid) {
     std::snprintf(line, sizeof line, "SRC 1 %.4f", c.pos);
     Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
-    expect_near(shown(v, kCapsuleMesh, kLid, 1), c.lid_edge, kVertexTolerance, "lid " + at);
-    expect_near(shown(v, kCapsuleMesh, kArm, 1), c.arm_end, kVertexTolerance, "arm " + at);
-    expect_near(shown(v, kCapsuleMesh, kGrid, 1), c.grid_end, kVertexTolerance, "grid " + at);
+    expect_near(shown(v, kCapsuleMesh, kLid, lid_closed), c.lid_edge, kVertexTolerance,
+                "lid " + at);
+    expect_near(shown(v, kCapsuleMesh, kArm, arm_end), c.arm_end, kVertexTolerance, "arm " + at);
+    expect_near(shown(v, kCapsuleMesh, kGrid, grid_end), c.grid_end, kVertexTolerance,
+                "grid " + at);
   }
 }
 
@@ -349,8 +355,10 @@ TEST_F(VelkorBus, TwoBusesShareTheRecordsButMoveOnlyTheirOwnPanels) {
   run(52.0);
   EXPECT_EQ(a.animations[kPanelsAnim].state, 0.0);
   EXPECT_EQ(b.animations[kPanelsAnim].state, 1.0);
-  expect_near(shown(a, kBusMesh, 18, 3), {1.544, 0.323, -1.31}, kVertexTolerance, "spread bus");
-  expect_near(shown(b, kBusMesh, 18, 3), {0.572, -0.705, 0}, kVertexTolerance, "folded bus");
+  const VECTOR3 aft_tip{0.572, -0.705, 0};
+  expect_near(shown(a, kBusMesh, 18, aft_tip), {1.544, 0.323, -1.31}, kVertexTolerance,
+              "spread bus");
+  expect_near(shown(b, kBusMesh, 18, aft_tip), aft_tip, kVertexTolerance, "folded bus");
 }
 
 TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {

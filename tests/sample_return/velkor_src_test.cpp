@@ -234,8 +234,10 @@ TEST_F(VelkorCapsule, DescentOpensTheParachutesInTurnAndLaysTheSecondDown) {
   for (std::size_t k = 0; k < 3; ++k)
     expect_near(shown(v, kSecondChute, k), laid_down(vertex_of(v, kSecondChute, k)),
                 kVertexTolerance, "second parachute laid down, vertex " + std::to_string(k));
-  expect_near(shown(v, kSecondChute, 2), {0, -0.8 * std::sin(a), -0.2 - 0.8 * std::cos(a)},
-              kVertexTolerance, "canopy apex below the riser point");
+  // The crown, packed at (0, 0, -0.032), opens to 1.6 m behind the capsule.
+  expect_near(vk::test::shown(v, kCapsuleMesh, kSecondChute, VECTOR3{0, 0, -0.032}),
+              {0, -1.4 * std::sin(a), -0.2 - 1.4 * std::cos(a)}, kVertexTolerance,
+              "canopy crown below the riser point");
 }
 
 TEST_F(VelkorCapsule, StartingBelow3000MNeverOpensTheFirstParachute) {

@@ -22,6 +22,15 @@ VECTOR3 shown(const host::Vessel &v, UINT mesh, UINT group, std::size_t vertex) 
       .apply(v.meshes.at(mesh).groups.at(group).vertices.at(vertex));
 }
 
+VECTOR3 shown(const host::Vessel &v, UINT mesh, UINT group, VECTOR3 at) {
+  const host::MeshGroup &g = v.meshes.at(mesh).groups.at(group);
+  for (const VECTOR3 &p : g.vertices)
+    if (host::length(host::operator-(p, at)) < 1e-6) return v.group_transform(mesh, group).apply(p);
+  ADD_FAILURE() << "mesh " << mesh << " group " << group << " (" << g.label
+                << ") has no vertex at (" << at.x << ", " << at.y << ", " << at.z << ")";
+  return at;
+}
+
 std::string saved_values(host::World &world, host::Vessel &v, std::string_view key) {
   for (const std::string &line : world.save_vessel_lines(v)) {
     const std::size_t start = line.find_first_not_of(" \t");

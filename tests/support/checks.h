@@ -22,6 +22,9 @@ void expect_near(VECTOR3 actual, VECTOR3 expected, double tolerance, const std::
 
 // Where vertex of a group of the vessel's mesh is shown at its current animation states.
 VECTOR3 shown(const host::Vessel &v, UINT mesh, UINT group, std::size_t vertex);
+// Where the vertex that the mesh file places at `at` (to 1e-6 m) is shown now. Fails the
+// test, and returns `at`, when the group has no vertex there.
+VECTOR3 shown(const host::Vessel &v, UINT mesh, UINT group, VECTOR3 at);
 
 // The values of the vessel's saved line for key, as the vessel wrote them after the key
 // ("SLP 3 0.4000 0.0000" gives "3 0.4000 0.0000"); "<no KEY line>" when it wrote none.

@@ -1,0 +1,106 @@
+#include "host/run/demo_output.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "host/view/output_file.h"
+#include "host/view/picture.h"
+#include "host/view/png.h"
+
+namespace vk::host {
+
+namespace {
+
+constexpr int kPictureWidth = 960, kPictureHeight = 720;
+
+// A name usable in a file name: letters, digits, '-' and '_' kept, anything else '_'.
+std::string file_part(const std::string &name) {
+  std::string out;
+  for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+  return out;
+}
+
+// How far a vessel's animations are from their initial states, summed.
+double deployment(const Vessel &v) {
+  double sum = 0;
+  for (const Animation &a : v.animations) sum += std::fabs(a.state - a.initial_state);
+  return sum;
+}
+
+bool has_surfaces(const Vessel &v) {
+  return !shown_groups(v).empty();
+}
+
+}  // namespace
+
+DemoOutput::DemoOutput(std::filesystem::path dir, std::string mission)
+    : dir_(std::move(dir)), mission_(std::move(mission)) {
+  std::filesystem::create_directories(dir_);
+}
+
+std::filesystem::path DemoOutput::file(const std::string &what, const std::string &ext) const {
+  return dir_ / (mission_ + "-" + file_part(what) + ext);
+}
+
+void DemoOutput::event(const Event &e) {
+  plot_.event(e);
+}
+
+void DemoOutput::frame(World &world) {
+  scene_.frame(world);
+  plot_.frame(world);
+  for (const Vessel *v : world.vessels()) {
+    auto [it, fresh] = seen_.try_emplace(v->name);
+    if (fresh && has_surfaces(*v)) {
+      const std::filesystem::path before = file(v->name + "-before", ".png");
+      write_png(before, draw_picture(*v, View::All, kPictureWidth, kPictureHeight));
+      written_.push_back(before.string());
+    }
+    const double d = deployment(*v);
+    if (fresh || d > it->second.best + 1e-9) {
+      Seen &s = it->second;
+      s.best = d;
+      s.best_states.clear();
+      for (const Animation &a : v->animations) s.best_states.push_back(a.state);
+      s.best_deleted.clear();
+      for (const Mesh &m : v->meshes) s.best_deleted.push_back(m.deleted);
+    }
+  }
+}
+
+void DemoOutput::finish(World &world, std::FILE *out) {
+  // After: each vessel still here, drawn as it was when most deployed.
+  for (Vessel *v : world.vessels()) {
+    auto it = seen_.find(v->name);
+    if (it == seen_.end() || it->second.best <= 0 || !has_surfaces(*v)) continue;
+    const Seen &s = it->second;
+    std::vector<double> states;
+    std::vector<bool> deleted;
+    for (Animation &a : v->animations) states.push_back(a.state);
+    for (Mesh &m : v->meshes) deleted.push_back(m.deleted);
+    for (std::size_t k = 0; k < s.best_states.size() && k < v->animations.size(); ++k)
+      v->animations[k].state = s.best_states[k];
+    for (std::size_t k = 0; k < s.best_deleted.size() && k < v->meshes.size(); ++k)
+      v->meshes[k].deleted = s.best_deleted[k];
+    const Image after = draw_picture(*v, View::All, kPictureWidth, kPictureHeight);
+    for (std::size_t k = 0; k < states.size(); ++k) v->animations[k].state = states[k];
+    for (std::size_t k = 0; k < deleted.size(); ++k) v->meshes[k].deleted = deleted[k];
+    const std::filesystem::path name = file(v->name + "-after", ".png");
+    write_png(name, after);
+    written_.push_back(name.string());
+  }
+  // The plot of the released craft, else of the focus vessel.
+  std::string plotted = plot_.released();
+  if (plotted.empty() && world.focus()) plotted = world.focus()->name;
+  if (plot_.has(plotted)) {
+    const std::filesystem::path name = file(plotted + "-plot", ".png");
+    plot_.write(name, plotted);
+    written_.push_back(name.string());
+  }
+  const std::filesystem::path scene = dir_ / (mission_ + ".glb");
+  write_whole(scene, scene_.glb());
+  written_.push_back(scene.string());
+  for (const std::string &w : written_) std::fprintf(out, "   wrote %s\n", w.c_str());
+}
+
+}  // namespace vk::host

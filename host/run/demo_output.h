@@ -1,0 +1,46 @@
+// What `vesselhost demo --output DIR` writes for each mission: pictures of each vessel with
+// a mesh before and after its deployments (the four views), a plot of the mission's main
+// craft (the one it releases, else the focus vessel) and the mission's glTF scene.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/run/plot_recorder.h"
+#include "host/view/gltf_scene.h"
+#include "host/world/world.h"
+
+namespace vk::host {
+
+class DemoOutput {
+ public:
+  // Files go to dir/<mission>-...; the folder is made if missing.
+  DemoOutput(std::filesystem::path dir, std::string mission);
+
+  void event(const Event &e);
+  // At every frame boundary, the first and the last included.
+  void frame(World &world);
+  // Writes the files and lists them on out.
+  void finish(World &world, std::FILE *out);
+
+ private:
+  struct Seen {
+    std::vector<double> best_states;  // animation states at the most deployed moment
+    std::vector<bool> best_deleted;   // meshes removed at that moment
+    double best = 0;                  // how far the animations were from their start then
+  };
+  std::filesystem::path file(const std::string &what, const std::string &ext) const;
+
+  std::filesystem::path dir_;
+  std::string mission_;
+  std::vector<std::string> written_;
+  std::map<std::string, Seen> seen_;
+  PlotRecorder plot_;
+  SceneRecorder scene_;
+};
+
+}  // namespace vk::host

@@ -1,0 +1,25 @@
+// A vessel's meshes as they are shown now: every group of every mesh not removed, with the
+// transform that its animations and its mesh's offset give it in the vessel frame. The
+// pictures and the glTF scenes are drawn from this.
+#pragma once
+
+#include <vector>
+
+#include "host/world/world.h"
+
+namespace vk::host {
+
+struct ShownGroup {
+  UINT mesh = 0, group = 0;
+  const Mesh *file = nullptr;
+  const MeshGroup *geometry = nullptr;
+  Affine transform;  // mesh-file coordinates to the vessel frame
+};
+
+// Groups with faces, mesh by mesh in index order.
+std::vector<ShownGroup> shown_groups(const Vessel &v);
+
+// The transform of one group: its animations, then its mesh's offset.
+Affine shown_transform(const Vessel &v, UINT mesh, UINT group);
+
+}  // namespace vk::host
