@@ -10,6 +10,7 @@ packages=(
   libgmock-dev
   libbenchmark-dev
   clang-format
+  clang
   python3
   libcli11-dev
   nlohmann-json3-dev

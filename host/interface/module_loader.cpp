@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "host/interface/call.h"
+#include "host/interface/files.h"
 #include "host/platform/platform.h"
 #include "host/world/nearest.h"
 
@@ -73,6 +74,12 @@ double ClassFile::number(const std::string &key, double fallback) const {
   return v;
 }
 
+bool World::Impl::class_exists(const std::string &class_name) const {
+  return safe_relative(class_name) &&
+         (!self.find_file("Config/" + class_name + ".cfg").empty() ||
+          !self.find_file("Config/Vessels/" + class_name + ".cfg").empty());
+}
+
 std::vector<std::string> World::class_names() const {
   std::vector<std::string> names;
   for (const auto &root : impl_->options.roots) {
@@ -107,7 +114,7 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
       class_name.compare(0, prefix.size(), prefix) == 0 &&
       self.find_file("Config/Vessels/" + class_name.substr(prefix.size()) + ".cfg") == file;
   cls.class_name = vessels_path ? class_name.substr(prefix.size()) : class_name;
-  std::ifstream in(file);
+  std::istringstream in(read_input_file(file, "class file"));
   std::string line;
   int n = 0;
   while (std::getline(in, line)) {

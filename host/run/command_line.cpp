@@ -1,9 +1,14 @@
 // The pieces every vesselhost command shares.
 #include "host/run/command_line.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/interface/files.h"
+#include "host/run/script.h"
 
 namespace vk::host {
 
@@ -20,6 +25,21 @@ std::string got(const std::string &value) {
   return ", got \"" + value + "\"";
 }
 
+std::string number(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", x);
+  return buf;
+}
+
+bool same_file(const std::filesystem::path &a, const std::filesystem::path &b) {
+  if (a == "-" || b == "-") return a == b;
+  std::error_code ea, eb;
+  bool both = std::filesystem::exists(a, ea) && std::filesystem::exists(b, eb);
+  if (both) return std::filesystem::equivalent(a, b, ea);
+  return std::filesystem::weakly_canonical(std::filesystem::absolute(a), ea) ==
+         std::filesystem::weakly_canonical(std::filesystem::absolute(b), eb);
+}
+
 }  // namespace
 
 WorldOptions CommandLine::world_options() const {
@@ -30,7 +50,7 @@ WorldOptions CommandLine::world_options() const {
 
 std::filesystem::path CommandLine::locate(const std::string &file) const {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(file, ec)) return file;
+  if (std::filesystem::exists(file, ec)) return file;
   std::vector<std::filesystem::path> search = world_options().roots;
   if (search.empty()) search = default_roots();
   for (const auto &root : search) {
@@ -44,24 +64,71 @@ void on_parsed(CLI::App &command, CommandLine &cl, std::function<int()> action) 
   command.callback([&cl, action = std::move(action)] { cl.action = action; });
 }
 
+CLI::Validator frame_seconds() {
+  return CLI::Validator(
+      [](std::string &v) -> std::string {
+        double x = 0;
+        if (!finite_number(v, x) || x <= 0) return "must be a positive number of seconds" + got(v);
+        if (x < kMinFrame || x > kMaxFrame)
+          return "must be from " + number(kMinFrame) + " to " + number(kMaxFrame) +
+                 " s: a longer frame outruns the flight model, a shorter one barely advances "
+                 "the time" +
+                 got(v);
+        return "";
+      },
+      "", "frame seconds");
+}
+
+CLI::Validator sim_seconds() {
+  return CLI::Validator(
+      [](std::string &v) -> std::string {
+        double x = 0;
+        if (!finite_number(v, x) || x < 0) return "must be a number of seconds from 0 on" + got(v);
+        if (x > kMaxSimTime)
+          return "must be at most " + number(kMaxSimTime) +
+                 " s, beyond which a frame of 0.1 s no longer advances the time exactly" + got(v);
+        return "";
+      },
+      "", "seconds");
+}
+
 CLI::Validator positive_seconds() {
   return CLI::Validator(
       [](std::string &v) -> std::string {
         double x = 0;
-        if (finite_number(v, x) && x > 0) return "";
-        return "must be a positive number of seconds" + got(v);
+        if (!finite_number(v, x) || x <= 0) return "must be a positive number of seconds" + got(v);
+        if (x > kMaxSimTime) return "must be at most " + number(kMaxSimTime) + " s" + got(v);
+        return "";
       },
       "", "positive seconds");
 }
 
-CLI::Validator non_negative_seconds() {
+CLI::Validator positive_count() {
   return CLI::Validator(
       [](std::string &v) -> std::string {
-        double x = 0;
-        if (finite_number(v, x) && x >= 0) return "";
-        return "must be a number of seconds from 0 on" + got(v);
+        char *end = nullptr;
+        errno = 0;
+        long long n = std::strtoll(v.c_str(), &end, 10);
+        if (v.empty() || *end || errno == ERANGE || n <= 0 || n > LONG_MAX)
+          return "must be a whole number from 1 on" + got(v);
+        return "";
       },
-      "", "seconds from 0");
+      "", "count");
+}
+
+CLI::Validator output_file() {
+  return CLI::Validator(
+      [](std::string &v) -> std::string {
+        std::string problem = output_file_problem(v);
+        return problem.empty() ? "" : "cannot be written: " + problem + got(v);
+      },
+      "", "output file");
+}
+
+CLI::Validator input_file() {
+  return CLI::Validator(
+      [](std::string &v) -> std::string { return v.empty() ? "must name a file" + got(v) : ""; },
+      "", "input file");
 }
 
 CLI::Validator size_in_pixels() {
@@ -92,6 +159,19 @@ CLI::Validator existing_folder() {
         return "must be an existing folder" + got(v);
       },
       "", "folder");
+}
+
+void check_distinct(const std::vector<NamedFile> &files) {
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j) {
+      const NamedFile &a = files[j], &b = files[i];
+      if (!(a.output || b.output) || !same_file(a.path, b.path)) continue;
+      const NamedFile &out = b.output ? b : a, &other = b.output ? a : b;
+      std::string where = out.path == "-" ? "standard output" : "\"" + out.path.string() + "\"";
+      throw UsageError(out.what + ": writes " + where + ", which " + other.what +
+                       (other.output ? " writes too" : " reads") +
+                       "; name another file for one of them");
+    }
 }
 
 bool parse_size(const std::string &text, int &width, int &height) {

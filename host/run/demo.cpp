@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "host/run/interrupt.h"
 #ifndef _WIN32
 #include "host/run/demo_output.h"
 #endif
@@ -55,7 +56,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     if (files) files->event(e);
   });
   world.load_scenario(entry.scenario());
-  fly(world, runner, runner.last_time(), 0.1, [&] {
+  FlightEnd how = fly(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
     mission->observe(world);
     summary.observe(world);
@@ -67,6 +68,10 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     if (files) files->event(e);
   }
   Report r = mission->report(world);
+  if (how != FlightEnd::Reached)
+    r.check(false, how == FlightEnd::Interrupted
+                       ? std::string("stopped by ") + signal_name(interrupt_signal())
+                       : "stopped at the frame limit");
   if (files) {
     files->finish(world, out);
     timeline.commit();
@@ -96,10 +101,12 @@ int run_demo(std::FILE *out, const WorldOptions &options, const std::filesystem:
     for (const auto &[done, text] : r.lines)
       std::fprintf(out, "   %s %s\n", done ? "+" : "!", text.c_str());
     if (r.ok) ++reached;
+    if (interrupt_signal()) break;
   }
   std::fprintf(out, "\n%d of %d missions reached their end\n", reached, count);
   if (!output.empty())
     std::fprintf(out, "pictures, plots and glTF scenes are in %s\n", output.string().c_str());
+  if (int sig = interrupt_signal()) return 128 + sig;
   return reached == count ? 0 : 1;
 }
 

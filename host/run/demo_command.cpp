@@ -1,6 +1,7 @@
 // `vesselhost demo`: the bundled demo missions.
 #include "host/run/command_line.h"
 #include "host/run/demo.h"
+#include "host/run/interrupt.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +16,8 @@ void add_demo_command(CLI::App &app, CommandLine &cl) {
       "With --output, each mission's pictures (each vessel before and after its deployments,\n"
       "the four views), a plot of its main craft and its glTF scene are written to the folder\n"
       "and listed.\n"
-      "Exit status: 0 when every mission reached its end without a diagnostic, 1 otherwise.");
+      "Exit status: 0 when every mission reached its end without a diagnostic, 1 otherwise;\n"
+      "SIGINT, SIGTERM or SIGHUP stops it at the end of a frame with 130, 143 or 129.");
   auto output = std::make_shared<std::string>();
 #ifndef _WIN32  // pictures and scenes are native builds only
   demo->add_option("--output", *output,
@@ -26,6 +28,7 @@ void add_demo_command(CLI::App &app, CommandLine &cl) {
       ->default_str("demo-output");
 #endif
   on_parsed(*demo, cl, [&cl, output, demo] {
+    catch_interrupts();
 #ifndef _WIN32
     const bool wanted = demo->count("--output") > 0;
 #else

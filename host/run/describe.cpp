@@ -18,7 +18,8 @@ constexpr double kFrame = 0.1;  // the scratch world's frame length, s
 
 // Lines of the host's own, which every vessel writes; the rest of a block is its module's.
 bool host_line(const std::string &line) {
-  for (const char *key : {"STATUS", "RPOS", "RVEL", "AROT", "VROT", "POS", "HEADING", "PRPLEVEL"}) {
+  for (const char *key :
+       {"STATUS", "RPOS", "RVEL", "AROT", "VROT", "POS", "HEADING", "PRPLEVEL", "THLEVEL"}) {
     std::size_t n = std::char_traits<char>::length(key);
     if (line.compare(0, n, key) == 0 && (line.size() == n || line[n] == ' ')) return true;
   }

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "host/interface/files.h"
 #include "host/run/command_line.h"
+#include "host/run/interrupt.h"
 #include "host/run/progress.h"
 #include "host/run/script.h"
 #include "host/run/summary.h"
@@ -32,12 +34,29 @@ struct RunOptions {
   std::string scenario, script, save, events;
   std::optional<double> until;
   double dt = 0.1;
+  long max_frames = kDefaultMaxFrames;
   std::string hud = "1280x1024";
   Timeline::Filter filter;
   std::string only;
   bool strict = false, progress = false, no_progress = false;
   std::vector<RunPart> parts;
 };
+
+// Every file of the run: inputs as found, outputs as named, the script's saves among them.
+std::vector<NamedFile> run_files(const RunOptions &o, const std::filesystem::path &scenario,
+                                 const std::filesystem::path &script_file, const Script &script) {
+  std::vector<NamedFile> files = {{"SCENARIO", scenario, false}};
+  if (!o.script.empty()) files.push_back({"--script", script_file, false});
+  if (!o.save.empty()) files.push_back({"--save", o.save, true});
+  if (!o.events.empty()) files.push_back({"--events", o.events, true});
+  for (const RunPart &p : o.parts)
+    for (const auto &[option, file] : p.outputs)
+      if (!file->empty()) files.push_back({option, *file, true});
+  for (const ScriptAction &a : script.actions)
+    if (a.kind == ScriptAction::Save)
+      files.push_back({script.file + ":" + std::to_string(a.line) + " save", a.file, true});
+  return files;
+}
 
 // "--only TYPES": event types separated by commas, each one the timeline knows.
 CLI::Validator event_type_list() {
@@ -68,6 +87,16 @@ InputError warning_error(const Event &e) {
 int run(const CommandLine &cl, RunOptions &o) {
   int hud_w = 0, hud_h = 0;
   parse_size(o.hud, hud_w, hud_h);
+  std::filesystem::path scenario = cl.locate(o.scenario), script_file;
+  Script script;
+  if (!o.script.empty()) script = read_script(script_file = cl.locate(o.script));
+  for (const ScriptAction &a : script.actions)
+    if (a.kind == ScriptAction::Save)
+      if (std::string problem = output_file_problem(a.file); !problem.empty())
+        throw InputError(script.file, a.line, "cannot save to \"" + a.file + "\": " + problem);
+  check_distinct(run_files(o, scenario, script_file, script));
+
+  catch_interrupts();
   // When an output takes standard output, the readable timeline goes to standard error.
   bool stdout_taken = is_stdout(o.save) || is_stdout(o.events);
   for (const RunPart &p : o.parts)
@@ -78,8 +107,6 @@ int run(const CommandLine &cl, RunOptions &o) {
   timeline.set_filter(o.filter);
   if (!o.events.empty()) timeline.write_events(o.events);
   World world(cl.world_options());
-  Script script;
-  if (!o.script.empty()) script = read_script(cl.locate(o.script));
   std::size_t warnings = 0;
   std::optional<Event> first_warning;
   auto count = [&](const Event &e) {
@@ -104,7 +131,7 @@ int run(const CommandLine &cl, RunOptions &o) {
     count(e);
     to_parts(e);
   });
-  world.load_scenario(cl.locate(o.scenario));
+  world.load_scenario(scenario);
   if (o.strict && first_warning) throw warning_error(*first_warning);
   for (RunPart &p : o.parts)
     if (p.start) p.start(world);
@@ -115,15 +142,37 @@ int run(const CommandLine &cl, RunOptions &o) {
                                   : Progress::Mode::Auto,
                     end);
   timeline.before_line([&] { progress.clear(); });
-  fly(world, runner, end, o.dt, [&] {
-    timeline.watch_hud(world);
-    summary.observe(world);
-    for (RunPart &p : o.parts)
-      if (p.boundary) p.boundary(world);
-    progress.update(world.sim_time());
-  });
+  FlightEnd how = fly(
+      world, runner, end, o.dt,
+      [&] {
+        timeline.watch_hud(world);
+        summary.observe(world);
+        for (RunPart &p : o.parts)
+          if (p.boundary) p.boundary(world);
+        progress.update(world.sim_time());
+      },
+      o.max_frames);
   progress.finish(world.sim_time());
   timeline.finish();
+  int status = 0;
+  if (how == FlightEnd::Interrupted) {
+    int sig = interrupt_signal();
+    timeline.record({world.sim_time(),
+                     "interrupted",
+                     "",
+                     std::string("stopped by ") + signal_name(sig),
+                     {{"signal", std::to_string(sig)}}});
+    status = 128 + sig;
+  } else if (how == FlightEnd::MaxFrames) {
+    timeline.record({world.sim_time(),
+                     "max_frames",
+                     "",
+                     "stopped after " + std::to_string(o.max_frames) + " frames (--max-frames)",
+                     {{"frames", std::to_string(o.max_frames)}}});
+    std::fprintf(stderr, "vesselhost: stopped after %ld frames (--max-frames) at %g s of %g s\n",
+                 o.max_frames, world.sim_time(), end);
+    status = 1;
+  }
   for (const Event &e : summary.report(world)) {
     timeline.record(e);
     to_parts(e);
@@ -132,20 +181,18 @@ int run(const CommandLine &cl, RunOptions &o) {
     std::fprintf(stderr,
                  "vesselhost: %zu warnings (see the timeline; --strict makes them errors)\n",
                  warnings);
-  if (runner.pending())
+  if (how == FlightEnd::Reached && runner.pending()) {
     std::fprintf(stderr, "vesselhost: %zu script actions lie after %g s and were not run\n",
                  runner.pending(), end);
+  }
   if (!world.diagnostics().empty())
     std::fprintf(stderr, "vesselhost: %zu diagnostics (see the timeline)\n",
                  world.diagnostics().size());
   for (RunPart &p : o.parts)
     if (p.finish) p.finish(world);
-  if (is_stdout(o.save))
-    std::fputs(world.scenario_text().c_str(), stdout);
-  else if (!o.save.empty())
-    world.save_scenario(o.save);
+  if (!o.save.empty()) world.save_scenario(o.save);
   timeline.commit();
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -164,30 +211,44 @@ void add_run_command(CLI::App &app, CommandLine &cl) {
       "                              group type number), from 0 to 1\n"
       "  at 60 save /tmp/mid.scn     the scenario as it stands\n"
       "The readable timeline goes to standard output, or to standard error when an output is\n"
-      "\"-\". Outputs are written whole or not at all. Exit status: 0 done, 1 a failed run\n"
-      "(the file and line, or the vessel, named), 2 a usage error.");
+      "\"-\". Outputs are written whole or not at all; no two may be one file, nor an output an\n"
+      "input. Bounds: --dt from 1e-06 to 1000 s, times from 0 to 1e+10 s, time acceleration\n"
+      "from 0.001 to 1e+06; input files are regular files of at most 64 MiB.\n"
+      "SIGINT, SIGTERM or SIGHUP stops the run at the end of the frame and writes the outputs\n"
+      "as of that frame. Exit status: 0 done; 1 a failed run (the file and line, or the vessel,\n"
+      "named; nothing written) or --max-frames reached; 2 a usage error; 130, 143 or 129\n"
+      "stopped by SIGINT, SIGTERM or SIGHUP.");
   run_cmd->add_option("SCENARIO", o->scenario, "Scenario file to fly")
       ->type_name("FILE")
       ->required();
   run_cmd->add_option("--script", o->script, "Script of timed actions (see below)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(input_file());
   run_cmd
       ->add_option("--until", o->until,
                    "Simulation time to fly to, in seconds\n(default: the script's last action, "
                    "at least 10)")
       ->type_name("T")
-      ->check(non_negative_seconds());
+      ->check(sim_seconds());
   run_cmd
       ->add_option("--dt", o->dt,
                    "Frame length in seconds, times the time\nacceleration (default 0.1)")
       ->type_name("S")
-      ->check(positive_seconds());
+      ->check(frame_seconds());
+  run_cmd
+      ->add_option("--max-frames", o->max_frames,
+                   "Stop after this many frames, writing the outputs\nas of that frame, "
+                   "exit status 1 (default 1e9)")
+      ->type_name("N")
+      ->check(positive_count());
   run_cmd->add_option("--save", o->save, "Write the scenario at the end\n(\"-\": standard output)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(output_file());
   run_cmd
       ->add_option("--events", o->events,
                    "Write the timeline as JSON lines\n(\"-\": standard output)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(output_file());
   run_cmd
       ->add_option("--hud", o->hud,
                    "Size of the HUD drawn for the focus vessel\n(default 1280x1024)")

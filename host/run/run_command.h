@@ -14,10 +14,13 @@
 namespace vk::host {
 
 struct RunPart {
-  std::function<void(World &)> start;        // the scenario loaded, before the first frame
-  std::function<void(World &)> boundary;     // at every frame boundary, the first and last included
-  std::function<void(World &)> finish;       // after the last frame, with the run's other outputs
-  std::function<bool()> uses_stdout;         // its output is "-": the timeline goes to stderr
+  std::function<void(World &)> start;     // the scenario loaded, before the first frame
+  std::function<void(World &)> boundary;  // at every frame boundary, the first and last included
+  std::function<void(World &)> finish;    // after the last frame, with the run's other outputs
+  std::function<bool()> uses_stdout;      // its output is "-": the timeline goes to stderr
+  // The part's output options and their files (empty: not given), checked with the run's
+  // other files so that no two outputs, and no output and input, are one file.
+  std::vector<std::pair<std::string, const std::string *>> outputs;
   std::function<void(const Event &)> event;  // every event of the run, from the loading on
 };
 

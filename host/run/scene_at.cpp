@@ -17,7 +17,7 @@ void add_scene_options(CLI::App &command, SceneAt &s) {
                   "Simulation time to fly to first, in seconds\n(default: the script's last "
                   "action, else 0:\nthe scenario as loaded)")
       ->type_name("T")
-      ->check(non_negative_seconds());
+      ->check(sim_seconds());
   command.add_option("--dt", s.dt, "Frame length in seconds while flying\n(default 0.1)")
       ->type_name("S")
       ->check(positive_seconds());

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "host/interface/files.h"
 #include "host/physics/geometry.h"
+#include "host/run/interrupt.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -70,6 +71,20 @@ double exact_touchdown_step(const Body &body) {
 }
 
 namespace {
+std::string bound(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", x);
+  return buf;
+}
+
+// A line without its comment: "#" at the start or after a blank begins one, so that a file
+// name may hold a "#".
+std::string_view without_comment(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+      return line.substr(0, i);
+  return line;
+}
 
 std::string trim(std::string_view s) {
   std::size_t a = s.find_first_not_of(" \t\r\n");
@@ -88,6 +103,9 @@ ScriptAction parse_line(const std::string &line, const std::string &file, int n)
   if (at != "at" || action.empty()) fail("expected \"at TIME ACTION ...\"");
   if (!finite_number(time, a.t) || a.t < 0)
     fail("time \"" + time + "\" is not a number of seconds from 0 on");
+  if (a.t > kMaxSimTime)
+    fail("time \"" + time + "\" lies beyond " + bound(kMaxSimTime) +
+         " s, the longest run the host flies");
   std::vector<std::string> args;
   for (std::string w; in >> w;) args.push_back(w);
   auto want = [&](std::size_t count, const char *form) {
@@ -105,6 +123,10 @@ ScriptAction parse_line(const std::string &line, const std::string &file, int n)
     a.kind = ScriptAction::Warp;
     if (!finite_number(args[0], a.value) || a.value <= 0)
       fail("time acceleration \"" + args[0] + "\" is not a positive number");
+    if (a.value < kMinWarp || a.value > kMaxWarp)
+      fail("time acceleration \"" + args[0] + "\" lies outside " + bound(kMinWarp) + " to " +
+           bound(kMaxWarp) +
+           ": a larger one outruns the flight model, a smaller one leaves the time standing");
   } else if (action == "focus") {
     want(1, "focus VESSEL");
     a.kind = ScriptAction::Focus;
@@ -179,18 +201,22 @@ Script parse_script(std::string_view text, const std::string &file) {
   std::istringstream in{std::string(text)};
   std::string raw;
   for (int n = 1; std::getline(in, raw); ++n) {
-    std::string line = trim(std::string_view(raw).substr(0, raw.find('#')));
-    if (!line.empty()) script.actions.push_back(parse_line(line, file, n));
+    std::string line = trim(without_comment(raw));
+    if (line.empty()) continue;
+    ScriptAction a = parse_line(line, file, n);
+    // Actions run in file order, so an earlier time after a later one would run late.
+    if (!script.actions.empty() && a.t < script.actions.back().t)
+      throw InputError(file, n,
+                       "time " + bound(a.t) + " s is earlier than that of line " +
+                           std::to_string(script.actions.back().line) + " (" +
+                           bound(script.actions.back().t) + " s); actions run in file order");
+    script.actions.push_back(std::move(a));
   }
   return script;
 }
 
 Script read_script(const std::filesystem::path &file) {
-  std::ifstream in(file);
-  if (!in) throw InputError(file.string(), 0, "cannot read the script file");
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_script(text.str(), file.string());
+  return parse_script(read_input_file(file, "script file"), file.string());
 }
 
 ScriptRunner::ScriptRunner(Script script, std::function<void(const Event &)> report)
@@ -296,14 +322,46 @@ void ScriptRunner::check_warp(World &world, const ScriptAction &a) {
   }
 }
 
-void fly(World &world, ScriptRunner &runner, double until, double frame_length,
-         const std::function<void()> &boundary) {
+namespace {
+
+// The first vessel whose state a scenario file could not hold: no longer finite, or beyond
+// the bounds that the reader keeps.
+const Vessel *unbounded_vessel(World &world, std::string &why) {
+  for (const Vessel *v : world.vessels())
+    if (!(why = world.beyond_file_bounds(*v)).empty()) return v;
+  return nullptr;
+}
+
+std::string seconds(double t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g s", t);
+  return buf;
+}
+
+}  // namespace
+
+FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
+              const std::function<void()> &boundary, long max_frames) {
   runner.set_frame_length(frame_length);
-  for (;;) {
+  for (long frames = 0;; ++frames) {
     runner.run_due(world);
     if (boundary) boundary();
-    if (world.sim_time() >= until - 1e-9) return;
+    if (world.sim_time() >= until - 1e-9) return FlightEnd::Reached;
+    if (interrupt_signal()) return FlightEnd::Interrupted;
+    if (frames >= max_frames) return FlightEnd::MaxFrames;
+    double before = world.sim_time();
     world.step(frame_length);
+    if (!(world.sim_time() > before))
+      throw std::runtime_error("the frame at " + seconds(before) +
+                               " did not advance the simulation time: its step of " +
+                               seconds(frame_length * world.time_acceleration()) +
+                               " is below the time's resolution there");
+    std::string why;
+    if (const Vessel *v = unbounded_vessel(world, why))
+      throw std::runtime_error("vessel \"" + v->name + "\" at " + seconds(world.sim_time()) + ": " +
+                               why +
+                               ", beyond what a scenario holds; the run stops and "
+                               "saves nothing");
   }
 }
 

@@ -82,10 +82,23 @@ class ScriptRunner {
   bool strict_ = false;
 };
 
+// Bounds on what a run accepts, so that its state stays finite and every frame advances the
+// simulation time.
+inline constexpr double kMinWarp = 1e-3, kMaxWarp = 1e6;    // time acceleration
+inline constexpr double kMinFrame = 1e-6, kMaxFrame = 1e3;  // frame length, seconds
+inline constexpr double kMaxSimTime = 1e10;                 // seconds, about 317 years
+inline constexpr long kDefaultMaxFrames = 1'000'000'000;
+
+// Why a flight ended.
+enum class FlightEnd { Reached, Interrupted, MaxFrames };
+
 // Flies the world to sim time `until` in frames of frame_length (times the time
-// acceleration). At every frame boundary, the first and the last included: the due actions,
-// then boundary().
-void fly(World &world, ScriptRunner &runner, double until, double frame_length,
-         const std::function<void()> &boundary = {});
+// acceleration), at most max_frames of them, or until a signal asks to stop. At every
+// frame boundary, the first and the last included: the due actions, then boundary().
+// Throws std::runtime_error naming the time when a frame does not advance the time, and
+// naming the vessel when its state is no longer one a scenario file holds (not finite, or
+// beyond the reader's bounds).
+FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
+              const std::function<void()> &boundary = {}, long max_frames = kDefaultMaxFrames);
 
 }  // namespace vk::host

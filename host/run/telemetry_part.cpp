@@ -1,9 +1,8 @@
 // `run --telemetry FILE [--every S] [--vessel NAME]...`: the vessels' states as CSV.
-#include <unistd.h>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
+#include "host/interface/files.h"
 #include "host/run/command_line.h"
 #include "host/run/run_command.h"
 #include "host/run/telemetry.h"
@@ -19,22 +18,6 @@ struct TelemetryOptions {
   std::unique_ptr<Telemetry> telemetry;
 };
 
-// The whole text into file, by a temporary file beside it renamed into place.
-void write_whole(const std::string &file, const std::string &text) {
-  std::string tmp = file + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (out) {
-      out.close();
-      if (std::rename(tmp.c_str(), file.c_str()) == 0) return;
-    }
-  }
-  std::remove(tmp.c_str());
-  throw InputError(file, 0, "cannot write the telemetry file");
-}
-
 }  // namespace
 
 void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts) {
@@ -43,7 +26,8 @@ void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts) {
       run.add_option("--telemetry", o->file,
                      "Write the vessels' states as CSV at the end\n(\"-\": standard output; "
                      "columns in the\nmanual, docs/telemetry.md)")
-          ->type_name("FILE");
+          ->type_name("FILE")
+          ->check(output_file());
   run.add_option("--every", o->every,
                  "Telemetry interval in simulated seconds\n(default 1): a row per vessel at the "
                  "first\nframe boundary at or after each multiple")
@@ -68,12 +52,10 @@ void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts) {
     for (const std::string &name : o->telemetry->unseen())
       std::fprintf(stderr, "vesselhost: --vessel %s: no vessel of that name flew in this run\n",
                    name.c_str());
-    if (is_stdout(o->file))
-      std::fputs(o->telemetry->csv().c_str(), stdout);
-    else
-      write_whole(o->file, o->telemetry->csv());
+    write_output_file(o->file, "telemetry file", o->telemetry->csv());
   };
   part.uses_stdout = [o] { return is_stdout(o->file); };
+  part.outputs = {{"--telemetry", &o->file}};
   parts.push_back(std::move(part));
 }
 

@@ -1,8 +1,6 @@
 // Printing and writing the events of a run.
 #include "host/run/timeline.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -67,7 +65,7 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 // is 1 for every purpose of a timeline.
 std::string json_time(double t) {
   if (!std::isfinite(t)) return "null";
-  char buf[48];
+  char buf[400];  // room for every finite double in this form
   std::snprintf(buf, sizeof buf, "%.6f", t);
   std::string s = buf;
   s.erase(s.find_last_not_of('0') + 1);
@@ -230,7 +228,7 @@ std::string event_what(const Event &e) {
 }
 
 std::string event_text(const Event &e) {
-  char head[64];
+  char head[400];  // room for every finite time, so that it never runs into the name
   std::snprintf(head, sizeof head, "%10.2f  ", e.t);
   std::string vessel = e.vessel.empty() ? "-" : e.vessel;
   std::string type = e.type;
@@ -241,9 +239,9 @@ std::string event_text(const Event &e) {
 
 const std::vector<std::string> &event_types() {
   static const std::vector<std::string> types = {
-      "created",        "landed", "impact", "liftoff", "mesh_removed", "animation_start",
-      "animation_stop", "light",  "stream", "key",     "hud",          "diagnostic",
-      "warning",        "warp",   "focus",  "thrust",  "save",         "summary"};
+      "created", "landed", "impact", "liftoff", "mesh_removed", "animation_start", "animation_stop",
+      "light",   "stream", "key",    "hud",     "diagnostic",   "warning",         "warp",
+      "focus",   "thrust", "save",   "summary", "renamed",      "interrupted",     "max_frames"};
   return types;
 }
 
@@ -302,34 +300,12 @@ Event with_state(const World &world, const Event &e) {
 Timeline::Timeline(std::FILE *out, int hud_width, int hud_height)
     : out_(out), hud_width_(hud_width), hud_height_(hud_height) {}
 
-Timeline::~Timeline() {
-  if (events_.is_open()) {
-    events_.close();
-    std::error_code ec;
-    std::filesystem::remove(events_tmp_, ec);
-  }
-}
-
 void Timeline::write_events(const std::filesystem::path &file) {
-  if (file == "-") return void(events_out_ = stdout);
-  events_file_ = file;
-  events_tmp_ = file;
-  events_tmp_ += ".tmp-" + std::to_string(::getpid());
-  events_.open(events_tmp_, std::ios::binary | std::ios::trunc);
-  if (!events_) throw InputError(file.string(), 0, "cannot write the events file");
+  events_ = std::make_unique<OutputFile>(file, "events file");
 }
 
 void Timeline::commit() {
-  if (!events_.is_open()) return;
-  events_.flush();
-  bool ok = static_cast<bool>(events_);
-  events_.close();
-  std::error_code ec;
-  if (ok) std::filesystem::rename(events_tmp_, events_file_, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(events_tmp_, ec);
-    throw InputError(events_file_.string(), 0, "cannot write the events file");
-  }
+  if (events_) events_->commit();
 }
 
 void Timeline::attach(World &world) {
@@ -350,8 +326,7 @@ void Timeline::record(const Event &event, const std::vector<HudText> *rows) {
     if (before_line_) before_line_();
     std::fprintf(out_, "%s\n", event_text(e).c_str());
   }
-  if (events_.is_open()) events_ << event_json(e, rows) << '\n';
-  if (events_out_) std::fprintf(events_out_, "%s\n", event_json(e, rows).c_str());
+  if (events_) events_->write(event_json(e, rows) + '\n');
   for (auto &[type, n] : counts_)
     if (type == e.type) return void(++n);
   counts_.emplace_back(e.type, 1);

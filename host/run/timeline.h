@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/interface/files.h"
 #include "host/world/world.h"
 
 namespace vk::host {
@@ -19,12 +20,10 @@ class Timeline {
  public:
   // Text lines go to out (none if null); the HUD is drawn at width x height.
   explicit Timeline(std::FILE *out, int hud_width = 1280, int hud_height = 1024);
-  ~Timeline();  // removes an events file that was not committed
   Timeline(const Timeline &) = delete;
   Timeline &operator=(const Timeline &) = delete;
 
-  // JSON lines go to a temporary file beside file until commit() renames it into place;
-  // "-" writes them to standard output as they happen.
+  // JSON lines go to file, which commit() writes whole ("-": standard output).
   void write_events(const std::filesystem::path &file);
   void commit();
 
@@ -56,9 +55,7 @@ class Timeline {
  private:
   std::FILE *out_;
   int hud_width_, hud_height_;
-  std::filesystem::path events_file_, events_tmp_;
-  std::ofstream events_;
-  std::FILE *events_out_ = nullptr;  // events on standard output
+  std::unique_ptr<OutputFile> events_;
   bool shown(const Event &e) const;
   void record_hud(double t);
   World *world_ = nullptr;

@@ -1,7 +1,9 @@
 // vesselhost: the headless host's command. Each command adds itself to the app from its own
 // file; this file holds the options they share, and turns parse errors into exit status 2.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "host/run/command_line.h"
@@ -63,13 +65,25 @@ int main(int argc, char **argv) {
   } catch (const CLI::ParseError &e) {
     return usage_error(app, e.what());
   }
+  int status = 0;
   try {
-    if (version) return print_version(stdout, cl, modules);
-    if (!cl.action) return usage_error(app, "a command is required (run, demo, list or describe)");
-    return cl.action();
+    if (version)
+      status = print_version(stdout, cl, modules);
+    else if (!cl.action)
+      return usage_error(app, "a command is required (run, demo, list or describe)");
+    else
+      status = cl.action();
+  } catch (const UsageError &e) {
+    return usage_error(app, e.what());
   } catch (const std::exception &e) {
     std::fflush(stdout);
     std::fprintf(stderr, "vesselhost: %s\n", e.what());
     return 1;
   }
+  // Output that did not reach standard output (a full disk, a closed pipe) is a failure.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vesselhost: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return status;
 }

@@ -1,13 +1,11 @@
 // Scenario files: the ships block handed to the vessels, the host's own vessel lines, and
 // writing a whole world back.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "host/interface/call.h"
+#include "host/interface/files.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -46,9 +44,51 @@ bool numbers(const std::string &text, double *out, int count) {
 std::string vec(VECTOR3 v) {
   return number(v.x) + " " + number(v.y) + " " + number(v.z);
 }
+std::string deg(VECTOR3 v) {
+  return number(v.x / kRadPerDeg) + " " + number(v.y / kRadPerDeg) + " " + number(v.z / kRadPerDeg);
+}
 std::string deg(VECTOR3 v, int decimals) {
   return fixed(v.x / kRadPerDeg, decimals) + " " + fixed(v.y / kRadPerDeg, decimals) + " " +
          fixed(v.z / kRadPerDeg, decimals);
+}
+
+// Bounds of the host's own lines: a state read within them stays finite in flight.
+constexpr double kMaxDistance = 1e15;    // m from the reference body's centre, ~6700 AU
+constexpr double kMaxSpeed = 299792458;  // m/s, the speed of light
+constexpr double kMaxSpin = 3600;        // deg/s about each axis
+constexpr double kMaxAngle = 1e6;        // deg, for longitude, latitude, heading, AROT
+constexpr double kMaxMjd = 1e6;          // days either side of MJD 0 (1858), ~2700 years
+
+std::string bound(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", x);
+  return buf;
+}
+
+// "index:level ..." with whole indices below count and levels from 0 to 1.
+bool index_levels(const std::string &text, std::size_t count, const char *what,
+                  std::vector<std::pair<int, double>> &out, std::string &error) {
+  std::istringstream in(text);
+  for (std::string item; in >> item;) {
+    std::size_t colon = item.find(':');
+    std::string index = item.substr(0, colon == std::string::npos ? 0 : colon);
+    char *end = nullptr;
+    double level = colon == std::string::npos ? -1 : std::strtod(item.c_str() + colon + 1, &end);
+    if (index.empty() || index.find_first_not_of("0123456789") != std::string::npos || !end ||
+        end == item.c_str() + colon + 1 || *end || !(level >= 0 && level <= 1)) {
+      error = "expected index:level pairs with whole indices and levels from 0 to 1, got \"" +
+              item + "\"";
+      return false;
+    }
+    // Compared as text first, so that no index wraps into range.
+    if (index.size() > 9 || std::stoul(index) >= count) {
+      error = std::string(what) + " " + index + " does not exist (the vessel has " +
+              std::to_string(count) + ")";
+      return false;
+    }
+    out.emplace_back(std::stoi(index), level);
+  }
+  return true;
 }
 
 }  // namespace
@@ -76,29 +116,44 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     out.has_status = true;
     out.landed = strcasecmp(mode.c_str(), "Landed") == 0;
     out.ref = b;
+    out.status_line = context.reader()->current_line;
     return true;
   }
+  // Bounded either in length (a distance, a speed) or in each component (angles).
   struct Vec3Key {
     const char *key;
     VECTOR3 *target;
-    double scale;
-  } vec_keys[] = {{"RPOS", &out.rpos, 1},
-                  {"RVEL", &out.rvel, 1},
-                  {"AROT", &out.arot, kRadPerDeg},
-                  {"VROT", &out.vrot, kRadPerDeg}};
+    double scale, limit;
+    bool length_bound;
+    const char *beyond;
+  } vec_keys[] = {
+      {"RPOS", &out.rpos, 1, kMaxDistance, true, "m from the body's centre, outside its system"},
+      {"RVEL", &out.rvel, 1, kMaxSpeed, true, "m/s, the speed of light"},
+      {"AROT", &out.arot, kRadPerDeg, kMaxAngle, false, "degrees"},
+      {"VROT", &out.vrot, kRadPerDeg, kMaxSpin, false, "degrees per second (10 turns a second)"}};
   for (auto &k : vec_keys)
     if (starts_with_word(line, k.key, rest)) {
       if (!numbers(rest, n, 3)) {
         error = std::string("expected \"") + k.key + " x y z\"";
         return false;
       }
-      *k.target = VECTOR3{n[0], n[1], n[2]} * k.scale;
+      VECTOR3 value{n[0], n[1], n[2]};
+      bool within = k.length_bound ? length(value) <= k.limit
+                                   : std::fabs(n[0]) <= k.limit && std::fabs(n[1]) <= k.limit &&
+                                         std::fabs(n[2]) <= k.limit;
+      if (!within) {
+        error = std::string(k.key) + " lies beyond " + bound(k.limit) + " " + k.beyond +
+                ": the flight would not stay finite";
+        return false;
+      }
+      *k.target = value * k.scale;
+      if (k.target == &out.rpos) out.rpos_line = context.reader()->current_line;
       if (k.target == &out.rvel) out.has_rvel = true;
       return true;
     }
   if (starts_with_word(line, "POS", rest)) {
-    if (!numbers(rest, n, 2)) {
-      error = "expected \"POS longitude latitude\" (degrees)";
+    if (!numbers(rest, n, 2) || std::fabs(n[0]) > kMaxAngle || std::fabs(n[1]) > kMaxAngle) {
+      error = "expected \"POS longitude latitude\" in degrees, each at most " + bound(kMaxAngle);
       return false;
     }
     out.longitude = n[0] * kRadPerDeg;
@@ -109,33 +164,17 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     return true;
   }
   if (starts_with_word(line, "HEADING", rest)) {
-    if (!numbers(rest, n, 1)) {
-      error = "expected \"HEADING degrees\"";
+    if (!numbers(rest, n, 1) || std::fabs(n[0]) > kMaxAngle) {
+      error = "expected \"HEADING degrees\", at most " + bound(kMaxAngle);
       return false;
     }
     out.heading = n[0] * kRadPerDeg;
     return true;
   }
-  if (starts_with_word(line, "PRPLEVEL", rest)) {
-    std::istringstream in(rest);
-    std::string item;
-    while (in >> item) {
-      int index = -1;
-      double level = 0;
-      char tail = 0;
-      if (std::sscanf(item.c_str(), "%d:%lf%c", &index, &level, &tail) != 2 || index < 0 ||
-          !(level >= 0 && level <= 1)) {
-        error = "expected \"PRPLEVEL index:level ...\" with levels from 0 to 1";
-        return false;
-      }
-      if (static_cast<std::size_t>(index) >= v.propellants.size()) {
-        error = "propellant resource " + std::to_string(index) + " does not exist";
-        return false;
-      }
-      out.levels.emplace_back(index, level);
-    }
-    return true;
-  }
+  if (starts_with_word(line, "PRPLEVEL", rest))
+    return index_levels(rest, v.propellants.size(), "propellant resource", out.levels, error);
+  if (starts_with_word(line, "THLEVEL", rest))
+    return index_levels(rest, v.thrusters.size(), "thruster", out.thrust_levels, error);
   // A line no one knows (another class's key, say) is kept and written back unchanged.
   // A line no one knows (another class's key, or a mistyped one) is kept and written back
   // unchanged, as the simulator keeps it.
@@ -161,6 +200,18 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
     o.clbkLoadStateEx(reinterpret_cast<FILEHANDLE>(&reader), &parsed);
   });
   if (!reader.error.empty()) throw InputError(file, reader.error_line, reader.error);
+  if (parsed.has_status && !parsed.landed) {
+    // A flying vessel starts outside every body: one inside would be flung out of it.
+    VECTOR3 global = parsed.ref->pos + parsed.rpos;
+    for (const auto &b : registry.bodies()) {
+      double depth = b->radius - length(global - b->pos);
+      if (depth > 0)
+        throw InputError(file, parsed.rpos_line ? parsed.rpos_line : parsed.status_line,
+                         "a flying vessel " + bound(depth / 1000) + " km inside " + b->name +
+                             "'s surface (RPOS is from the centre of " + parsed.ref->name +
+                             "; a vessel on the ground is \"STATUS Landed\")");
+    }
+  }
   if (!(parsed.has_status && parsed.landed) && !parsed.has_rvel)
     events.warn(&v, file, ship_line,
                 "vessel \"" + v.name +
@@ -176,6 +227,8 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   }
   for (auto [index, level] : parsed.levels)
     v.propellants[index].mass = level * v.propellants[index].max_mass;
+  // After the module's own lines, so that the levels are as saved whatever those set.
+  for (auto [index, level] : parsed.thrust_levels) v.set_thruster_level(index, level);
   v.unknown_lines = parsed.unknown;
 }
 
@@ -184,16 +237,16 @@ void write_host_lines(const Vessel &v, ScenarioWriter &w) {
   if (s.ref) {
     w.lines.push_back(std::string("STATUS ") + (s.landed ? "Landed " : "Orbiting ") + s.ref->name);
     if (s.landed) {
-      w.lines.push_back("POS " + fixed(s.longitude / kRadPerDeg, 9) + " " +
-                        fixed(s.latitude / kRadPerDeg, 9));
-      w.lines.push_back("HEADING " + fixed(s.heading / kRadPerDeg, 6));
+      w.lines.push_back("POS " + number(s.longitude / kRadPerDeg) + " " +
+                        number(s.latitude / kRadPerDeg));
+      w.lines.push_back("HEADING " + number(s.heading / kRadPerDeg));
     }
   }
   if (!s.landed) {
     w.lines.push_back("RPOS " + vec(s.rpos));
     w.lines.push_back("RVEL " + vec(s.rvel));
     w.lines.push_back("AROT " + deg(euler_from_rotation(s.orientation), 6));
-    w.lines.push_back("VROT " + deg(s.vrot, 6));
+    w.lines.push_back("VROT " + deg(s.vrot));
   }
   if (!v.propellants.empty()) {
     std::string line = "PRPLEVEL";
@@ -203,6 +256,11 @@ void write_host_lines(const Vessel &v, ScenarioWriter &w) {
     }
     w.lines.push_back(line);
   }
+  std::string levels;
+  for (std::size_t i = 0; i < v.thrusters.size(); ++i)
+    if (v.thrusters[i].level != 0)
+      levels += " " + std::to_string(i) + ":" + number(v.thrusters[i].level);
+  if (!levels.empty()) w.lines.push_back("THLEVEL" + levels);
   for (const std::string &line : v.unknown_lines) w.lines.push_back(line);
 }
 
@@ -219,16 +277,12 @@ std::vector<std::string> World::Impl::save_lines(Vessel &v) {
 void World::load_scenario(const std::filesystem::path &file) {
   std::filesystem::path path = file;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!std::filesystem::exists(path, ec)) {
     std::filesystem::path found = find_file("Scenarios" / file);
     if (found.empty()) throw InputError(file.string(), 0, "no such scenario file");
     path = found;
   }
-  std::ifstream in(path);
-  if (!in) throw InputError(path.string(), 0, "cannot read the scenario file");
-  std::stringstream text;
-  text << in.rdbuf();
-  load_scenario_text(text.str(), path.string());
+  load_scenario_text(read_input_file(path, "scenario file"), path.string());
 }
 
 void World::load_scenario_text(const std::string &text, const std::string &file) {
@@ -282,6 +336,11 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           std::string mjd;
           if (!starts_with_word(rest, "MJD", mjd) || !numbers(mjd, &value, 1))
             throw InputError(file, n, "expected \"Date MJD number\"");
+          if (std::fabs(value) > kMaxMjd)
+            throw InputError(
+                file, n,
+                "Date MJD lies beyond " + bound(kMaxMjd) +
+                    " days from MJD 0, where the bodies' rotation loses its precision");
           w.clock.start_mjd = value - w.clock.simt / 86400.0;
           w.update_bodies();
         } else {
@@ -311,6 +370,9 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
         ship_class = trim(line.substr(colon + 1));
         if (find_vessel(ship_name))
           throw InputError(file, n, "a vessel named \"" + ship_name + "\" exists already");
+        if (find_body(ship_name))
+          throw InputError(file, n,
+                           "a vessel may not take the name of the body \"" + ship_name + "\"");
         ship_line = n;
         ship_lines.clear();
         block = Block::Ship;
@@ -318,6 +380,14 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
       }
       case Block::Ship: {
         if (line != "END") {
+          // A ship line of a class that exists means the block before it lacks its END.
+          std::size_t colon = line.find(':');
+          std::string cls = colon == std::string::npos ? "" : trim(line.substr(colon + 1));
+          if (colon != std::string::npos && colon > 0 && w.class_exists(cls))
+            throw InputError(file, n,
+                             "ship line \"" + line + "\" inside the block of \"" + ship_name +
+                                 "\" (line " + std::to_string(ship_line) +
+                                 "), which has no END before it");
           ship_lines.emplace_back(n, line);
           break;
         }
@@ -361,6 +431,28 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
   }
 }
 
+std::string World::beyond_file_bounds(const Vessel &v) const {
+  const VesselState &s = v.state;
+  auto over = [](VECTOR3 x, double limit) {
+    return !(std::fabs(x.x) <= limit && std::fabs(x.y) <= limit && std::fabs(x.z) <= limit);
+  };
+  if (!(std::fabs(mjd()) <= kMaxMjd)) return "the date lies beyond MJD " + bound(kMaxMjd);
+  if (s.landed)
+    return std::fabs(s.longitude) <= kMaxAngle * kRadPerDeg &&
+                   std::fabs(s.latitude) <= kMaxAngle * kRadPerDeg &&
+                   std::fabs(s.heading) <= kMaxAngle * kRadPerDeg
+               ? ""
+               : "its place on the ground is not finite";
+  if (!(length(s.rpos) <= kMaxDistance))
+    return "it is farther than " + bound(kMaxDistance) + " m from its body";
+  if (!(length(s.rvel) <= kMaxSpeed)) return "it is faster than light";
+  if (over(s.vrot, kMaxSpin * kRadPerDeg))
+    return "it spins faster than " + bound(kMaxSpin) + " degrees per second";
+  for (int c = 0; c < 3; ++c)
+    if (over(s.orientation.column(c), 2)) return "its orientation is not finite";
+  return "";
+}
+
 std::string World::scenario_text() {
   Impl &w = *impl_;
   std::string out;
@@ -369,7 +461,7 @@ std::string World::scenario_text() {
     for (const auto &l : w.description) out += l + "\n";
     out += "END_DESC\n\n";
   }
-  out += "BEGIN_ENVIRONMENT\n  System " + w.options.system + "\n  Date MJD " + fixed(mjd(), 10) +
+  out += "BEGIN_ENVIRONMENT\n  System " + w.options.system + "\n  Date MJD " + number(mjd()) +
          "\nEND_ENVIRONMENT\n\n";
   if (w.focus) out += "BEGIN_FOCUS\n  Ship " + w.focus->name + "\nEND_FOCUS\n\n";
   out += "BEGIN_SHIPS\n";
@@ -383,26 +475,7 @@ std::string World::scenario_text() {
 }
 
 void World::save_scenario(const std::filesystem::path &file) {
-  std::string text = scenario_text();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw InputError(file.string(), 0, "cannot write the scenario file");
-    out << text;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(tmp);
-      throw InputError(file.string(), 0, "cannot write the scenario file");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    std::filesystem::remove(tmp);
-    throw InputError(file.string(), 0, "cannot write the scenario file: " + ec.message());
-  }
+  write_output_file(file, "scenario file", scenario_text());
 }
 
 }  // namespace vk::host

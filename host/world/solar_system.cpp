@@ -16,9 +16,9 @@
 // "Table altitude density altitude density ..." (m, kg/m^3; at least two points, altitudes
 // rising, densities positive; exponential between points, no air above the last).
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "host/interface/files.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
@@ -26,7 +26,7 @@ namespace vk::host {
 void load_solar_system(World::Impl &w) {
   std::filesystem::path file = w.self.find_file("Config/" + w.options.system + ".cfg");
   if (file.empty()) return;  // an empty world: tests add their own bodies
-  std::ifstream in(file);
+  std::istringstream in(read_input_file(file, "solar-system file"));
   std::string line;
   int n = 0;
   int parent_line = 0, vel_line = 0;

@@ -21,7 +21,7 @@ World::Impl *current_impl() {
 }
 
 InputError::InputError(std::string file_, int line_, const std::string &message)
-    : std::runtime_error(file_ + ":" + std::to_string(line_) + ": " + message),
+    : std::runtime_error(file_ + (line_ > 0 ? ":" + std::to_string(line_) : "") + ": " + message),
       file(std::move(file_)),
       line(line_) {}
 
@@ -52,6 +52,10 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
                      "invalid vessel name \"" + name +
                          "\" (empty, with ':' or control characters, "
                          "or with blanks at its ends)");
+  // A look-up by a body's name always finds the body.
+  if (registry.find_body(name))
+    throw InputError(cls.path.string(), 0,
+                     "a vessel may not take the name of the body \"" + name + "\"");
   Module *module = cls.module.empty() ? nullptr : load_module(cls.module);
   auto fresh = std::make_unique<Vessel>();
   fresh->name = name;
@@ -186,7 +190,15 @@ Vessel &World::add_vessel(const std::string &name, const std::string &class_name
 Vessel *World::create_vessel(const std::string &name, const std::string &class_name,
                              const VESSELSTATUS &status) {
   ClassFile cls = impl_->read_class_file(class_name);
-  Vessel &v = impl_->make_vessel(name, cls);
+  // A craft whose name a vessel or a body has already takes the first free "NAME-2",
+  // "NAME-3", ..., so that every vessel's name stays its own and a save loads again.
+  std::string given = name;
+  for (int k = 2; impl_->registry.find_vessel(given) || impl_->registry.find_body(given); ++k)
+    given = name + "-" + std::to_string(k);
+  Vessel &v = impl_->make_vessel(given, cls);
+  if (given != name)
+    impl_->events.emit("renamed", &v, "named " + given + ": \"" + name + "\" is taken",
+                       {{"requested", name}});
   impl_->apply_status(v, status);
   impl_->after_creation(v);
   return &v;

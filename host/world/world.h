@@ -81,7 +81,10 @@ class World {
   // ---- Scenarios
   void load_scenario(const std::filesystem::path &file);  // throws InputError
   void load_scenario_text(const std::string &text, const std::string &file_name);
-  std::string scenario_text();                                 // the whole world as a scenario
+  std::string scenario_text();  // the whole world as a scenario
+  // Why the vessel's state (or the date) lies beyond what a scenario file may hold, so that
+  // a save would not load again; empty when within.
+  std::string beyond_file_bounds(const Vessel &vessel) const;
   void save_scenario(const std::filesystem::path &file);       // written whole or not at all
   std::vector<std::string> save_vessel_lines(Vessel &vessel);  // its block, without name/END
   std::filesystem::path find_file(const std::filesystem::path &relative) const;  // empty if none

@@ -42,8 +42,10 @@ struct ParsedState {
   Body *ref = nullptr;
   VECTOR3 rpos{0, 0, 0}, rvel{0, 0, 0}, arot{0, 0, 0}, vrot{0, 0, 0};
   double longitude = 0, latitude = 0, heading = 0;
-  std::vector<std::pair<int, double>> levels;  // propellant index, level
-  std::vector<std::string> unknown;            // lines no one knows, kept as read
+  std::vector<std::pair<int, double>> levels;         // propellant index, level
+  std::vector<std::pair<int, double>> thrust_levels;  // thruster index, level
+  std::vector<std::string> unknown;                   // lines no one knows, kept as read
+  int status_line = 0, rpos_line = 0;                 // where they were read, for errors
 };
 
 struct World::Impl {
@@ -71,6 +73,7 @@ struct World::Impl {
 
   // ---- class files and modules (module_loader.cpp)
   ClassFile read_class_file(const std::string &class_name) const;  // throws InputError
+  bool class_exists(const std::string &class_name) const;          // a class file is found
   Module *load_module(const std::string &name);                    // throws InputError
   void unload_modules();
 

@@ -94,15 +94,15 @@ TEST_F(HostChecks, ACallbackThatThrowsLeavesNoCallbackRunning) {
   world().clear_diagnostics();
 }
 
-TEST_F(HostChecks, ANameFindsTheFirstLiveVesselOfThatName) {
-  // Released craft are named by their modules: two may share a name.
+TEST_F(HostChecks, AReleasedCraftUnderATakenNameIsFoundByTheFreeNameItGets) {
   Vessel &first = world().add_vessel("Twin", "Fixture/fixture_vessel");
   VESSELSTATUS vs;
   first.object->GetStatus(vs);
   OBJHANDLE second = oapiCreateVessel("Twin", "Fixture/fixture_vessel", vs);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(oapiGetObjectByName("Twin"), first.handle());
+  EXPECT_EQ(oapiGetObjectByName("Twin-2"), second);
   world().remove_vessel(first);
-  EXPECT_EQ(oapiGetObjectByName("Twin"), second);
-  EXPECT_EQ(&world().vessel("Twin"), world().vessels().front());
+  EXPECT_EQ(oapiGetObjectByName("Twin"), nullptr);
+  EXPECT_EQ(oapiGetObjectByName("Twin-2"), second);
 }

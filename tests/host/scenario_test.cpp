@@ -46,6 +46,81 @@ TEST_F(Scenario, SavedWorldLoadsIntoTheSameState) {
   EXPECT_EQ(world().scenario_text(), first);
 }
 
+TEST_F(Scenario, ExtremeValuesOfEveryHostLineReadBackToThemselves) {
+  const std::string text =
+      "BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD 999999.1234567891\nEND_ENVIRONMENT\n\n"
+      "BEGIN_SHIPS\n"
+      "A:Fixture/fixture_vessel\n  STATUS Orbiting Earth\n  RPOS 999999999999999.9 -1e-300 0\n"
+      "  RVEL 299792457.99999994 1e-320 -0\n  AROT 0 0 0\n  VROT 3599.9999999999995 -1e-300 "
+      "0.1\n  PRPLEVEL 0:5e-324\n  THLEVEL 0:0.12345678901234568\n"
+      "  SPAWNS 0\nEND\n"
+      "B:Fixture/fixture_vessel\n  STATUS Landed Earth\n  POS -999999.99999999988 "
+      "89.999999999999986\n"
+      "  HEADING 123456.78901234567\n  PRPLEVEL 0:1\n  SPAWNS 0\nEND\nEND_SHIPS\n";
+  world().load_scenario_text(text, "extreme.scn");
+  const std::string saved = world().scenario_text();
+  for (const char *value :
+       {"Date MJD 999999.1234567891", "RPOS 999999999999999.9 -1e-300 0",
+        "RVEL 299792457.99999994 1e-320 -0", "VROT 3599.9999999999995 -1e-300 0.1",
+        "PRPLEVEL 0:5e-324", "THLEVEL 0:0.12345678901234568",
+        "POS -999999.9999999999 89.99999999999999", "HEADING 123456.78901234567"})
+    EXPECT_NE(saved.find(value), std::string::npos) << value << "\n" << saved;
+  fresh_world().load_scenario_text(saved, "saved.scn");
+  EXPECT_EQ(world().scenario_text(), saved);
+}
+
+TEST_F(Scenario, AClimbingRocketReloadedClimbsOnAsIfNeverSaved) {
+  auto options = vk::test::test_options();
+  options.motion = true;
+  fresh_world(options);
+  Vessel &rocket =
+      world().add_vessel("Rocket", "Rocket/plain_rocket",
+                         {"STATUS Landed Earth", "POS -105 10", "HEADING 0", "PRPLEVEL 0:1"});
+  rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
+  world().run_until(20, 0.1);
+  ASSERT_FALSE(rocket.state.landed);
+  const std::string saved = world().scenario_text();
+  world().run_until(40, 0.1);
+  const double flown_on = world().vessel("Rocket").altitude();
+
+  fresh_world(options).load_scenario_text(saved, "saved.scn");
+  EXPECT_EQ(world().vessel("Rocket").thrusters[0].level, 1);
+  world().run_until(20, 0.1);
+  // Within 2 %: the rocket's pitch programme counts from its liftoff, which is not saved, so
+  // it tips over a little later. Without its thrust saved, it falls back instead.
+  EXPECT_NEAR(world().vessel("Rocket").altitude(), flown_on, 0.02 * flown_on);
+}
+
+TEST_F(Scenario, ACraftReleasedUnderATakenNameGetsAFreeOneAndTheSaveLoadsAgain) {
+  std::vector<Event> events;
+  world().on_event([&](const Event &e) { events.push_back(e); });
+  // F1 names its next craft F1-1; that name, and that of a body, are taken.
+  world().load_scenario_text(
+      "BEGIN_SHIPS\nF1:Fixture/fixture_vessel\n  SPAWNS 0\nEND\n"
+      "F1-1:Fixture/fixture_vessel\n  SPAWNS 0\nEND\nEND_SHIPS\n",
+      "taken.scn");
+  world().press_key(world().vessel("F1"), OAPI_KEY_J);
+  world().step(0.1);
+  VESSELSTATUS status{};
+  status.rbody = world().find_body("Earth")->handle();
+  status.rpos = {7e6, 0, 0};
+  Vessel *earth = world().create_vessel("Earth", "Fixture/fixture_vessel", status);
+  ASSERT_NE(earth, nullptr);
+  EXPECT_EQ(earth->name, "Earth-2");
+  EXPECT_EQ(oapiGetObjectByName("Earth"), world().find_body("Earth")->handle());
+  std::vector<std::string> names;
+  for (Vessel *v : world().vessels()) names.push_back(v->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"F1", "F1-1", "F1-1-2", "Earth-2"}));
+  std::vector<std::string> renamed;
+  for (const Event &e : events)
+    if (e.type == "renamed") renamed.push_back(e.vessel + " for " + e.fields[0].second);
+  EXPECT_EQ(renamed, (std::vector<std::string>{"F1-1-2 for F1-1", "Earth-2 for Earth"}));
+
+  const std::string saved = world().scenario_text();
+  fresh_world().load_scenario_text(saved, "saved.scn");
+  EXPECT_EQ(world().scenario_text(), saved);
+}
+
 TEST_F(Scenario, UnknownVesselLinesAreKeptAndWrittenBack) {
   Vessel &v = world().add_vessel("A", "Fixture/fixture_vessel", {"PLD 1", "SPAWNS 2", "XYZ a b"});
   std::vector<std::string> lines = world().save_vessel_lines(v);
@@ -71,6 +146,39 @@ TEST_F(Scenario, MalformedScenarioNamesFileAndLine) {
       {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n", 2, "without END"},
       {"\n\nstray\n", 3, "outside a block"},
       {"BEGIN_FOCUS\n  Ship Z\nEND_FOCUS\nBEGIN_SHIPS\nEND_SHIPS\n", 2, "does not exist"},
+      // Whole numbers that would wrap into range.
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  PRPLEVEL 4294967296:0.25\nEND\nEND_SHIPS\n", 3,
+       "propellant resource 4294967296 does not exist (the vessel has 1)"},
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  PRPLEVEL -1:0.25\nEND\nEND_SHIPS\n", 3,
+       "expected index:level pairs"},
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  THLEVEL 1:0.5\nEND\nEND_SHIPS\n", 3,
+       "thruster 1 does not exist"},
+      // Values beyond which a flight would not stay finite.
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  STATUS Orbiting Earth\n  RPOS 7e6 0 0\n"
+       "  RVEL 1e308 0 0\nEND\nEND_SHIPS\n",
+       5, "RVEL lies beyond 2.99792e+08 m/s"},
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  VROT 0 -1e12 0\nEND\nEND_SHIPS\n", 3,
+       "VROT lies beyond 3600 degrees per second"},
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  RPOS 1e308 0 0\nEND\nEND_SHIPS\n", 3,
+       "RPOS lies beyond 1e+15 m"},
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  POS 1e100 0\nEND\nEND_SHIPS\n", 3,
+       "each at most 1e+06"},
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  HEADING -1e300\nEND\nEND_SHIPS\n", 3,
+       "at most 1e+06"},
+      {"BEGIN_ENVIRONMENT\n  Date MJD -1e308\nEND_ENVIRONMENT\n", 2, "Date MJD lies beyond"},
+      // A flying vessel inside a body; and at its centre when it has no RPOS at all.
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  STATUS Orbiting Earth\n  RPOS 5000000 0 0\n"
+       "END\nEND_SHIPS\n",
+       4, "a flying vessel 1371 km inside Earth's surface"},
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  STATUS Orbiting Earth\nEND\nEND_SHIPS\n", 3,
+       "inside Earth's surface"},
+      // A missing END: the next ship line is not taken for a line of the vessel before.
+      {"BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  PRPLEVEL 0:1\nB:Fixture/fixture_vessel\nEND\n"
+       "END_SHIPS\n",
+       4, "ship line \"B:Fixture/fixture_vessel\" inside the block of \"A\" (line 2)"},
+      // A body's name stays the body's.
+      {"BEGIN_SHIPS\nEarth:Fixture/fixture_vessel\nEND\nEND_SHIPS\n", 2,
+       "may not take the name of the body \"Earth\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);

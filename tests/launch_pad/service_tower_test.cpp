@@ -259,7 +259,7 @@ TEST_F(ServiceTower, TwoStructuresMoveIndependently) {
   EXPECT_EQ(saved(two, "TOWER"), "0 0.0000");
 }
 
-TEST_F(ServiceTower, ScenarioKeepsMechanismsButNotTheLightsHoldOrTheVent) {
+TEST_F(ServiceTower, ScenarioKeepsMechanismsAndTheVentButNotTheLightsHold) {
   host::Vessel &pad = structure(lpx4a_class, {"UMB 3 0.5000", "TOWER 2 0.3000"}, "Pad 1");
   EXPECT_EQ(pad.animations[launch_pad::kUmbAnim].state, 0.5);
   EXPECT_EQ(pad.animations[launch_pad::kTowerAnim].state, 0.3);
@@ -276,7 +276,8 @@ TEST_F(ServiceTower, ScenarioKeepsMechanismsButNotTheLightsHoldOrTheVent) {
   EXPECT_EQ(world().save_vessel_lines(copy), lines);
   EXPECT_EQ(copy.animations[0].state, 0.5625);
   EXPECT_EQ(copy.animations[1].state, 0.2992);
-  EXPECT_EQ(copy.thrusters[vent].level, 0);
+  // The module keeps no vent line; the host's own thruster levels bring it back on.
+  EXPECT_EQ(copy.thrusters[vent].level, 1);
 
   // Standing where the first one stands, on the night side: its lights are not held dark.
   world().step(frame);

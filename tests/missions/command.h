@@ -48,6 +48,12 @@ class Command : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(base_); }
 
   std::string path(const std::string &name) const { return (dir_ / name).string(); }
+  // The program under test; VK_TEST_VESSELHOST names another build of it (an older one, to
+  // see a test fail before its fix).
+  static std::string cli() {
+    const char *other = std::getenv("VK_TEST_VESSELHOST");
+    return other && *other ? other : VK_HOST_CLI;
+  }
   void write(const std::string &name, const std::string &text) const {
     std::ofstream(dir_ / name) << text;
   }
@@ -66,11 +72,12 @@ class Command : public ::testing::Test {
     return out;
   }
 
-  // vesselhost with these arguments, the build tree and the fixtures installed.
-  Result vesselhost(const std::string &args) const {
+  // vesselhost with these arguments, the build tree and the fixtures installed; standard
+  // output to stdout_to when given (a device, say) instead of being kept in the result.
+  Result vesselhost(const std::string &args, const std::string &stdout_to = "") const {
     std::string out = (base_ / "stdout").string(), err = (base_ / "stderr").string();
-    std::string cmd = std::string("VK_ROOT=") + VK_ROOT + ":" + VK_FIXTURE_ROOT + " " +
-                      VK_HOST_CLI + " " + args + " >" + out + " 2>" + err;
+    std::string cmd = std::string("VK_ROOT=") + VK_ROOT + ":" + VK_FIXTURE_ROOT + " " + cli() +
+                      " " + args + " >" + (stdout_to.empty() ? out : stdout_to) + " 2>" + err;
     int raw = std::system(cmd.c_str());
     Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out) + slurp(err), slurp(out),
              slurp(err)};

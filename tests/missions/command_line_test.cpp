@@ -78,6 +78,18 @@ TEST_F(Command, RootsReplaceTheDefaultInstallation) {
   EXPECT_NE(r.err.find("fixture_flight.scn"), std::string::npos) << r.err;
 }
 
+TEST_F(Command, MaxFramesStopsTheRunWithItsOutputsWrittenAsOfThatFrame) {
+  Result r = vesselhost("run fixture_flight.scn --until 100 --dt 0.1 --max-frames 5 --save " +
+                        path("out.scn") + " --events " + path("e.jsonl"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("stopped after 5 frames (--max-frames) at 0.5 s of 100 s"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(read("out.scn").find("Date MJD 51544.5000057870"), std::string::npos)
+      << read("out.scn");
+  EXPECT_TRUE(has(lines(read("e.jsonl")), "\"type\":\"max_frames\""));
+}
+
 TEST_F(Command, UsageErrorsNameTheOptionAndWhyAndExitWithTwo) {
   struct Case {
     const char *args;
@@ -90,6 +102,12 @@ TEST_F(Command, UsageErrorsNameTheOptionAndWhyAndExitWithTwo) {
       {"run fixture_flight.scn --dt", "--dt"},
       {"run fixture_flight.scn --until -1", "--until: must be a number of seconds from 0 on"},
       {"run fixture_flight.scn --until 1e999", "--until: must be a number of seconds from 0 on"},
+      // Bounded, so that the state stays finite and every frame advances the time.
+      {"run fixture_flight.scn --dt 1e308", "--dt: must be from 1e-06 to 1000 s"},
+      {"run fixture_flight.scn --dt 1e-300", "--dt: must be from 1e-06 to 1000 s"},
+      {"run fixture_flight.scn --until 1e18", "--until: must be at most 1e+10 s"},
+      {"run fixture_flight.scn --max-frames 0", "--max-frames: must be a whole number from 1 on"},
+      {"run fixture_flight.scn --max-frames 1e3", "--max-frames: must be a whole number"},
       {"run fixture_flight.scn --hud 0x10", "--hud: must be WIDTHxHEIGHT in pixels"},
       {"run fixture_flight.scn --hud 640", "--hud: must be WIDTHxHEIGHT in pixels"},
       {"run fixture_flight.scn --fast 1", "--fast"},

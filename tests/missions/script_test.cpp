@@ -25,9 +25,10 @@ TEST(ScriptLines, EachActionReadsItsArguments) {
       "at 32 thrust Rocket main 0.95\n"
       "at 33 thrust Probe 13 1\n"
       "at 34 thrust Rocket HOVER 0\n"
-      "at 40 save /tmp/a b.scn\n",
+      "at 40 save /tmp/a b.scn\n"
+      "at 41 save /tmp/run#2.scn   # a \"#\" inside a word is part of it\n",
       "s.script");
-  ASSERT_EQ(s.actions.size(), 9u);
+  ASSERT_EQ(s.actions.size(), 10u);
   const auto &a = s.actions;
   EXPECT_EQ(a[0].kind, ScriptAction::Key);
   EXPECT_EQ(a[0].line, 3);
@@ -51,6 +52,7 @@ TEST(ScriptLines, EachActionReadsItsArguments) {
   EXPECT_EQ(a[7].group, THGROUP_HOVER);
   EXPECT_EQ(a[8].kind, ScriptAction::Save);
   EXPECT_EQ(a[8].file, "/tmp/a b.scn");
+  EXPECT_EQ(a[9].file, "/tmp/run#2.scn");
 }
 
 TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
@@ -70,6 +72,10 @@ TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
       {"at 1 key Tavrin-B shift+", "unknown key"},
       {"at 1 warp 0", "not a positive number"},
       {"at 1 warp inf", "not a positive number"},
+      {"at 1 warp 1e308", "lies outside 0.001 to 1e+06"},
+      {"at 1 warp 1e-300", "lies outside 0.001 to 1e+06"},
+      {"at 1 warp 1e-320", "lies outside 0.001 to 1e+06"},
+      {"at 1e11 warp 2", "lies beyond 1e+10 s"},
       {"at 1 focus", "focus VESSEL"},
       {"at 1 thrust Rocket main", "thrust VESSEL GROUP LEVEL"},
       {"at 1 thrust Rocket sideways 1", "unknown thruster group"},
@@ -87,6 +93,19 @@ TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
         },
         "m.script", 3, c.words);
   }
+}
+
+TEST(ScriptLines, ATimeEarlierThanTheLineBeforeNamesBothLines) {
+  try {
+    parse_script("at 5 warp 2\n\nat 4.5 warp 1\n", "m.script");
+    ADD_FAILURE() << "no error";
+  } catch (const InputError &e) {
+    EXPECT_EQ(e.line, 3);
+    EXPECT_NE(std::string(e.what()).find("time 4.5 s is earlier than that of line 1 (5 s)"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(parse_script("at 5 warp 2\nat 5 warp 1\n", "m.script").actions.size(), 2u);
 }
 
 TEST(ScriptKeys, LettersMapToTheirScanCodes) {
@@ -139,8 +158,8 @@ class ScriptRun : public test::WorldTest {
 TEST_F(ScriptRun, ActionsRunInFileOrderAtTheFirstFrameThatReachesTheirTime) {
   fly_script(
       "at 0.25 warp 2\n"
-      "at 0.1 thrust F1 main 0.5\n"  // waits for the line before it
-      "at 1 key F1 J\n"              // frames of 0.2 s now: 0.3, 0.5, ... 1.1
+      "at 0.25 thrust F1 main 0.5\n"
+      "at 1 key F1 J\n"  // frames of 0.2 s now: 0.3, 0.5, ... 1.1
       "at 1.1 thrust F1 main 0\n",
       2);
   std::vector<std::pair<std::string, double>> seen;
@@ -194,6 +213,39 @@ TEST_F(ScriptRun, AnActionTheWorldCannotDoNamesItsScriptLine) {
     world().load_scenario("fixture_flight.scn");
     world().vessel("F1").setup.focus_enabled = false;  // a vessel that refuses the focus
     expect_input_error([&] { fly_script(c.script, 1); }, "s.script", c.line, c.words);
+  }
+}
+
+TEST_F(ScriptRun, AFrameThatDoesNotAdvanceTheTimeStopsTheFlight) {
+  // A step of a microsecond is below the resolution of a time of 8e10 s (2500 years).
+  world().set_time_acceleration(8e10);
+  ScriptRunner runner(Script{});
+  try {
+    fly(world(), runner, 9e10, 1.0, [&] {
+      if (world().sim_time() > 0) world().set_time_acceleration(1e-6);
+    });
+    ADD_FAILURE() << "the flight went on";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("did not advance the simulation time"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST_F(ScriptRun, AStateBeyondWhatAScenarioHoldsStopsTheFlightNamingTheVessel) {
+  WorldOptions moving = test::test_options();
+  moving.motion = true;
+  fresh_world(moving).load_scenario("fixture_flight.scn");
+  Vessel &f1 = world().vessel("F1");
+  world().place_flying(f1, *world().find_body("Earth"), {7e6, 0, 0}, {1e308, 1e308, 0});
+  ScriptRunner runner(Script{});
+  try {
+    fly(world(), runner, 10, 0.1);
+    ADD_FAILURE() << "the flight went on";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find(
+                  "vessel \"F1\" at 0.10000000000000001 s: it is farther than 1e+15 m"),
+              std::string::npos)
+        << e.what();
   }
 }
 

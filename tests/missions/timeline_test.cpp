@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,17 @@ TEST(TimelineJson, FieldsKeepNumbersAndBooleansBareAndQuoteTheRest) {
             "{\"t\":12.5,\"type\":\"hud\",\"vessel\":\"P\",\"detail\":\"\",\"rows\":["
             "{\"x\":11,\"y\":116,\"text\":\"Remaining dV 1.00 m/s\"},"
             "{\"x\":11,\"y\":129,\"text\":\"K = \\\"x\\\"\"}]}");
+}
+
+TEST(TimelineJson, AnyFiniteTimeIsWrittenWholeAndKeepsItsColumn) {
+  for (double t : {1e12, 1e299, -1e299}) {
+    SCOPED_TRACE(t);
+    std::string json = event_json(Event{t, "landed", "P", "landed", {}});
+    std::size_t at = json.find("\"t\":") + 4;
+    EXPECT_EQ(std::strtod(json.c_str() + at, nullptr), t) << json;
+    std::string text = event_text(Event{t, "landed", "P", "landed", {}});
+    EXPECT_NE(text.find(".00  P "), std::string::npos) << text;
+  }
 }
 
 class TimelineWorld : public test::WorldTest {

@@ -1,0 +1,279 @@
+// Reading input files and writing output files safely.
+#include "host/interface/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <random>
+
+#include "host/world/world.h"
+
+// What Windows lacks of the POSIX file interface: no links to refuse, descriptors not
+// inherited by default, no owners or groups; a synced file is a committed one.
+#ifdef _WIN32
+#include <io.h>
+#define O_NOFOLLOW 0
+#define O_CLOEXEC 0
+#define O_NONBLOCK 0
+#define O_NOCTTY 0
+#define O_DIRECTORY 0
+#define fsync _commit
+#else
+#define O_BINARY 0
+#endif
+
+namespace vk::host {
+
+namespace {
+
+std::string error_text(int err) {
+  return std::strerror(err);
+}
+
+// Temporary files not yet committed, as plain buffers that a signal handler can read.
+constexpr std::size_t kMaxTemporaries = 32;
+char g_temporaries[kMaxTemporaries][PATH_MAX];
+volatile std::sig_atomic_t g_temporary_used[kMaxTemporaries];
+
+int remember_temporary(const std::string &path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < kMaxTemporaries; ++i)
+    if (!g_temporary_used[i]) {
+      std::memcpy(g_temporaries[i], path.c_str(), path.size() + 1);
+      g_temporary_used[i] = 1;
+      return static_cast<int>(i);
+    }
+  return -1;
+}
+
+void forget_temporary(const std::string &path) {
+  for (std::size_t i = 0; i < kMaxTemporaries; ++i)
+    if (g_temporary_used[i] && path == g_temporaries[i]) g_temporary_used[i] = 0;
+}
+
+// Whether the user may write a file by its permission bits: the owner's when the file is
+// theirs, else the group's when it is one of theirs, else everyone's. Root is held to the
+// same bits, so that a file made read-only stays as it is.
+bool writable_by_mode(const struct stat &st) {
+#ifdef _WIN32
+  return st.st_mode & S_IWRITE;
+#else
+  if (st.st_uid == ::geteuid()) return st.st_mode & S_IWUSR;
+  gid_t groups[256];
+  int n = ::getgroups(256, groups);
+  bool member = st.st_gid == ::getegid();
+  for (int i = 0; i < n && !member; ++i) member = groups[i] == st.st_gid;
+  return st.st_mode & (member ? S_IWGRP : S_IWOTH);
+#endif
+}
+
+// The file a target names: a symlink is followed to the file it points at, so that the
+// file is replaced and not the link.
+std::filesystem::path resolve(const std::filesystem::path &target) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    std::filesystem::path real = std::filesystem::weakly_canonical(target, ec);
+    if (!ec) return real;
+  }
+  return target;
+}
+
+// Twelve letters and digits from the system's randomness.
+std::string random_suffix() {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device random;
+  std::string s;
+  for (int i = 0; i < 12; ++i) s += kDigits[random() % 36];
+  return s;
+}
+
+}  // namespace
+
+std::string read_input_file(const std::filesystem::path &file, const std::string &what) {
+  auto fail = [&](const std::string &why) { throw InputError(file.string(), 0, why); };
+  // Non-blocking, so that opening a pipe with no writer does not wait for one.
+  int fd = ::open(file.string().c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) fail("cannot read the " + what + ": " + error_text(errno));
+  struct stat st {};
+  std::string text;
+  std::string problem;
+  if (::fstat(fd, &st) != 0)
+    problem = "cannot read the " + what + ": " + error_text(errno);
+  else if (S_ISDIR(st.st_mode))
+    problem = "the " + what + " is a folder";
+  else if (!S_ISREG(st.st_mode))
+    problem = "the " + what + " is not a regular file";
+  else if (static_cast<std::uintmax_t>(st.st_size) > kInputFileLimit)
+    problem = "the " + what + " is larger than " + std::to_string(kInputFileLimit >> 20) + " MiB";
+  if (problem.empty()) {
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+      ssize_t got = ::read(fd, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        problem = "cannot read the " + what + ": " + error_text(errno);
+        break;
+      }
+      if (got == 0) break;
+      text.append(buf, static_cast<std::size_t>(got));
+      if (text.size() > kInputFileLimit) {  // it grew while being read
+        problem =
+            "the " + what + " is larger than " + std::to_string(kInputFileLimit >> 20) + " MiB";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!problem.empty()) fail(problem);
+  return text;
+}
+
+std::string output_file_problem(const std::filesystem::path &file) {
+  if (file.empty()) return "no file named";
+  if (file == "-") return "";
+  std::filesystem::path target = resolve(file);
+  struct stat st {};
+  if (::stat(target.string().c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (S_ISREG(st.st_mode) &&
+        (!writable_by_mode(st) || ::access(target.string().c_str(), W_OK) != 0))
+      return "is a file you may not write";
+    return "";
+  }
+  if (errno != ENOENT) return error_text(errno);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    return "is in a folder that does not exist (" + folder.string() + ")";
+  if (::access(folder.string().c_str(), W_OK) != 0) return "is in a folder you may not write";
+  return "";
+}
+
+OutputFile::OutputFile(std::filesystem::path target, std::string what)
+    : target_(std::move(target)), what_(std::move(what)) {
+  if (std::string problem = output_file_problem(target_); !problem.empty())
+    fail(problem == "no file named" ? "no file named for the " + what_ : problem);
+  if (target_ == "-") {
+    fd_ = STDOUT_FILENO;
+    straight_ = true;
+    return;
+  }
+  std::filesystem::path real = resolve(target_);
+  struct stat st {};
+  bool exists = ::stat(real.string().c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe: written into. A pipe without a reader is an error, not a wait.
+    fd_ = ::open(real.string().c_str(), O_WRONLY | O_BINARY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) fail("cannot write: " + error_text(errno));
+#ifndef _WIN32
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+#endif
+    straight_ = true;
+    return;
+  }
+  std::filesystem::path folder = real.parent_path();
+  // Only the user may read the temporary file until it takes the target's place.
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    std::filesystem::path temp =
+        folder / ("." + real.filename().string() + ".tmp-" + random_suffix());
+    fd_ = ::open(temp.string().c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_BINARY, 0600);
+    if (fd_ >= 0) temp_ = temp;
+    if (fd_ < 0 && errno != EEXIST) fail("cannot write in its folder: " + error_text(errno));
+  }
+  if (fd_ < 0) fail("cannot create a temporary file in its folder");
+  remember_temporary(temp_.string());
+  if (exists) {
+    mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
+  } else {
+#ifndef _WIN32
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
+#endif
+  }
+  replaces_ = exists;
+  target_ = real;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
+  if (!temp_.empty()) {
+    ::unlink(temp_.string().c_str());
+    forget_temporary(temp_.string());
+  }
+}
+
+void OutputFile::fail(const std::string &why) {
+  throw InputError(target_ == "-" ? "standard output" : target_.string(), 0,
+                   "cannot write the " + what_ + ": " + why);
+}
+
+void OutputFile::write(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= (1u << 16)) flush();
+}
+
+void OutputFile::flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(error_text(n < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void OutputFile::commit() {
+  flush();
+  if (straight_) return;
+#ifndef _WIN32
+  // The new file takes the old one's mode and owner.
+  if (replaces_ && ::fchown(fd_, owner_, group_) != 0) {
+    // Not the user's to give away: the file stays the user's own, as with any write.
+  }
+  if (::fchmod(fd_, mode_) != 0) fail(error_text(errno));
+#endif
+  if (::fsync(fd_) != 0) fail(error_text(errno));
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(error_text(errno));
+  std::error_code ec;  // replaces the target on every system
+  std::filesystem::rename(temp_, target_, ec);
+  if (ec) fail(ec.message());
+  forget_temporary(temp_.string());
+  temp_.clear();
+#ifndef _WIN32
+  // The rename itself is made durable with the folder.
+  std::filesystem::path folder = target_.parent_path();
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+#endif
+}
+
+void write_output_file(const std::filesystem::path &file, const std::string &what,
+                       std::string_view text) {
+  OutputFile out(file, what);
+  out.write(text);
+  out.commit();
+}
+
+void remove_temporary_files() {
+  for (std::size_t i = 0; i < kMaxTemporaries; ++i)
+    if (g_temporary_used[i]) ::unlink(g_temporaries[i]);
+}
+
+}  // namespace vk::host
