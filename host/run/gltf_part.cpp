@@ -38,7 +38,8 @@ void add_gltf_part(CLI::App &run, std::vector<RunPart> &parts) {
                      std::fprintf(stderr, "vesselhost: glTF scene written to %s\n",
                                   s->file.c_str());
                    },
-                   [] { return false; }});
+                   [] { return false; },
+                   {{"--gltf", &s->file}}});
 }
 
 }  // namespace vk::host

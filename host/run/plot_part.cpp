@@ -50,7 +50,8 @@ void add_plot_part(CLI::App &run, std::vector<RunPart> &parts) {
                      std::fprintf(stderr, "vesselhost: plot of %s written to %s\n", name.c_str(),
                                   s->file.c_str());
                    },
-                   [] { return false; }});
+                   [] { return false; },
+                   {{"--plot", &s->file}}});
 }
 
 }  // namespace vk::host

@@ -35,6 +35,7 @@ void add_replay_part(CLI::App &run, std::vector<RunPart> &parts) {
       ->type_name("FILE.html")
       ->check(extension(".html"));
   RunPart part;
+  part.outputs = {{"--replay", &s->file}};
   part.event = [s](const Event &e) {
     if (!s->file.empty()) s->recorder().event(e);
   };

@@ -1,5 +1,6 @@
-// Writing an output file whole or not at all: into a temporary file beside it, then renamed
-// over it, so that an interrupted or failed write leaves no half-written file.
+// Writing a picture, scene, plot or page whole or not at all, through the host's one output
+// writer (host/interface/files.h): an unpredictable temporary file beside it, synced and
+// renamed over it, so that an interrupted or failed write leaves no half-written file.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 
 namespace vk::host {
 
-// Throws std::runtime_error naming the file when it cannot be written.
+// Throws (an InputError, a std::runtime_error) naming the file when it cannot be written.
 void write_whole(const std::filesystem::path &file, const std::string &bytes);
 
 }  // namespace vk::host

@@ -122,7 +122,8 @@ TEST_F(PictureCommand, DrawsAVesselTheSameEveryTimeAndRefusesBadOptions) {
   } bad[] = {
       {"--vessel Nobody --output " + path("c.png"), 1, "no vessel \"Nobody\""},
       {"--vessel Tavrin-B --set 9=1 --output " + path("c.png"), 1, "has 3 animations"},
-      {"--vessel Tavrin-B --output " + path("no/such/folder/c.png"), 1, "cannot be written"},
+      {"--vessel Tavrin-B --output " + path("no/such/folder/c.png"), 1,
+       "in a folder that does not exist"},
       {"--vessel Tavrin-B --set x --output " + path("c.png"), 1, "ANIMATION=STATE"},
       {"--vessel Tavrin-B --view back --output " + path("c.png"), 2, "--view"},
       {"--vessel Tavrin-B --size 10x10000 --output " + path("c.png"), 2, "--size"},
