@@ -43,18 +43,14 @@ std::string degrees(double rad, char positive, char negative) {
 }  // namespace
 
 void World::Impl::update_bodies() {
-  ephemeris().update(clock.simt);
+  ephemeris().update(clock.simt, step_buffers.now, step_buffers.placing);
 }
 
 void World::Impl::advance(double dt) {
   const std::vector<Vessel *> &active = stepping;
 
-  struct Change {
-    Vessel *vessel;
-    bool landed;  // else lifted off
-    Touchdown touchdown;
-  };
-  std::vector<Change> changes;
+  std::vector<Change> &changes = step_buffers.changes;
+  changes.clear();
   // A lift function may act on the world: the list is checked only once a vessel was removed.
   const unsigned long removals = registry.removals();
   auto live = [&](const Vessel *v) {
@@ -65,7 +61,8 @@ void World::Impl::advance(double dt) {
       if (!v->firing.empty() && live(v))
         run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
   } else {
-    FrameBodies frame_bodies(ephemeris(), clock.simt, dt);
+    FrameBodies &frame_bodies = step_buffers.bodies;
+    frame_bodies.begin(ephemeris(), clock.simt, dt);
     for (std::size_t i = 0; i < active.size(); ++i) {
       Vessel *v = active[i];
       if (i + 4 < active.size()) __builtin_prefetch(active[i + 4]);

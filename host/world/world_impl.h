@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/interface/mesh_library.h"
+#include "host/physics/flight.h"
 #include "host/world/callback_context.h"
 #include "host/world/clock.h"
 #include "host/world/events.h"
@@ -100,6 +101,19 @@ struct World::Impl {
   void advance(double dt);
   void update_bodies();  // every body to the present time
   Ephemeris ephemeris() const { return {registry.bodies(), clock.start_mjd, options.motion}; }
+  // A vessel that touched down or lifted off during a step, reported after it.
+  struct Change {
+    Vessel *vessel;
+    bool landed;  // else lifted off
+    Touchdown touchdown;
+  };
+  // Kept from frame to frame, so that a frame in steady state allocates nothing.
+  struct StepBuffers {
+    FrameBodies bodies;
+    std::vector<BodyMotion> now;  // the bodies at the present time
+    std::vector<char> placing;
+    std::vector<Change> changes;
+  } step_buffers;
 };
 
 // ---- placement (placement.cpp): a vessel's state from where it is put.
