@@ -126,13 +126,8 @@ void World::Impl::advance(double dt) {
   clock.simt += dt;
   update_bodies();
   // Every landed vessel, those that joined during the frame too, turns with its body.
-  const auto &all = registry.vessels();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (i + 16 < all.size()) __builtin_prefetch(&all[i + 16]->state);
-    if (i + 8 < all.size()) __builtin_prefetch(&all[i + 8]->state.landed);
-    Vessel &v = *all[i];
-    if (v.state.landed && v.state.ref) refresh_landed(v);
-  }
+  registry.each_state([](const VesselState &s) { return s.landed && s.ref; },
+                      [](Vessel &v, VesselState &) { refresh_landed(v); });
   for (const Change &c : changes) {
     if (!registry.vessel(c.handle) || !c.vessel->state.ref) continue;
     const std::string &body = c.vessel->state.ref->name;
