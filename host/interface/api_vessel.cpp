@@ -281,13 +281,13 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
   }
   c.parent = parent_index;
   int index = static_cast<int>(v->components.size());
-  c.handle = w.registry.new_handle<ANIMATIONCOMPONENT_HANDLE>(HandleEntry::Component, *v, index);
-  v->components.push_back(c);
+  auto handle = w.registry.new_handle<ANIMATIONCOMPONENT_HANDLE>(HandleEntry::Component, *v, index);
+  v->components.add(w.components.get(c), handle);
   v->animations[anim].components.push_back(index);
   // During the class set-up the meshes may still be added; they are checked at its end.
   if (!(w.context.phase() == Phase::ClassSetup && w.context.caller() == v))
     w.check_component(*v, v->components.back());
-  return c.handle;
+  return handle;
 }
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {

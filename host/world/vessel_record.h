@@ -2,11 +2,14 @@
 // Tests read these fields directly.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/api/api.h"
+#include "host/interface/interned.h"
 #include "host/interface/journal.h"
 #include "host/interface/mesh_file.h"
 #include "host/physics/geometry.h"
@@ -101,8 +104,9 @@ struct SpotLight {
   bool active = true;
 };
 
+// An animation component as its module handed it over, copied then. Every vessel of the
+// world that was handed the same (the same record, contents, range and place) shares one copy.
 struct AnimationComponent {
-  ANIMATIONCOMPONENT_HANDLE handle = nullptr;
   int animation = 0;
   double state0 = 0, state1 = 1;
   const MGROUP_TRANSFORM *record = nullptr;  // the module's record
@@ -112,6 +116,56 @@ struct AnimationComponent {
   VECTOR3 ref{0, 0, 0}, axis{0, 0, 0}, shift{0, 0, 0}, scale{1, 1, 1};
   float angle = 0;
   int parent = -1;  // component index, -1 for none
+
+  void key(RecordKey &k) const {
+    k << animation << state0 << state1 << record << type << mesh << groups << ref << axis << shift
+      << scale << angle << parent;
+  }
+};
+
+// A vessel's animation components in the order added: for each, the shared copy of what was
+// handed over and the handle given out for it. Reads as a list of components.
+class ComponentList {
+ public:
+  struct Entry {
+    const AnimationComponent *component;
+    ANIMATIONCOMPONENT_HANDLE handle;
+  };
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = AnimationComponent;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const AnimationComponent *;
+    using reference = const AnimationComponent &;
+    iterator() = default;
+    explicit iterator(const Entry *e) : e_(e) {}
+    reference operator*() const { return *e_->component; }
+    pointer operator->() const { return e_->component; }
+    iterator &operator++() {
+      ++e_;
+      return *this;
+    }
+    iterator operator++(int) { return iterator(e_++); }
+    bool operator==(const iterator &) const = default;
+
+   private:
+    const Entry *e_ = nullptr;
+  };
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const AnimationComponent &operator[](std::size_t i) const { return *entries_[i].component; }
+  const AnimationComponent &at(std::size_t i) const { return *entries_.at(i).component; }
+  const AnimationComponent &back() const { return *entries_.back().component; }
+  iterator begin() const { return iterator(entries_.data()); }
+  iterator end() const { return iterator(entries_.data() + entries_.size()); }
+  const std::vector<Entry> &entries() const { return entries_; }
+  void add(const AnimationComponent *c, ANIMATIONCOMPONENT_HANDLE h) { entries_.push_back({c, h}); }
+  void shrink_to_fit() { entries_.shrink_to_fit(); }
+
+ private:
+  std::vector<Entry> entries_;
 };
 
 struct Animation {
@@ -157,7 +211,7 @@ class Vessel {
   std::vector<Stream> streams;
   std::vector<SpotLight> lights;
   std::vector<Animation> animations;
-  std::vector<AnimationComponent> components;
+  ComponentList components;
   VesselState state;
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;

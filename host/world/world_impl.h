@@ -59,6 +59,7 @@ struct World::Impl {
   EventReporter events{clock};
   Diagnostics diagnostics{events};
   MeshLibrary meshes;
+  Interned<AnimationComponent> components;  // what the vessels' modules handed over, once each
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;
