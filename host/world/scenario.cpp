@@ -391,15 +391,15 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           ship_lines.emplace_back(n, line);
           break;
         }
-        ClassFile cls;
+        const ClassFile *cls = nullptr;
         try {
-          cls = w.read_class_file(ship_class);
+          cls = &w.class_file(ship_class);
         } catch (const InputError &e) {
           throw InputError(file, ship_line, e.what());
         }
         Vessel *v = nullptr;
         try {
-          v = &w.make_vessel(ship_name, cls);
+          v = &w.make_vessel(ship_name, *cls);
         } catch (const InputError &e) {
           throw InputError(file, ship_line, e.what());
         }

@@ -3,7 +3,9 @@
 // them together.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,7 @@ struct World::Impl {
   EventReporter events{clock};
   Diagnostics diagnostics{events};
   MeshLibrary meshes;
+  std::unordered_map<std::string, std::unique_ptr<const ClassFile>> class_files;  // by class name
   Interned<AnimationComponent> components;  // what the vessels' modules handed over, once each
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
@@ -74,8 +77,11 @@ struct World::Impl {
 
   // ---- class files and modules (module_loader.cpp)
   ClassFile read_class_file(const std::string &class_name) const;  // throws InputError
-  bool class_exists(const std::string &class_name) const;          // a class file is found
-  Module *load_module(const std::string &name);                    // throws InputError
+  // The class file as read the first time this world asked for the class: a world of many
+  // vessels reads each class file once. Throws InputError as read_class_file does.
+  const ClassFile &class_file(const std::string &class_name);
+  bool class_exists(const std::string &class_name) const;  // a class file is found
+  Module *load_module(const std::string &name);            // throws InputError
   void unload_modules();
 
   // ---- lifetime (world.cpp)
