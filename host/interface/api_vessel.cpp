@@ -349,16 +349,18 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, d
                                        PROPELLANT_HANDLE hp, double isp0, double isp_ref,
                                        double p_ref) const {
   ENTER_OR(nullptr, "CreateThruster", pos, dir, maxth0, hp, isp0, isp_ref, p_ref);
-  Thruster t;
-  t.pos = pos;
-  t.dir = dir;
-  t.max_thrust = maxth0;
-  if (hp) t.propellant = owned(v, hp, HandleEntry::Propellant, "CreateThruster");
-  t.isp = isp0;
-  t.isp_ref = isp_ref;
-  t.p_ref = p_ref;
+  ThrusterSpec s;
+  s.pos = pos;
+  s.dir = dir;
+  s.max_thrust = maxth0;
+  if (hp) s.propellant = owned(v, hp, HandleEntry::Propellant, "CreateThruster");
+  s.isp = isp0;
+  s.isp_ref = isp_ref;
+  s.p_ref = p_ref;
   if (length(dir) == 0) W().diagnose(v, "CreateThruster", "thrust direction is zero");
   if (maxth0 < 0) W().diagnose(v, "CreateThruster", "maximum thrust is negative");
+  Thruster t;
+  t.spec = W().thruster_specs.get(s);
   t.handle = W().registry.new_handle<THRUSTER_HANDLE>(HandleEntry::Thruster, *v,
                                                       static_cast<int>(v->thrusters.size()));
   v->thrusters.push_back(t);

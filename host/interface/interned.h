@@ -36,15 +36,15 @@ class RecordKey {
   std::string bytes_;
 };
 
-// T provides `void key(RecordKey &) const` writing every field that makes it what it is
-// (with no padding: field by field).
+// For T, `void write_key(RecordKey &, const T &)` writes every field that makes it what it
+// is, field by field (so that no padding counts).
 template <class T>
 class Interned {
  public:
   // The stored copy equal to value, stored now if there was none.
   const T *get(const T &value) {
     key_.clear();
-    value.key(key_);
+    write_key(key_, value);
     auto it = copies_.find(key_.view());
     if (it == copies_.end())
       it = copies_.emplace(std::string(key_.view()), std::make_unique<const T>(value)).first;

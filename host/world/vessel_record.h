@@ -116,12 +116,16 @@ struct AnimationComponent {
   VECTOR3 ref{0, 0, 0}, axis{0, 0, 0}, shift{0, 0, 0}, scale{1, 1, 1};
   float angle = 0;
   int parent = -1;  // component index, -1 for none
-
-  void key(RecordKey &k) const {
-    k << animation << state0 << state1 << record << type << mesh << groups << ref << axis << shift
-      << scale << angle << parent;
-  }
 };
+
+inline void write_key(RecordKey &k, const AnimationComponent &c) {
+  k << c.animation << c.state0 << c.state1 << c.record << c.type << c.mesh << c.groups << c.ref
+    << c.axis << c.shift << c.scale << c.angle << c.parent;
+}
+
+inline void write_key(RecordKey &k, const ThrusterSpec &t) {
+  k << t.pos << t.dir << t.max_thrust << t.propellant << t.isp << t.isp_ref << t.p_ref;
+}
 
 // A vessel's animation components in the order added: for each, the shared copy of what was
 // handed over and the handle given out for it. Reads as a list of components.
@@ -226,6 +230,10 @@ class Vessel {
   Affine group_transform(UINT mesh, UINT group) const;
   // Sets a thruster's level, keeping the list of firing thrusters.
   void set_thruster_level(int index, double level);
+  // Whether the thruster's resource holds propellant, or it burns none.
+  bool fed(const Thruster &t) const {
+    return t.spec->propellant < 0 || propellants[t.spec->propellant].mass > 0;
+  }
   // Level of a thruster group type (mean of its members), 0 when there is none.
   double group_level(THGROUP_TYPE type) const;
 };

@@ -62,7 +62,9 @@ struct World::Impl {
   Diagnostics diagnostics{events};
   MeshLibrary meshes;
   std::unordered_map<std::string, std::unique_ptr<const ClassFile>> class_files;  // by class name
-  Interned<AnimationComponent> components;  // what the vessels' modules handed over, once each
+  // What the vessels' modules handed over, each alike kept once.
+  Interned<AnimationComponent> components;
+  Interned<ThrusterSpec> thruster_specs;
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;

@@ -131,7 +131,7 @@ TEST_P(CometJetsSetup, HasTwoZeroThrustJetsAsItsMainEngineGroup) {
   const Jet jets[] = {{cls.plus_y_pos, {0, 1, 0}}, {cls.minus_y_pos, {0, -1, 0}}};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    const host::Thruster &th = v.thrusters[i];
+    const host::ThrusterSpec &th = *v.thrusters[i].spec;
     expect_near(th.pos, jets[i].pos, 0);
     expect_near(th.dir, jets[i].dir, 0);
     EXPECT_EQ(th.max_thrust, 0);
