@@ -375,10 +375,12 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
     W().diagnose(v, "CreateThrusterGroup", "no member list");
     return nullptr;
   }
+  std::vector<int> members;
   for (int i = 0; i < nth; ++i) {
     int t = owned(v, th[i], HandleEntry::Thruster, "CreateThrusterGroup");
-    if (t >= 0) g.members.push_back(t);
+    if (t >= 0) members.push_back(t);
   }
+  g.members = IndexList(W().index_lists.get(members));
   for (int t : g.members) record_more(W(), v->journal, t);  // the members as handed over
   g.handle = W().registry.new_handle<THGROUP_HANDLE>(HandleEntry::ThrusterGroup, *v,
                                                      static_cast<int>(v->groups.size()));

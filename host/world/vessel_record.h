@@ -78,10 +78,35 @@ struct Mesh {
   MeshGroups groups;
 };
 
+// A list of indices kept once per world, shared by every vessel that was handed the same.
+class IndexList {
+ public:
+  IndexList() = default;
+  explicit IndexList(const std::vector<int> *list) : list_(list) {}
+  const std::vector<int> &all() const {
+    static const std::vector<int> none;
+    return list_ ? *list_ : none;
+  }
+  std::size_t size() const { return all().size(); }
+  bool empty() const { return all().empty(); }
+  int operator[](std::size_t i) const { return all()[i]; }
+  auto begin() const { return all().begin(); }
+  auto end() const { return all().end(); }
+  bool operator==(const std::vector<int> &other) const { return all() == other; }
+  bool operator==(const IndexList &other) const { return all() == other.all(); }
+
+ private:
+  const std::vector<int> *list_ = nullptr;
+};
+
+inline void write_key(RecordKey &k, const std::vector<int> &list) {
+  k << list;
+}
+
 struct ThrusterGroup {
   THGROUP_HANDLE handle = nullptr;
   THGROUP_TYPE type = THGROUP_MAIN;
-  std::vector<int> members;  // thruster indices, in the order handed over
+  IndexList members;  // thruster indices, in the order handed over
 };
 
 struct Stream {

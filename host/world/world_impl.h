@@ -65,6 +65,7 @@ struct World::Impl {
   // What the vessels' modules handed over, each alike kept once.
   Interned<AnimationComponent> components;
   Interned<ThrusterSpec> thruster_specs;
+  Interned<std::vector<int>> index_lists;  // thruster groups' members
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;
