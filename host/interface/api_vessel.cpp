@@ -415,8 +415,7 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) const {
 namespace {
 PSTREAM_HANDLE add_stream(Vessel *v, Stream s, PARTICLESTREAMSPEC *pss) {
   if (pss) {
-    s.has_spec = true;
-    s.spec = *pss;
+    s.spec = W().stream_specs.get(*pss);
     s.record = pss;
   }
   s.handle = W().registry.new_handle<PSTREAM_HANDLE>(HandleEntry::Stream, *v,

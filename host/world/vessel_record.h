@@ -99,6 +99,12 @@ class IndexList {
   const std::vector<int> *list_ = nullptr;
 };
 
+inline void write_key(RecordKey &k, const PARTICLESTREAMSPEC &s) {
+  k << s.flags << s.srcsize << s.srcrate << s.v0 << s.srcspread << s.lifetime << s.growthrate
+    << s.atmslowdown << s.ltype << s.levelmap << s.lmin << s.lmax << s.atmsmap << s.amin << s.amax
+    << s.tex;
+}
+
 inline void write_key(RecordKey &k, const std::vector<int> &list) {
   k << list;
 }
@@ -115,8 +121,7 @@ struct Stream {
   int thruster = -1;
   bool has_pos = false;
   VECTOR3 pos{0, 0, 0};
-  bool has_spec = false;
-  PARTICLESTREAMSPEC spec{};                   // copy of the record as handed over
+  const PARTICLESTREAMSPEC *spec = nullptr;    // copy of the record as handed over, shared
   const PARTICLESTREAMSPEC *record = nullptr;  // the record's address
   bool flowing = false;                        // as last reported
 };

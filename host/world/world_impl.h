@@ -66,6 +66,7 @@ struct World::Impl {
   Interned<AnimationComponent> components;
   Interned<ThrusterSpec> thruster_specs;
   Interned<std::vector<int>> index_lists;  // thruster groups' members
+  Interned<PARTICLESTREAMSPEC> stream_specs;
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;

@@ -134,8 +134,8 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
     EXPECT_EQ(s.thruster, w.thruster);
     ASSERT_TRUE(s.has_pos);
     expect_near(s.pos, w.pos, 1e-9);
-    ASSERT_TRUE(s.has_spec);
-    vk::test::expect_stream_spec(s.spec, w.spec);
+    ASSERT_NE(s.spec, nullptr);
+    vk::test::expect_stream_spec(*s.spec, w.spec);
   }
 }
 
