@@ -148,7 +148,13 @@ void World::Impl::fly_all(double dt) {
   auto first_half = [&](int part, std::size_t begin, std::size_t end) {
     FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
     for (std::size_t i = begin; i < end; ++i) {
-      if (i + 16 < end) detail::prefetch_record(*stepping[i + 16].vessel);
+      if (i + 16 < end) {
+        // The flight reads the set-up as well: the airframe, the empty mass.
+        const Vessel &ahead = *stepping[i + 16].vessel;
+        detail::prefetch_record(ahead);
+        const char *setup = reinterpret_cast<const char *>(&ahead.setup);
+        for (const char *p = setup; p < setup + sizeof ahead.setup; p += 64) __builtin_prefetch(p);
+      }
       if (i + 8 < end) detail::prefetch_parts(*stepping[i + 8].vessel);
       Flight &f = flights[i];
       f = Flight{};
