@@ -18,8 +18,8 @@ World::Impl *begin(const char *op, const A &...args) {
 
 // A vessel or body position, or nothing with a diagnostic.
 bool object_pos(World::Impl &w, OBJHANDLE h, const char *op, VECTOR3 &pos) {
-  if (Vessel *v = w.registry.vessel(h)) {
-    pos = v->global_pos();
+  if (const VesselState *s = w.registry.state(h)) {
+    pos = global_pos(*s);
     return true;
   }
   if (Body *b = w.registry.body(h)) {
@@ -61,7 +61,7 @@ OBJHANDLE oapiGetVesselByIndex(DWORD index) {
     w->diagnose(w->context.caller(), "oapiGetVesselByIndex", "no vessel " + std::to_string(index));
     return nullptr;
   }
-  return w->registry.vessels()[index]->handle();
+  return w->registry.vessel_handle(index);
 }
 
 void oapiGetEngineStatus(OBJHANDLE hVessel, ENGINESTATUS *es) {

@@ -15,8 +15,12 @@
 // rocket tips its y axis from the vertical toward the heading it stood at (its z axis on the
 // pad), in the plane through the body's centre that it lifted off in; linear between rows,
 // the last row's pitch holds after it, the first row's before it. Without one it keeps the
-// attitude it has.
+// attitude it has. A save in flight writes the seconds flown since liftoff,
+//   FLIGHT_TIME 42.5
+// so that the programme goes on where it was when the scenario is loaded again.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "host/world/world_impl.h"
@@ -99,6 +103,33 @@ class PlainVessel : public VESSEL2 {
     }
   }
 
+  void clbkSaveState(FILEHANDLE scn) override {
+    VESSEL2::clbkSaveState(scn);
+    if (!std::isnan(liftoff_))
+      oapiWriteScenario_string(scn, kFlightTime, number(oapiGetSimTime() - liftoff_).c_str());
+  }
+
+  void clbkLoadStateEx(FILEHANDLE scn, void *status) override {
+    char *line;
+    const std::size_t key = std::strlen(kFlightTime);
+    while (oapiReadScenario_nextline(scn, line)) {
+      if (std::strncmp(line, kFlightTime, key) != 0 || (line[key] != ' ' && line[key] != '\t')) {
+        ParseScenarioLineEx(line, status);
+        continue;
+      }
+      char *end = nullptr;
+      const double flown = std::strtod(line + key, &end);
+      while (*end == ' ' || *end == '\t') ++end;
+      if (end == line + key || *end || !std::isfinite(flown) || flown < 0) {
+        refuse_line(std::string(kFlightTime) +
+                    " expects the seconds flown since liftoff, a number of at least 0");
+        continue;
+      }
+      liftoff_ = oapiGetSimTime() - flown;
+      plane_known_ = false;
+    }
+  }
+
   // After each step in flight: the attitude the programme asks for at this time.
   void clbkPostStep(double simt, double, double) override {
     VesselState &s = record_.state;
@@ -108,7 +139,11 @@ class PlainVessel : public VESSEL2 {
     }
     if (std::isnan(liftoff_)) {
       liftoff_ = simt;
+      plane_known_ = false;
+    }
+    if (!plane_known_) {
       plane_ = s.orientation.column(0);  // the normal of the plane it flies in
+      plane_known_ = true;
     }
     const double pitch = pitch_at(programme_, simt - liftoff_);
     const VECTOR3 up = unit(s.rpos), downrange = unit(cross(plane_, up));
@@ -120,12 +155,24 @@ class PlainVessel : public VESSEL2 {
   }
 
  private:
+  static constexpr const char *kFlightTime = "FLIGHT_TIME";
+
+  // Reports a malformed line of this vessel's block as the host reports its own lines'.
+  void refuse_line(const std::string &why) const {
+    ScenarioReader *r = current_impl()->context.reader();
+    if (r && r->error.empty()) {
+      r->error = why;
+      r->error_line = r->current_line;
+    }
+  }
+
   Vessel &record_;
   double empty_mass_, size_, max_fuel_, thrust_, isp_, cog_;
   std::string mesh_;
   std::vector<PitchRow> programme_;
   THRUSTER_HANDLE main_ = nullptr;
   double liftoff_ = NAN;  // simulation time of the first step in flight
+  bool plane_known_ = false;
   VECTOR3 plane_{1, 0, 0};
 };
 

@@ -71,10 +71,13 @@ struct Ephemeris {
   double start_mjd;  // the date at simulation time 0
   bool motion;       // orbits move; else every body stays where it is, turning
 
-  // Every body at simulation time t, in the order of bodies.
+  // Every body at simulation time t, in the order of bodies. placing is scratch space: a
+  // caller that asks every frame keeps it (and out) between calls, and nothing is allocated
+  // once they have grown to the number of bodies.
+  void at(double t, std::vector<BodyMotion> &out, std::vector<char> &placing) const;
   void at(double t, std::vector<BodyMotion> &out) const;
-  // Moves every body to simulation time t.
-  void update(double t) const;
+  // Moves every body to simulation time t; now and placing are scratch space as above.
+  void update(double t, std::vector<BodyMotion> &now, std::vector<char> &placing) const;
 };
 
 }  // namespace vk::host

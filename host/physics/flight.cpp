@@ -124,22 +124,28 @@ VECTOR3 gravity(const Bodies &bodies, int ref, VECTOR3 r, const std::vector<Body
 
 }  // namespace
 
-FrameBodies::FrameBodies(const Ephemeris &ephemeris, double t0_, double dt_)
-    : t0(t0_), dt(dt_), ephemeris_(ephemeris) {
-  ephemeris_.at(t0, start_);
-  ephemeris_.at(t0 + dt / 2, middle_);
-  ephemeris_.at(t0 + dt, end_);
+void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
+  bodies_ = &ephemeris.bodies;
+  start_mjd_ = ephemeris.start_mjd;
+  motion_ = ephemeris.motion;
+  t0_ = t0;
+  dt_ = dt;
+  for (Other &o : other_) o.tau = -1;
+  const Ephemeris e = this->ephemeris();
+  e.at(t0, start_, placing_);
+  e.at(t0 + dt / 2, middle_, placing_);
+  e.at(t0 + dt, end_, placing_);
 }
 
 const std::vector<BodyMotion> &FrameBodies::at(double tau) {
   if (tau == 0) return start_;
-  if (tau == dt / 2) return middle_;
-  if (tau == dt) return end_;
+  if (tau == dt_ / 2) return middle_;
+  if (tau == dt_) return end_;
   for (Other &o : other_)
     if (o.tau == tau) return o.bodies;
   Other &o = other_[newer_ ^= 1];
   o.tau = tau;
-  ephemeris_.at(t0 + tau, o.bodies);
+  ephemeris().at(t0_ + tau, o.bodies, placing_);
   return o.bodies;
 }
 
@@ -148,7 +154,7 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   out.state = in.state;
   const FlightState &s = in.state;
   if (!finite(s.rpos) || !finite(s.rvel)) return out;  // nowhere to fly from
-  const double dt = bodies.dt;
+  const double dt = bodies.dt();
   const Bodies &list = bodies.bodies();
   const int ref = in.ref;
   const Body *body = ref >= 0 ? list[ref].get() : nullptr;

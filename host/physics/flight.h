@@ -20,23 +20,34 @@ struct FlightState {
 };
 
 // The bodies at the times within one step, tau seconds after its start t0. The lists for the
-// two times asked last, besides the step's start, middle and end, stay valid together.
+// two times asked last, besides the step's start, middle and end, stay valid together. One
+// FrameBodies kept from step to step (begin at each) allocates nothing once its lists have
+// grown to the number of bodies.
 class FrameBodies {
  public:
-  FrameBodies(const Ephemeris &ephemeris, double t0, double dt);
+  FrameBodies() = default;
+  FrameBodies(const Ephemeris &ephemeris, double t0, double dt) { begin(ephemeris, t0, dt); }
+  // The bodies of a new step; the ephemeris's list of bodies must outlive the step.
+  void begin(const Ephemeris &ephemeris, double t0, double dt);
   const std::vector<BodyMotion> &at(double tau);
   const std::vector<BodyMotion> &start() const { return start_; }
-  const Bodies &bodies() const { return ephemeris_.bodies; }
-  const double t0, dt;
+  const Bodies &bodies() const { return *bodies_; }
+  double t0() const { return t0_; }
+  double dt() const { return dt_; }
 
  private:
-  Ephemeris ephemeris_;
+  Ephemeris ephemeris() const { return {*bodies_, start_mjd_, motion_}; }
+  const Bodies *bodies_ = nullptr;
+  double start_mjd_ = 0;
+  bool motion_ = false;
+  double t0_ = 0, dt_ = 0;
   std::vector<BodyMotion> start_, middle_, end_;
   struct Other {
     double tau = -1;
     std::vector<BodyMotion> bodies;
   } other_[2];
   int newer_ = 0;
+  std::vector<char> placing_;
 };
 
 struct FlightInput {

@@ -50,12 +50,12 @@ double circular_speed_error(const Body &body, const Body &parent) {
   return speed > 0 ? length(body.vel - parent.vel - circular) / speed : 1;
 }
 
-void Ephemeris::at(double simt, std::vector<BodyMotion> &out) const {
+void Ephemeris::at(double simt, std::vector<BodyMotion> &out, std::vector<char> &done) const {
   const double t = simt + (start_mjd - kEpochMjd) * 86400.0;
   const std::size_t n = bodies.size();
   out.assign(n, BodyMotion{});
   // 0: not yet placed, 1: being placed (a parent loop ends here), 2: placed.
-  std::vector<char> done(n, 0);
+  done.assign(n, 0);
   auto place = [&](auto &self, std::size_t i) -> void {
     if (done[i]) return;
     done[i] = 1;
@@ -80,9 +80,13 @@ void Ephemeris::at(double simt, std::vector<BodyMotion> &out) const {
   for (std::size_t i = 0; i < n; ++i) place(place, i);
 }
 
-void Ephemeris::update(double t) const {
-  std::vector<BodyMotion> now;
-  at(t, now);
+void Ephemeris::at(double t, std::vector<BodyMotion> &out) const {
+  std::vector<char> placing;
+  at(t, out, placing);
+}
+
+void Ephemeris::update(double t, std::vector<BodyMotion> &now, std::vector<char> &placing) const {
+  at(t, now, placing);
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     Body &b = *bodies[i];
     b.rotation = now[i].rotation;

@@ -43,33 +43,51 @@ std::string degrees(double rad, char positive, char negative) {
 }  // namespace
 
 void World::Impl::update_bodies() {
-  ephemeris().update(clock.simt);
+  ephemeris().update(clock.simt, step_buffers.now, step_buffers.placing);
 }
 
-void World::Impl::advance(double dt) {
-  const std::vector<Vessel *> &active = stepping;
+namespace detail {
 
-  struct Change {
-    Vessel *vessel;
-    bool landed;  // else lifted off
-    Touchdown touchdown;
-  };
-  std::vector<Change> changes;
-  // A lift function may act on the world: the list is checked only once a vessel was removed.
-  const unsigned long removals = registry.removals();
-  auto live = [&](const Vessel *v) {
-    return registry.removals() == removals || registry.vessel(v->handle());
-  };
+// The lines of the record that the frame reads: its head (object, callbacks, handle) and the
+// lists and state it refers to.
+void prefetch_record(const Vessel &v) {
+  __builtin_prefetch(&v.callbacks);
+  // The lists' heads, and the state's reference after them.
+  const char *end = reinterpret_cast<const char *>(&v.components + 1);
+  for (const char *p = reinterpret_cast<const char *>(&v.meshes); p <= end; p += 64)
+    __builtin_prefetch(p);
+}
+
+// What the record points to, once it is at hand: the module object, the state and the lists
+// the modules' calls and the physics use every frame.
+void prefetch_parts(const Vessel &v) {
+  if (v.callbacks) {
+    __builtin_prefetch(v.callbacks);
+    __builtin_prefetch(reinterpret_cast<const char *>(v.callbacks) + 64);
+  }
+  __builtin_prefetch(&v.state);
+  __builtin_prefetch(reinterpret_cast<const char *>(&v.state) + 64);
+  __builtin_prefetch(v.meshes.data());
+  __builtin_prefetch(v.propellants.data());
+  __builtin_prefetch(v.thrusters.data());
+  __builtin_prefetch(v.groups.data());
+  __builtin_prefetch(v.animations.data());
+}
+
+}  // namespace detail
+
+void World::Impl::advance(double dt) {
+  std::vector<Change> &changes = step_buffers.changes;
+  changes.clear();
   if (!options.motion) {
-    for (Vessel *v : active)
-      if (!v->firing.empty() && live(v))
-        run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
+    each_stepping([&](Vessel &v) {
+      if (!v.firing.empty()) run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
+    });
   } else {
-    FrameBodies frame_bodies(ephemeris(), clock.simt, dt);
-    for (std::size_t i = 0; i < active.size(); ++i) {
-      Vessel *v = active[i];
-      if (i + 4 < active.size()) __builtin_prefetch(active[i + 4]);
-      if (!live(v)) continue;
+    FrameBodies &frame_bodies = step_buffers.bodies;
+    frame_bodies.begin(ephemeris(), clock.simt, dt);
+    each_stepping([&](Vessel &vessel) {
+      Vessel *v = &vessel;
       // Without a firing thruster nothing pushes and nothing burns.
       const double m = v->mass();
       Burn burn = v->firing.empty()
@@ -80,10 +98,10 @@ void World::Impl::advance(double dt) {
       if (s.landed) {
         // A landed vessel stays put until its thrust, along the vertical, beats its weight;
         // it leaves with the velocity of the ground under it.
-        if (!s.ref || !lifts_off(in.state, *s.ref, burn)) continue;
+        if (!s.ref || !lifts_off(in.state, *s.ref, burn)) return;
         s.landed = false;
         s.vrot = in.state.vrot = {0, 0, 0};
-        changes.push_back({v, false, {}});
+        changes.push_back({v->handle(), v, false, {}});
       }
       in.ref = nearest_body(registry.bodies(), frame_bodies.start(), in.ref, in.state);
       s.ref = in.ref >= 0 ? registry.bodies()[in.ref].get() : nullptr;
@@ -101,16 +119,22 @@ void World::Impl::advance(double dt) {
         s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
         s.orientation = c.orientation;
         set_landed(*v, b, t.longitude, t.latitude, heading(*v));
-        changes.push_back({v, true, t});
+        changes.push_back({v->handle(), v, true, t});
       }
-    }
+    });
   }
   clock.simt += dt;
   update_bodies();
-  for (auto &vp : registry.vessels())
-    if (vp->state.landed && vp->state.ref) refresh_landed(*vp);
+  // Every landed vessel, those that joined during the frame too, turns with its body.
+  const auto &all = registry.vessels();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i + 16 < all.size()) __builtin_prefetch(&all[i + 16]->state);
+    if (i + 8 < all.size()) __builtin_prefetch(&all[i + 8]->state.landed);
+    Vessel &v = *all[i];
+    if (v.state.landed && v.state.ref) refresh_landed(v);
+  }
   for (const Change &c : changes) {
-    if (!registry.vessel(c.vessel->handle()) || !c.vessel->state.ref) continue;
+    if (!registry.vessel(c.handle) || !c.vessel->state.ref) continue;
     const std::string &body = c.vessel->state.ref->name;
     if (!c.landed) {
       events.emit("liftoff", c.vessel, "lifted off from " + body, {{"body", body}});

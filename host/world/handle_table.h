@@ -30,25 +30,38 @@ class HandleTable {
     return key(slot, s.generation);
   }
 
+  // The slot of a live handle of this table, or -1. Slots are dense from 0 and a slot is
+  // reused only after its handle is erased, so a caller may keep its own data by slot.
+  long slot(const void *handle) const {
+    auto h = reinterpret_cast<std::uintptr_t>(handle);
+    if ((h & 3) != Tag) return -1;
+    std::uintptr_t slot = (h >> 2) & kSlotMask;
+    if (slot >= slots_.size()) return -1;
+    const Slot &s = slots_[slot];
+    return s.live && key(static_cast<std::uint32_t>(slot), s.generation) == h
+               ? static_cast<long>(slot)
+               : -1;
+  }
   // The value behind a live handle of this table, or null.
   T *find(const void *handle) {
-    auto h = reinterpret_cast<std::uintptr_t>(handle);
-    if ((h & 3) != Tag) return nullptr;
-    std::uintptr_t slot = (h >> 2) & kSlotMask;
-    if (slot >= slots_.size()) return nullptr;
-    Slot &s = slots_[slot];
-    return s.live && key(static_cast<std::uint32_t>(slot), s.generation) == h ? &s.value : nullptr;
+    long i = slot(handle);
+    return i < 0 ? nullptr : &slots_[static_cast<std::size_t>(i)].value;
   }
   const T *find(const void *handle) const { return const_cast<HandleTable *>(this)->find(handle); }
+  // The value in a slot given by slot(), live or not.
+  const T &at(std::size_t slot) const { return slots_[slot].value; }
+  // Whether a slot holds a live handle.
+  bool live(std::size_t slot) const { return slot < slots_.size() && slots_[slot].live; }
+  std::size_t slots() const { return slots_.size(); }
 
   void erase(const void *handle) {
-    if (!find(handle)) return;
-    std::uint32_t slot = (reinterpret_cast<std::uintptr_t>(handle) >> 2) & kSlotMask;
-    Slot &s = slots_[slot];
+    long i = slot(handle);
+    if (i < 0) return;
+    Slot &s = slots_[static_cast<std::size_t>(i)];
     s.live = false;
     s.value = T{};
     ++s.generation;
-    free_.push_back(slot);
+    free_.push_back(static_cast<std::uint32_t>(i));
   }
 
  private:

@@ -27,6 +27,10 @@ double wrap_pi(double a) {
 }
 }  // namespace
 
+VECTOR3 global_pos(const VesselState &s) {
+  return s.ref ? s.ref->pos + s.rpos : s.rpos;
+}
+
 void set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
   v.state.ref = &b;
   v.state.landed = true;

@@ -53,11 +53,19 @@ int Registry::body_index(const Body *b) const {
 
 // ---------------------------------------------------------------- vessels
 
-Vessel &Registry::add_vessel(std::unique_ptr<Vessel> vessel) {
+Vessel &Registry::add_vessel(const std::string &name) {
+  const auto id = reinterpret_cast<OBJHANDLE>(vessel_handles_.insert(nullptr));
+  const auto slot = static_cast<std::size_t>(vessel_handles_.slot(id));
+  VesselState &state = states_[slot];
+  state = VesselState{};  // the slot may have held a removed vessel's
+  auto vessel = std::make_unique<Vessel>(state);
   Vessel &v = *vessel;
-  v.id = reinterpret_cast<OBJHANDLE>(vessel_handles_.insert(&v));
+  *vessel_handles_.find(id) = &v;
+  v.id = id;
+  v.name = name;
   vessel_names_[v.name].push_back(&v);
   vessels_.push_back(std::move(vessel));
+  handles_.push_back(id);
   return v;
 }
 
@@ -78,6 +86,7 @@ void Registry::remove_vessel(Vessel &v) {
   // Searched from the end: a world is destroyed newest first.
   for (auto it = vessels_.rbegin(); it != vessels_.rend(); ++it)
     if (it->get() == &v) {
+      handles_.erase(handles_.begin() + (std::next(it).base() - vessels_.begin()));
       vessels_.erase(std::next(it).base());
       return;
     }

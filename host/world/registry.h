@@ -11,6 +11,7 @@
 
 #include "host/physics/body.h"
 #include "host/world/handle_table.h"
+#include "host/world/slot_store.h"
 #include "host/world/vessel_record.h"
 
 namespace vk::host {
@@ -43,12 +44,21 @@ class Registry {
   Body *body(OBJHANDLE h) const;        // null if not a body of this world
   int body_index(const Body *b) const;  // -1 for none
 
-  // ---- Vessels, in creation order. A vessel's handle is given out when it is added.
-  Vessel &add_vessel(std::unique_ptr<Vessel> vessel);
+  // ---- Vessels, in creation order. A vessel's record is made here with its name, its handle
+  // and its state (the state where the record was made); the caller fills in the rest.
+  Vessel &add_vessel(const std::string &name);
   void remove_vessel(Vessel &vessel);  // forgets its handles and lights, then frees it
   const std::vector<std::unique_ptr<Vessel>> &vessels() const { return vessels_; }
   Vessel *find_vessel(std::string_view name) const;  // the first created of that name
   Vessel *vessel(OBJHANDLE h) const;                 // null if not a live vessel
+  // The look-ups that modules make of every vessel in every frame, read from dense tables
+  // without the vessels' records: the handle of the vessel at an index of vessels(), and the
+  // state of a live vessel (null if h is none).
+  OBJHANDLE vessel_handle(std::size_t index) const { return handles_[index]; }
+  const VesselState *state(OBJHANDLE h) const {
+    long slot = vessel_handles_.slot(h);
+    return slot < 0 ? nullptr : &states_.at(static_cast<std::size_t>(slot));
+  }
   // How many vessels were ever removed: a list of vessels taken before is still all live
   // while this has not changed.
   unsigned long removals() const { return removals_; }
@@ -81,6 +91,8 @@ class Registry {
   std::vector<std::unique_ptr<Body>> bodies_;
   NameIndex<Body *> body_names_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
+  std::vector<OBJHANDLE> handles_;  // of vessels_, index by index
+  SlotStore<VesselState> states_;   // by the slot of the vessel's handle
   NameIndex<std::vector<Vessel *>> vessel_names_;
   unsigned long removals_ = 0;  // each name's vessels in creation order
   HandleTable<Vessel *, 1> vessel_handles_;

@@ -133,8 +133,16 @@ struct VesselState {
   double longitude = 0, latitude = 0, heading = 0;  // while landed, rad
 };
 
+// The reference body's position plus rpos.
+VECTOR3 global_pos(const VesselState &s);
+
 class Vessel {
  public:
+  // Made by the world's registry, which keeps the vessel's state.
+  explicit Vessel(VesselState &s) : state(s) {}
+  Vessel(const Vessel &) = delete;
+  Vessel &operator=(const Vessel &) = delete;
+
   std::string name;
   std::string class_name;
   Module *module = nullptr;      // null for a module-less class
@@ -158,7 +166,9 @@ class Vessel {
   std::vector<SpotLight> lights;
   std::vector<Animation> animations;
   std::vector<AnimationComponent> components;
-  VesselState state;
+  // Kept by the registry beside the other vessels' states, so that a look-up of a vessel's
+  // position, or a walk over every vessel's state, reads no record.
+  VesselState &state;
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 

@@ -57,18 +57,17 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     throw InputError(cls.path.string(), 0,
                      "a vessel may not take the name of the body \"" + name + "\"");
   Module *module = cls.module.empty() ? nullptr : load_module(cls.module);
-  auto fresh = std::make_unique<Vessel>();
-  fresh->name = name;
-  fresh->class_name = cls.class_name;
-  fresh->touchdown_limit = cls.number("MaxTouchdownSpeed", Vessel::kDefaultTouchdownLimit);
-  if (!(fresh->touchdown_limit > 0))
+  const double touchdown_limit = cls.number("MaxTouchdownSpeed", Vessel::kDefaultTouchdownLimit);
+  if (!(touchdown_limit > 0))
     throw InputError(cls.path.string(), cls.find("MaxTouchdownSpeed")->line,
                      "MaxTouchdownSpeed must be a positive speed in m/s");
-  fresh->first_frame = clock.joining_frame();
-  fresh->state.ref = default_ref();
-  if (fresh->state.ref) fresh->state.rpos = {fresh->state.ref->radius + 1e6, 0, 0};
-  fresh->module = module;
-  Vessel &v = registry.add_vessel(std::move(fresh));
+  Vessel &v = registry.add_vessel(name);
+  v.class_name = cls.class_name;
+  v.touchdown_limit = touchdown_limit;
+  v.first_frame = clock.joining_frame();
+  v.state.ref = default_ref();
+  if (v.state.ref) v.state.rpos = {v.state.ref->radius + 1e6, 0, 0};
+  v.module = module;
 
   if (v.module) {
     v.object = v.module->ovcInit(v.handle(), options.flight_model);
@@ -271,15 +270,6 @@ void World::place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, 
   set_flying(vessel, &ref, rpos, rvel, rotation_from_euler(arot), vrot);
 }
 
-namespace {
-// The frame loop is bound by memory: fetch the records and objects of the vessels a few
-// places ahead while this one runs.
-void prefetch_ahead(const std::vector<Vessel *> &vessels, std::size_t i) {
-  if (i + 8 < vessels.size()) __builtin_prefetch(vessels[i + 8]);
-  if (i + 4 < vessels.size()) __builtin_prefetch(vessels[i + 4]->callbacks);
-}
-}  // namespace
-
 void World::step(double frame_length) {
   Impl &w = *impl_;
   const Registry &reg = w.registry;
@@ -290,28 +280,18 @@ void World::step(double frame_length) {
   const auto &all = reg.vessels();
   std::size_t joined = all.size();
   while (joined > 0 && all[joined - 1]->first_frame > w.clock.frame) --joined;
-  std::vector<Vessel *> &active = w.stepping;
-  active.clear();
-  for (std::size_t i = 0; i < joined; ++i) active.push_back(all[i].get());
-  // A callback may remove vessels: the rest of the list is checked only once one was.
-  const unsigned long removals = reg.removals();
-  auto each_live = [&](auto &&callback) {
-    for (std::size_t i = 0; i < active.size(); ++i) {
-      prefetch_ahead(active, i);
-      Vessel *v = active[i];
-      if (reg.removals() != removals && !reg.vessel(v->handle())) continue;
-      callback(*v);
-    }
-  };
+  w.stepping.clear();
+  for (std::size_t i = 0; i < joined; ++i)
+    w.stepping.push_back({reg.vessel_handle(i), all[i].get()});
   w.clock.in_frame = true;
-  each_live([&](Vessel &v) {
+  w.each_stepping([&](Vessel &v) {
     run_callback(
         w, v, Phase::BeforeStep, {}, "clbkBeforeStep",
         [&](VESSEL2 &o) { o.clbkBeforeStep(simt0, dt, mjd0); }, simt0, dt, mjd0);
   });
   w.advance(dt);
   double simt1 = w.clock.simt, mjd1 = mjd();
-  each_live([&](Vessel &v) {
+  w.each_stepping([&](Vessel &v) {
     run_callback(
         w, v, Phase::PostStep, {}, "clbkPostStep",
         [&](VESSEL2 &o) { o.clbkPostStep(simt1, dt, mjd1); }, simt1, dt, mjd1);

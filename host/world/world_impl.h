@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/interface/mesh_library.h"
+#include "host/physics/flight.h"
 #include "host/world/callback_context.h"
 #include "host/world/clock.h"
 #include "host/world/events.h"
@@ -64,7 +65,13 @@ struct World::Impl {
   int date2int_calls = 0;
   Module *loading = nullptr;             // module whose library is being loaded
   std::vector<std::string> description;  // the scenario's description block, kept as read
-  std::vector<Vessel *> stepping;        // the vessels of the current frame, in creation order
+  // The vessels of the current frame, in creation order, with their handles: whether one is
+  // still live is then known without its record.
+  struct Stepping {
+    OBJHANDLE handle;
+    Vessel *vessel;
+  };
+  std::vector<Stepping> stepping;
 
   void diagnose(const Vessel *v, const std::string &op, const std::string &message) {
     diagnostics.report(v, op, message);
@@ -97,10 +104,47 @@ struct World::Impl {
   std::vector<std::string> save_lines(Vessel &v);
 
   // ---- frames (advance.cpp)
+  // Calls each(vessel) for every vessel of the frame that is still live (a callback may have
+  // removed one), in order. The frame is bound by memory: the records, the module objects
+  // and the per-vessel lists of the vessels a few places ahead are fetched while one runs.
+  template <class Each>
+  void each_stepping(Each &&each);
   void advance(double dt);
   void update_bodies();  // every body to the present time
   Ephemeris ephemeris() const { return {registry.bodies(), clock.start_mjd, options.motion}; }
+  // A vessel that touched down or lifted off during a step, reported after it.
+  struct Change {
+    OBJHANDLE handle;  // checked before the record is read: a listener may remove a vessel
+    Vessel *vessel;
+    bool landed;  // else lifted off
+    Touchdown touchdown;
+  };
+  // Kept from frame to frame, so that a frame in steady state allocates nothing.
+  struct StepBuffers {
+    FrameBodies bodies;
+    std::vector<BodyMotion> now;  // the bodies at the present time
+    std::vector<char> placing;
+    std::vector<Change> changes;
+  } step_buffers;
 };
+
+namespace detail {
+void prefetch_record(const Vessel &v);
+void prefetch_parts(const Vessel &v);
+}  // namespace detail
+
+template <class Each>
+void World::Impl::each_stepping(Each &&each) {
+  const unsigned long removals = registry.removals();
+  const std::size_t n = stepping.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 16 < n) detail::prefetch_record(*stepping[i + 16].vessel);
+    if (i + 8 < n) detail::prefetch_parts(*stepping[i + 8].vessel);
+    const Stepping &s = stepping[i];
+    if (registry.removals() != removals && !registry.vessel(s.handle)) continue;
+    each(*s.vessel);
+  }
+}
 
 // ---- placement (placement.cpp): a vessel's state from where it is put.
 void set_landed(Vessel &v, Body &b, double lon, double lat, double heading);

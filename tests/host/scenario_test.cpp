@@ -89,9 +89,9 @@ TEST_F(Scenario, AClimbingRocketReloadedClimbsOnAsIfNeverSaved) {
   fresh_world(options).load_scenario_text(saved, "saved.scn");
   EXPECT_EQ(world().vessel("Rocket").thrusters[0].level, 1);
   world().run_until(20, 0.1);
-  // Within 2 %: the rocket's pitch programme counts from its liftoff, which is not saved, so
-  // it tips over a little later. Without its thrust saved, it falls back instead.
-  EXPECT_NEAR(world().vessel("Rocket").altitude(), flown_on, 0.02 * flown_on);
+  // Without its thrust saved it would fall back; without its time in flight it would tip over
+  // later than before.
+  EXPECT_NEAR(world().vessel("Rocket").altitude(), flown_on, 1e-6 * flown_on);
 }
 
 TEST_F(Scenario, ACraftReleasedUnderATakenNameGetsAFreeOneAndTheSaveLoadsAgain) {
@@ -182,6 +182,11 @@ TEST_F(Scenario, MalformedScenarioNamesFileAndLine) {
       // A body's name stays the body's.
       {"BEGIN_SHIPS\nEarth:Fixture/fixture_vessel\nEND\nEND_SHIPS\n", 2,
        "may not take the name of the body \"Earth\""},
+      // The plain rocket's time in flight.
+      {"BEGIN_SHIPS\nR:Rocket/plain_rocket\n  FLIGHT_TIME 12 s\nEND\nEND_SHIPS\n", 3,
+       "FLIGHT_TIME expects the seconds flown since liftoff"},
+      {"BEGIN_SHIPS\nR:Rocket/plain_rocket\n  FLIGHT_TIME -1\nEND\nEND_SHIPS\n", 3,
+       "FLIGHT_TIME expects the seconds flown since liftoff"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
