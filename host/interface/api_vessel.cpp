@@ -281,13 +281,13 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
   }
   c.parent = parent_index;
   int index = static_cast<int>(v->components.size());
-  c.handle = w.registry.new_handle<ANIMATIONCOMPONENT_HANDLE>(HandleEntry::Component, *v, index);
-  v->components.push_back(c);
+  auto handle = w.registry.new_handle<ANIMATIONCOMPONENT_HANDLE>(HandleEntry::Component, *v, index);
+  v->components.add(w.components.get(c), handle);
   v->animations[anim].components.push_back(index);
   // During the class set-up the meshes may still be added; they are checked at its end.
   if (!(w.context.phase() == Phase::ClassSetup && w.context.caller() == v))
     w.check_component(*v, v->components.back());
-  return c.handle;
+  return handle;
 }
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
@@ -349,16 +349,18 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, d
                                        PROPELLANT_HANDLE hp, double isp0, double isp_ref,
                                        double p_ref) const {
   ENTER_OR(nullptr, "CreateThruster", pos, dir, maxth0, hp, isp0, isp_ref, p_ref);
-  Thruster t;
-  t.pos = pos;
-  t.dir = dir;
-  t.max_thrust = maxth0;
-  if (hp) t.propellant = owned(v, hp, HandleEntry::Propellant, "CreateThruster");
-  t.isp = isp0;
-  t.isp_ref = isp_ref;
-  t.p_ref = p_ref;
+  ThrusterSpec s;
+  s.pos = pos;
+  s.dir = dir;
+  s.max_thrust = maxth0;
+  if (hp) s.propellant = owned(v, hp, HandleEntry::Propellant, "CreateThruster");
+  s.isp = isp0;
+  s.isp_ref = isp_ref;
+  s.p_ref = p_ref;
   if (length(dir) == 0) W().diagnose(v, "CreateThruster", "thrust direction is zero");
   if (maxth0 < 0) W().diagnose(v, "CreateThruster", "maximum thrust is negative");
+  Thruster t;
+  t.spec = W().thruster_specs.get(s);
   t.handle = W().registry.new_handle<THRUSTER_HANDLE>(HandleEntry::Thruster, *v,
                                                       static_cast<int>(v->thrusters.size()));
   v->thrusters.push_back(t);
@@ -373,10 +375,12 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
     W().diagnose(v, "CreateThrusterGroup", "no member list");
     return nullptr;
   }
+  std::vector<int> members;
   for (int i = 0; i < nth; ++i) {
     int t = owned(v, th[i], HandleEntry::Thruster, "CreateThrusterGroup");
-    if (t >= 0) g.members.push_back(t);
+    if (t >= 0) members.push_back(t);
   }
+  g.members = IndexList(W().index_lists.get(members));
   for (int t : g.members) record_more(W(), v->journal, t);  // the members as handed over
   g.handle = W().registry.new_handle<THGROUP_HANDLE>(HandleEntry::ThrusterGroup, *v,
                                                      static_cast<int>(v->groups.size()));
@@ -411,8 +415,7 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) const {
 namespace {
 PSTREAM_HANDLE add_stream(Vessel *v, Stream s, PARTICLESTREAMSPEC *pss) {
   if (pss) {
-    s.has_spec = true;
-    s.spec = *pss;
+    s.spec = W().stream_specs.get(*pss);
     s.record = pss;
   }
   s.handle = W().registry.new_handle<PSTREAM_HANDLE>(HandleEntry::Stream, *v,

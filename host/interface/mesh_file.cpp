@@ -2,9 +2,14 @@
 // is refused with the file and line, so that a broken mesh never reaches a picture.
 #include "host/interface/mesh_file.h"
 
+#include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <string_view>
+
+#include "host/interface/words.h"
 
 namespace vk::host {
 
@@ -14,11 +19,20 @@ constexpr long kMaxGroups = 100000;
 
 // Reads n finite numbers and nothing after them.
 template <std::size_t N>
-bool numbers(std::istringstream &words, std::array<double, N> &out) {
+bool numbers(std::string_view words, std::array<double, N> &out) {
   for (double &x : out)
-    if (!(words >> x) || !std::isfinite(x)) return false;
-  std::string rest;
-  return !(words >> rest);
+    if (!finite_number(next_word(words), x)) return false;
+  return next_word(words).empty();
+}
+
+// A whole number at the front of words (after blanks), taken off it.
+bool whole_number(std::string_view &words, long &out) {
+  words = skip_blanks(words);
+  char *end = nullptr;
+  out = std::strtol(words.data(), &end, 10);
+  if (end == words.data()) return false;
+  words.remove_prefix(static_cast<std::size_t>(end - words.data()));
+  return true;
 }
 
 }  // namespace
@@ -39,13 +53,15 @@ bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &g
   if (!in) return fail("cannot be read");
   while (std::getline(in, line)) {
     ++n;
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key) || key[0] == '#') continue;
+    std::string_view words = line;
+    const std::string_view key = next_word(words);
+    if (key.empty() || key[0] == '#') continue;
     if (version == 0) {
-      std::string rest;
-      if (key != "VKMESH" || !(words >> version) || words >> rest)
+      long declared_version = 0;
+      if (key != "VKMESH" || !whole_number(words, declared_version) || !next_word(words).empty() ||
+          declared_version < INT_MIN || declared_version > INT_MAX)
         return fail("not a mesh file (expected \"VKMESH 2\")");
+      version = static_cast<int>(declared_version);
       if (version != 1 && version != 2)
         return fail("mesh format version " + std::to_string(version) +
                     " is not supported (this host reads versions 1 and 2)");
@@ -58,14 +74,14 @@ bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &g
       groups.reserve(static_cast<std::size_t>(declared));
     } else if (key == "GROUP") {
       long index = -1;
-      if (!(words >> index) || index != static_cast<long>(groups.size()))
+      if (!whole_number(words, index) || index != static_cast<long>(groups.size()))
         return fail("groups must be numbered 0, 1, 2, ... in order");
       if (static_cast<long>(groups.size()) >= kMaxGroups) return fail("too many groups");
       MeshGroup g;
-      std::getline(words >> std::ws, g.label);
+      g.label = skip_blanks(words);
       groups.push_back(std::move(g));
     } else if (groups.empty() && (key == "V" || key == "F" || key == "COLOUR")) {
-      return fail("\"" + key + "\" outside a group");
+      return fail("\"" + std::string(key) + "\" outside a group");
     } else if (key == "V" && version == 1) {
       std::array<double, 3> p;
       if (!numbers(words, p)) return fail("expected \"V x y z\"");
@@ -99,8 +115,8 @@ bool read_mesh_file(const std::filesystem::path &file, std::vector<MeshGroup> &g
       groups.back().colour = {static_cast<float>(c[0]), static_cast<float>(c[1]),
                               static_cast<float>(c[2])};
     } else {
-      return fail("unknown line \"" + key + "\" in a version " + std::to_string(version) +
-                  " mesh file");
+      return fail("unknown line \"" + std::string(key) + "\" in a version " +
+                  std::to_string(version) + " mesh file");
     }
   }
   if (version == 0) return fail("empty mesh file");

@@ -131,6 +131,15 @@ ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   return cls;
 }
 
+const ClassFile &World::Impl::class_file(const std::string &class_name) {
+  auto it = class_files.find(class_name);
+  if (it == class_files.end())
+    it = class_files
+             .emplace(class_name, std::make_unique<const ClassFile>(read_class_file(class_name)))
+             .first;
+  return *it->second;
+}
+
 Module *World::Impl::load_module(const std::string &name) {
   if (Module *m = registry.find_module(name)) return m;
   std::filesystem::path path = self.find_file("Modules/" + name + platform::module_suffix);

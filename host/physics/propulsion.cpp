@@ -24,30 +24,32 @@ Burn run_engines(std::span<const Thruster> thrusters, std::span<Propellant> prop
   Burn b;
   b.m0 = total_mass(empty_mass, propellants);
   auto flow_rate = [&](const Thruster &t) {
-    const Propellant &p = propellants[t.propellant];
-    return t.level * t.max_thrust / (t.isp * (p.efficiency > 0 ? p.efficiency : 1));
+    const ThrusterSpec &s = *t.spec;
+    const Propellant &p = propellants[s.propellant];
+    return t.level * s.max_thrust / (s.isp * (p.efficiency > 0 ? p.efficiency : 1));
   };
   auto flows = [](const Thruster &t) {
-    return t.level > 0 && t.max_thrust > 0 && t.isp > 0 && t.propellant >= 0;
+    return t.level > 0 && t.spec->max_thrust > 0 && t.spec->isp > 0 && t.spec->propellant >= 0;
   };
   // Each resource's demand over the step; kept between calls so that a step allocates nothing.
   thread_local std::vector<double> demand;
   demand.assign(propellants.size(), 0.0);
   for (const Thruster &t : thrusters)
-    if (flows(t)) demand[t.propellant] += flow_rate(t) * dt;
+    if (flows(t)) demand[t.spec->propellant] += flow_rate(t) * dt;
   for (const Thruster &t : thrusters) {
-    if (!(t.level > 0 && t.max_thrust > 0) || t.propellant < 0 || !finite(t.pos) || !finite(t.dir))
-      continue;
-    const Propellant &p = propellants[t.propellant];
-    double need = demand[t.propellant];
+    if (!(t.level > 0)) continue;
+    const ThrusterSpec &s = *t.spec;
+    if (!(s.max_thrust > 0) || s.propellant < 0 || !finite(s.pos) || !finite(s.dir)) continue;
+    const Propellant &p = propellants[s.propellant];
+    double need = demand[s.propellant];
     double share = !(p.mass > 0) ? 0 : need > p.mass ? p.mass / need : 1;
-    VECTOR3 f = unit(t.dir) * (t.level * t.max_thrust * share);
+    VECTOR3 f = unit(s.dir) * (t.level * s.max_thrust * share);
     b.force = b.force + f;
-    b.torque = b.torque + cross(t.pos, f);
+    b.torque = b.torque + cross(s.pos, f);
   }
   for (const Thruster &t : thrusters) {
     if (!flows(t)) continue;
-    Propellant &p = propellants[t.propellant];
+    Propellant &p = propellants[t.spec->propellant];
     p.mass = std::fmax(0.0, p.mass - flow_rate(t) * dt);
   }
   b.m1 = total_mass(empty_mass, propellants);

@@ -16,8 +16,8 @@ struct Propellant {
   double efficiency = 1;
 };
 
-struct Thruster {
-  THRUSTER_HANDLE handle = nullptr;  // the name it is known by outside the physics
+// What a thruster is, fixed when it is created. Thrusters created alike share one.
+struct ThrusterSpec {
   VECTOR3 pos{0, 0, 0};
   VECTOR3 dir{0, 0, 1};
   double max_thrust = 0;
@@ -25,6 +25,11 @@ struct Thruster {
   double isp = 0;
   double isp_ref = 0;
   double p_ref = 101400;
+};
+
+struct Thruster {
+  const ThrusterSpec *spec = nullptr;
+  THRUSTER_HANDLE handle = nullptr;  // the name it is known by outside the physics
   double level = 0;
 };
 

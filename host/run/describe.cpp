@@ -62,7 +62,7 @@ Observed observe(const World &world, const Vessel &v) {
     bool flowing = false;
     if (s.kind == Stream::Exhaust && s.thruster >= 0) {
       const Thruster &t = v.thrusters[static_cast<std::size_t>(s.thruster)];
-      flowing = t.level > 0 && (t.propellant < 0 || v.propellants[t.propellant].mass > 0);
+      flowing = t.level > 0 && v.fed(t);
     }
     o.streams.push_back(flowing);
   }
@@ -295,8 +295,8 @@ Json describe_class(const WorldOptions &base, const std::string &class_name) {
     for (const ThrusterGroup &g : v.groups) {
       double thrust = 0, isp = 0;
       for (int t : g.members) {
-        thrust += v.thrusters[t].max_thrust;
-        isp = v.thrusters[t].isp;
+        thrust += v.thrusters[t].spec->max_thrust;
+        isp = v.thrusters[t].spec->isp;
       }
       groups.push_back({{"type", static_cast<int>(g.type)},
                         {"name", group_meaning(g.type)},

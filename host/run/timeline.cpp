@@ -110,9 +110,7 @@ bool same_rows(const std::vector<HudText> &a, const std::vector<HudText> &b, boo
 // Whether any of the vessel's thrusters pushes: set above 0 with propellant to burn.
 bool burns(const Vessel &v) {
   for (const Thruster &t : v.thrusters)
-    if (t.level > 0 && t.max_thrust > 0 &&
-        (t.propellant < 0 || v.propellants[t.propellant].mass > 0))
-      return true;
+    if (t.level > 0 && t.spec->max_thrust > 0 && v.fed(t)) return true;
   return false;
 }
 

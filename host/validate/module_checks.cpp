@@ -78,8 +78,8 @@ std::string setup_print(const Vessel &v) {
   for (const host::Propellant &p : v.propellants)
     out += "propellant " + num(p.max_mass) + " " + num(p.efficiency) + "\n";
   for (const host::Thruster &t : v.thrusters)
-    out += "thruster " + vec(t.pos) + " " + vec(t.dir) + " " + num(t.max_thrust) + " " +
-           std::to_string(t.propellant) + " " + num(t.isp) + "\n";
+    out += "thruster " + vec(t.spec->pos) + " " + vec(t.spec->dir) + " " + num(t.spec->max_thrust) +
+           " " + std::to_string(t.spec->propellant) + " " + num(t.spec->isp) + "\n";
   for (const host::ThrusterGroup &g : v.groups) {
     out += "group " + std::to_string(g.type);
     for (int m : g.members) out += " " + std::to_string(m);
@@ -307,10 +307,10 @@ Outcome check_setup(Context &c) {
   for (const host::Propellant &p : v.propellants) not_negative("propellant capacity", p.max_mass);
   for (std::size_t i = 0; i < v.thrusters.size(); ++i) {
     const host::Thruster &t = v.thrusters[i];
-    if (t.propellant < 0)
+    if (t.spec->propellant < 0)
       faults.push_back("thruster " + std::to_string(i) + " has no propellant resource");
-    not_negative("maximum thrust", t.max_thrust);
-    if (t.max_thrust > 0) positive("specific impulse", t.isp);
+    not_negative("maximum thrust", t.spec->max_thrust);
+    if (t.spec->max_thrust > 0) positive("specific impulse", t.spec->isp);
   }
   for (std::size_t i = 0; i < v.groups.size(); ++i)
     if (v.groups[i].members.empty())

@@ -198,7 +198,7 @@ std::string non_finite_value(const Vessel &v) {
     if (bad(v.propellants[i].mass) || bad(v.propellants[i].max_mass))
       return "propellant resource " + std::to_string(i);
   for (std::size_t i = 0; i < v.thrusters.size(); ++i)
-    if (bad(v.thrusters[i].level) || bad(v.thrusters[i].max_thrust))
+    if (bad(v.thrusters[i].level) || bad(v.thrusters[i].spec->max_thrust))
       return "thruster " + std::to_string(i);
   for (std::size_t i = 0; i < v.animations.size(); ++i)
     if (bad(v.animations[i].state)) return "animation " + std::to_string(i);

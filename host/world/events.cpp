@@ -44,7 +44,7 @@ void EventReporter::report_changes(const std::vector<std::unique_ptr<Vessel>> &v
       if (st.kind != Stream::Exhaust) continue;
       // A stream shows its thruster's output: none once the thruster's resource is spent.
       const Thruster &t = v.thrusters[st.thruster];
-      bool flowing = t.level > 0 && (t.propellant < 0 || v.propellants[t.propellant].mass > 0);
+      bool flowing = t.level > 0 && v.fed(t);
       if (flowing != st.flowing)
         emit("stream", &v, "stream " + std::to_string(s) + (flowing ? " on" : " off"),
              {{"stream", std::to_string(s)}, {"flowing", flowing ? "true" : "false"}});

@@ -74,7 +74,7 @@ void Registry::remove_vessel(Vessel &v) {
   for (const Thruster &t : v.thrusters) entries_.erase(t.handle);
   for (const ThrusterGroup &g : v.groups) entries_.erase(g.handle);
   for (const Stream &s : v.streams) entries_.erase(s.handle);
-  for (const AnimationComponent &c : v.components) entries_.erase(c.handle);
+  for (const ComponentList::Entry &c : v.components.entries()) entries_.erase(c.handle);
   for (const SpotLight &l : v.lights) lights_.erase(l.emitter);
   vessel_handles_.erase(v.id);
   ++removals_;

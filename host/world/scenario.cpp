@@ -6,6 +6,7 @@
 
 #include "host/interface/call.h"
 #include "host/interface/files.h"
+#include "host/interface/words.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -29,16 +30,10 @@ bool starts_with_word(const std::string &line, const char *word, std::string &re
 
 // Exactly `count` numbers and nothing else.
 bool numbers(const std::string &text, double *out, int count) {
-  std::istringstream in(text);
-  for (int i = 0; i < count; ++i) {
-    std::string word;
-    if (!(in >> word)) return false;
-    char *end = nullptr;
-    out[i] = std::strtod(word.c_str(), &end);
-    if (*end || !std::isfinite(out[i])) return false;
-  }
-  std::string extra;
-  return !(in >> extra);
+  std::string_view rest = text;
+  for (int i = 0; i < count; ++i)
+    if (!finite_number(next_word(rest), out[i])) return false;
+  return next_word(rest).empty();
 }
 
 std::string vec(VECTOR3 v) {
@@ -68,16 +63,17 @@ std::string bound(double x) {
 // "index:level ..." with whole indices below count and levels from 0 to 1.
 bool index_levels(const std::string &text, std::size_t count, const char *what,
                   std::vector<std::pair<int, double>> &out, std::string &error) {
-  std::istringstream in(text);
-  for (std::string item; in >> item;) {
+  std::string_view rest = text;
+  for (std::string_view item = next_word(rest); !item.empty(); item = next_word(rest)) {
     std::size_t colon = item.find(':');
-    std::string index = item.substr(0, colon == std::string::npos ? 0 : colon);
+    std::string index(item.substr(0, colon == std::string::npos ? 0 : colon));
     char *end = nullptr;
-    double level = colon == std::string::npos ? -1 : std::strtod(item.c_str() + colon + 1, &end);
+    double level = colon == std::string::npos ? -1 : std::strtod(item.data() + colon + 1, &end);
     if (index.empty() || index.find_first_not_of("0123456789") != std::string::npos || !end ||
-        end == item.c_str() + colon + 1 || *end || !(level >= 0 && level <= 1)) {
+        end == item.data() + colon + 1 || end != item.data() + item.size() ||
+        !(level >= 0 && level <= 1)) {
       error = "expected index:level pairs with whole indices and levels from 0 to 1, got \"" +
-              item + "\"";
+              std::string(item) + "\"";
       return false;
     }
     // Compared as text first, so that no index wraps into range.
@@ -98,10 +94,9 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
   std::string rest;
   double n[3];
   if (starts_with_word(line, "STATUS", rest)) {
-    std::istringstream in(rest);
-    std::string mode, name, extra;
-    in >> mode >> name;
-    if (in >> extra || name.empty() ||
+    std::string_view words = rest;
+    const std::string mode(next_word(words)), name(next_word(words));
+    if (!next_word(words).empty() || name.empty() ||
         (strcasecmp(mode.c_str(), "Landed") != 0 && strcasecmp(mode.c_str(), "Orbiting") != 0)) {
       error = "expected \"STATUS Landed BODY\" or \"STATUS Orbiting BODY\"";
       return false;
@@ -175,7 +170,6 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
     return index_levels(rest, v.propellants.size(), "propellant resource", out.levels, error);
   if (starts_with_word(line, "THLEVEL", rest))
     return index_levels(rest, v.thrusters.size(), "thruster", out.thrust_levels, error);
-  // A line no one knows (another class's key, say) is kept and written back unchanged.
   // A line no one knows (another class's key, or a mistyped one) is kept and written back
   // unchanged, as the simulator keeps it.
   warn_here(v, "line \"" + line + "\" was taken by neither the module nor the host; kept as read");
@@ -391,15 +385,15 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           ship_lines.emplace_back(n, line);
           break;
         }
-        ClassFile cls;
+        const ClassFile *cls = nullptr;
         try {
-          cls = w.read_class_file(ship_class);
+          cls = &w.class_file(ship_class);
         } catch (const InputError &e) {
           throw InputError(file, ship_line, e.what());
         }
         Vessel *v = nullptr;
         try {
-          v = &w.make_vessel(ship_name, cls);
+          v = &w.make_vessel(ship_name, *cls);
         } catch (const InputError &e) {
           throw InputError(file, ship_line, e.what());
         }

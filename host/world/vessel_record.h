@@ -2,11 +2,14 @@
 // Tests read these fields directly.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/api/api.h"
+#include "host/interface/interned.h"
 #include "host/interface/journal.h"
 #include "host/interface/mesh_file.h"
 #include "host/physics/geometry.h"
@@ -75,10 +78,41 @@ struct Mesh {
   MeshGroups groups;
 };
 
+// A list of indices kept once per world, shared by every vessel that was handed the same.
+class IndexList {
+ public:
+  IndexList() = default;
+  explicit IndexList(const std::vector<int> *list) : list_(list) {}
+  const std::vector<int> &all() const {
+    static const std::vector<int> none;
+    return list_ ? *list_ : none;
+  }
+  std::size_t size() const { return all().size(); }
+  bool empty() const { return all().empty(); }
+  int operator[](std::size_t i) const { return all()[i]; }
+  auto begin() const { return all().begin(); }
+  auto end() const { return all().end(); }
+  bool operator==(const std::vector<int> &other) const { return all() == other; }
+  bool operator==(const IndexList &other) const { return all() == other.all(); }
+
+ private:
+  const std::vector<int> *list_ = nullptr;
+};
+
+inline void write_key(RecordKey &k, const PARTICLESTREAMSPEC &s) {
+  k << s.flags << s.srcsize << s.srcrate << s.v0 << s.srcspread << s.lifetime << s.growthrate
+    << s.atmslowdown << s.ltype << s.levelmap << s.lmin << s.lmax << s.atmsmap << s.amin << s.amax
+    << s.tex;
+}
+
+inline void write_key(RecordKey &k, const std::vector<int> &list) {
+  k << list;
+}
+
 struct ThrusterGroup {
   THGROUP_HANDLE handle = nullptr;
   THGROUP_TYPE type = THGROUP_MAIN;
-  std::vector<int> members;  // thruster indices, in the order handed over
+  IndexList members;  // thruster indices, in the order handed over
 };
 
 struct Stream {
@@ -87,8 +121,7 @@ struct Stream {
   int thruster = -1;
   bool has_pos = false;
   VECTOR3 pos{0, 0, 0};
-  bool has_spec = false;
-  PARTICLESTREAMSPEC spec{};                   // copy of the record as handed over
+  const PARTICLESTREAMSPEC *spec = nullptr;    // copy of the record as handed over, shared
   const PARTICLESTREAMSPEC *record = nullptr;  // the record's address
   bool flowing = false;                        // as last reported
 };
@@ -101,8 +134,9 @@ struct SpotLight {
   bool active = true;
 };
 
+// An animation component as its module handed it over, copied then. Every vessel of the
+// world that was handed the same (the same record, contents, range and place) shares one copy.
 struct AnimationComponent {
-  ANIMATIONCOMPONENT_HANDLE handle = nullptr;
   int animation = 0;
   double state0 = 0, state1 = 1;
   const MGROUP_TRANSFORM *record = nullptr;  // the module's record
@@ -112,6 +146,60 @@ struct AnimationComponent {
   VECTOR3 ref{0, 0, 0}, axis{0, 0, 0}, shift{0, 0, 0}, scale{1, 1, 1};
   float angle = 0;
   int parent = -1;  // component index, -1 for none
+};
+
+inline void write_key(RecordKey &k, const AnimationComponent &c) {
+  k << c.animation << c.state0 << c.state1 << c.record << c.type << c.mesh << c.groups << c.ref
+    << c.axis << c.shift << c.scale << c.angle << c.parent;
+}
+
+inline void write_key(RecordKey &k, const ThrusterSpec &t) {
+  k << t.pos << t.dir << t.max_thrust << t.propellant << t.isp << t.isp_ref << t.p_ref;
+}
+
+// A vessel's animation components in the order added: for each, the shared copy of what was
+// handed over and the handle given out for it. Reads as a list of components.
+class ComponentList {
+ public:
+  struct Entry {
+    const AnimationComponent *component;
+    ANIMATIONCOMPONENT_HANDLE handle;
+  };
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = AnimationComponent;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const AnimationComponent *;
+    using reference = const AnimationComponent &;
+    iterator() = default;
+    explicit iterator(const Entry *e) : e_(e) {}
+    reference operator*() const { return *e_->component; }
+    pointer operator->() const { return e_->component; }
+    iterator &operator++() {
+      ++e_;
+      return *this;
+    }
+    iterator operator++(int) { return iterator(e_++); }
+    bool operator==(const iterator &) const = default;
+
+   private:
+    const Entry *e_ = nullptr;
+  };
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const AnimationComponent &operator[](std::size_t i) const { return *entries_[i].component; }
+  const AnimationComponent &at(std::size_t i) const { return *entries_.at(i).component; }
+  const AnimationComponent &back() const { return *entries_.back().component; }
+  iterator begin() const { return iterator(entries_.data()); }
+  iterator end() const { return iterator(entries_.data() + entries_.size()); }
+  const std::vector<Entry> &entries() const { return entries_; }
+  void add(const AnimationComponent *c, ANIMATIONCOMPONENT_HANDLE h) { entries_.push_back({c, h}); }
+  void shrink_to_fit() { entries_.shrink_to_fit(); }
+
+ private:
+  std::vector<Entry> entries_;
 };
 
 struct Animation {
@@ -165,7 +253,7 @@ class Vessel {
   std::vector<Stream> streams;
   std::vector<SpotLight> lights;
   std::vector<Animation> animations;
-  std::vector<AnimationComponent> components;
+  ComponentList components;
   // Kept by the registry beside the other vessels' states, so that a look-up of a vessel's
   // position, or a walk over every vessel's state, reads no record.
   VesselState &state;
@@ -182,6 +270,10 @@ class Vessel {
   Affine group_transform(UINT mesh, UINT group) const;
   // Sets a thruster's level, keeping the list of firing thrusters.
   void set_thruster_level(int index, double level);
+  // Whether the thruster's resource holds propellant, or it burns none.
+  bool fed(const Thruster &t) const {
+    return t.spec->propellant < 0 || propellants[t.spec->propellant].mass > 0;
+  }
   // Level of a thruster group type (mean of its members), 0 when there is none.
   double group_level(THGROUP_TYPE type) const;
 };

@@ -170,7 +170,7 @@ World::~World() {
 
 Vessel &World::add_vessel(const std::string &name, const std::string &class_name,
                           const std::vector<std::string> &lines) {
-  ClassFile cls = impl_->read_class_file(class_name);
+  const ClassFile &cls = impl_->class_file(class_name);
   Vessel &v = impl_->make_vessel(name, cls);
   v.from_scenario = true;
   std::vector<std::pair<int, std::string>> numbered;
@@ -188,7 +188,7 @@ Vessel &World::add_vessel(const std::string &name, const std::string &class_name
 
 Vessel *World::create_vessel(const std::string &name, const std::string &class_name,
                              const VESSELSTATUS &status) {
-  ClassFile cls = impl_->read_class_file(class_name);
+  const ClassFile &cls = impl_->class_file(class_name);
   // A craft whose name a vessel or a body has already takes the first free "NAME-2",
   // "NAME-3", ..., so that every vessel's name stays its own and a save loads again.
   std::string given = name;

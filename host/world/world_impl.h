@@ -3,7 +3,9 @@
 // them together.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,12 @@ struct World::Impl {
   EventReporter events{clock};
   Diagnostics diagnostics{events};
   MeshLibrary meshes;
+  std::unordered_map<std::string, std::unique_ptr<const ClassFile>> class_files;  // by class name
+  // What the vessels' modules handed over, each alike kept once.
+  Interned<AnimationComponent> components;
+  Interned<ThrusterSpec> thruster_specs;
+  Interned<std::vector<int>> index_lists;  // thruster groups' members
+  Interned<PARTICLESTREAMSPEC> stream_specs;
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;
@@ -80,8 +88,11 @@ struct World::Impl {
 
   // ---- class files and modules (module_loader.cpp)
   ClassFile read_class_file(const std::string &class_name) const;  // throws InputError
-  bool class_exists(const std::string &class_name) const;          // a class file is found
-  Module *load_module(const std::string &name);                    // throws InputError
+  // The class file as read the first time this world asked for the class: a world of many
+  // vessels reads each class file once. Throws InputError as read_class_file does.
+  const ClassFile &class_file(const std::string &class_name);
+  bool class_exists(const std::string &class_name) const;  // a class file is found
+  Module *load_module(const std::string &name);            // throws InputError
   void unload_modules();
 
   // ---- lifetime (world.cpp)

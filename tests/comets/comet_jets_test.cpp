@@ -131,7 +131,7 @@ TEST_P(CometJetsSetup, HasTwoZeroThrustJetsAsItsMainEngineGroup) {
   const Jet jets[] = {{cls.plus_y_pos, {0, 1, 0}}, {cls.minus_y_pos, {0, -1, 0}}};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    const host::Thruster &th = v.thrusters[i];
+    const host::ThrusterSpec &th = *v.thrusters[i].spec;
     expect_near(th.pos, jets[i].pos, 0);
     expect_near(th.dir, jets[i].dir, 0);
     EXPECT_EQ(th.max_thrust, 0);
@@ -157,23 +157,23 @@ TEST_P(CometJetsSetup, FeedsBothJetStreamsFromOneRecord) {
     EXPECT_EQ(s.kind, host::Stream::Exhaust);
     EXPECT_EQ(s.thruster, i);
     EXPECT_FALSE(s.has_pos);
-    ASSERT_TRUE(s.has_spec);
-    vk::test::expect_stream_spec(s.spec, {.flags = 0,
-                                          .srcsize = 200,
-                                          .srcrate = cls.source_rate,
-                                          .v0 = 60,
-                                          .srcspread = 10,
-                                          .lifetime = 50,
-                                          .growthrate = 180,
-                                          .atmslowdown = 1.0,
-                                          .ltype = PARTICLESTREAMSPEC::EMISSIVE,
-                                          .levelmap = PARTICLESTREAMSPEC::LVL_SQRT,
-                                          .lmin = 0.17,
-                                          .lmax = 0.17,
-                                          .atmsmap = PARTICLESTREAMSPEC::ATM_FLAT,
-                                          .amin = 0.17,
-                                          .amax = 0.17,
-                                          .tex = nullptr});
+    ASSERT_NE(s.spec, nullptr);
+    vk::test::expect_stream_spec(*s.spec, {.flags = 0,
+                                           .srcsize = 200,
+                                           .srcrate = cls.source_rate,
+                                           .v0 = 60,
+                                           .srcspread = 10,
+                                           .lifetime = 50,
+                                           .growthrate = 180,
+                                           .atmslowdown = 1.0,
+                                           .ltype = PARTICLESTREAMSPEC::EMISSIVE,
+                                           .levelmap = PARTICLESTREAMSPEC::LVL_SQRT,
+                                           .lmin = 0.17,
+                                           .lmax = 0.17,
+                                           .atmsmap = PARTICLESTREAMSPEC::ATM_FLAT,
+                                           .amin = 0.17,
+                                           .amax = 0.17,
+                                           .tex = nullptr});
   }
 }
 

@@ -45,7 +45,7 @@ TEST_F(AttitudeThrustersTest, ThirtyFourThrustersInIndexOrderOnTheOneTank) {
   ASSERT_EQ(v.thrusters.size(), 34u);
   for (int i = 0; i < 34; ++i) {
     SCOPED_TRACE(i);
-    const host::Thruster &t = v.thrusters[i];
+    const host::ThrusterSpec &t = *v.thrusters[i].spec;
     EXPECT_TRUE(same(t.pos, kThrusters[i].pos));
     EXPECT_TRUE(same(t.dir, kThrusters[i].dir));
     EXPECT_EQ(t.max_thrust, kThrusters[i].thrust);

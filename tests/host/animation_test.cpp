@@ -85,3 +85,30 @@ TEST_F(GroupTransforms, SeveralComponentsOfOneGroupApplyInTheOrderTheyRun) {
   o->SetAnimation(a, 0.0);  // then the side turned back about the origin
   expect_near(at(1, {-1, 1, 0}), {2, 0, 0}, 1e-6);
 }
+
+// Vessels handed the same record share one copy of it; a record changed after it was handed
+// over is a new component for whoever is handed it next, and changes none handed before.
+TEST_F(GroupTransforms, AComponentIsItsRecordAsHandedOver) {
+  UINT grp[] = {0};
+  MGROUP_ROTATE turn(0, grp, 1, {1, 0, 0}, {0, 0, 1}, kQuarter);
+  Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
+  for (Vessel *each : {v, &b}) {
+    UINT a = each->object->CreateAnimation(0);
+    each->object->AddAnimationComponent(a, 0, 1, &turn);
+    each->object->SetAnimation(a, 1);
+  }
+  EXPECT_EQ(&v->components.back(), &b.components.back());
+  turn.angle = 2 * kQuarter;
+  grp[0] = 1;
+  UINT again = b.object->CreateAnimation(0);
+  b.object->AddAnimationComponent(again, 0, 1, &turn);
+  const AnimationComponent &changed = b.components.back();
+  EXPECT_EQ(changed.angle, 2 * kQuarter);
+  EXPECT_EQ(changed.groups, std::vector<UINT>{1});
+  const AnimationComponent &before = v->components.back();
+  EXPECT_EQ(before.record, changed.record);
+  EXPECT_EQ(before.angle, kQuarter);
+  EXPECT_EQ(before.groups, std::vector<UINT>{0});
+  expect_near(at(0, {2, 0, 0}), {1, 1, 0}, 1e-6);  // still the quarter turn it was handed
+  expect_near(at(1, {2, 0, 0}), {2, 0, 0}, 1e-6);
+}

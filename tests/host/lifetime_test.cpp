@@ -79,6 +79,17 @@ TEST_F(Lifetime, TwoVesselsOfOneClassShareModuleRecordsButNotObjects) {
   b.object->SetAnimation(0, 1.0);
   EXPECT_EQ(a.animations[0].state, 0.0);
   EXPECT_EQ(b.animations[0].state, 1.0);
+  // A thruster created alike is one definition; its level is each vessel's own.
+  ASSERT_EQ(a.thrusters.size(), 1u);
+  EXPECT_EQ(a.thrusters[0].spec, b.thrusters[0].spec);
+  b.object->SetThrusterLevel(b.thrusters[0].handle, 1);
+  EXPECT_EQ(a.thrusters[0].level, 0);
+  THRUSTER_HANDLE other = b.object->CreateThruster({0, 0, -1}, {0, 0, 1}, 999, nullptr, 2000);
+  ASSERT_EQ(b.thrusters.size(), 2u);
+  EXPECT_EQ(b.thrusters[1].handle, other);
+  EXPECT_NE(b.thrusters[1].spec, a.thrusters[0].spec);
+  EXPECT_EQ(b.thrusters[1].spec->max_thrust, 999);
+  EXPECT_EQ(a.thrusters[0].spec->max_thrust, 1000);
 }
 
 TEST_F(Lifetime, EntryPointsAnswerAsTheModuleFrameDefines) {
@@ -185,7 +196,7 @@ TEST_F(Lifetime, ModulelessClassIsAPlainRocketWithAMainEngine) {
   EXPECT_EQ(r.propellants[0].mass, 80000);
   ASSERT_EQ(r.groups.size(), 1u);
   EXPECT_EQ(r.groups[0].type, THGROUP_MAIN);
-  EXPECT_EQ(r.thrusters[0].max_thrust, 1500000);
+  EXPECT_EQ(r.thrusters[0].spec->max_thrust, 1500000);
   r.object->SetThrusterGroupLevel(THGROUP_MAIN, 0.5);
   ENGINESTATUS es;
   oapiGetEngineStatus(r.handle(), &es);

@@ -136,14 +136,15 @@ TEST_F(FlybyBus, AttitudeThrustersAreTenTwentyAndFortyNewtonsOnTheTank) {
   ASSERT_EQ(bus.thrusters.size(), 34u);
   EXPECT_EQ(bus.groups.size(), 12u);
   for (const host::Thruster &th : bus.thrusters) {
-    EXPECT_EQ(th.propellant, 0);
-    EXPECT_EQ(th.isp, 2500.0);
+    EXPECT_EQ(th.spec->propellant, 0);
+    EXPECT_EQ(th.spec->isp, 2500.0);
   }
   const struct {
     int index;
     double thrust;
   } sizes[] = {{0, 10}, {7, 10}, {8, 20}, {11, 20}, {12, 40}, {13, 40}, {29, 10}, {33, 20}};
-  for (const auto &s : sizes) EXPECT_EQ(bus.thrusters[s.index].max_thrust, s.thrust) << s.index;
+  for (const auto &s : sizes)
+    EXPECT_EQ(bus.thrusters[s.index].spec->max_thrust, s.thrust) << s.index;
 }
 
 TEST_F(FlybyBus, SecondBusSharesTheTransformRecordsAndMovesOnItsOwn) {

@@ -88,13 +88,13 @@ TEST_F(Impactor, BodyValuesAreTheImpactorOwn) {
 TEST_F(Impactor, PlumeRidesOnATenthOfANewtonFromItsOwnKilogram) {
   Vessel &craft = add_impactor();
   ASSERT_EQ(craft.thrusters.size(), 35u);  // the plume, then the attitude set
-  const host::Thruster &plume = craft.thrusters[kPlumeThruster];
+  const host::ThrusterSpec &plume = *craft.thrusters[kPlumeThruster].spec;
   EXPECT_EQ(plume.max_thrust, 0.1);
   EXPECT_EQ(plume.propellant, 1);
   EXPECT_EQ(plume.isp, 1.0);
   EXPECT_EQ(plume.isp_ref, 0.0);
   EXPECT_EQ(plume.p_ref, 101400.0);
-  EXPECT_EQ(plume.level, 0.0);
+  EXPECT_EQ(craft.thrusters[kPlumeThruster].level, 0.0);
 
   ASSERT_EQ(craft.streams.size(), 1u);
   const host::Stream &stream = craft.streams[kPlumeStream];
@@ -122,12 +122,12 @@ TEST_F(Impactor, PlumeRidesOnATenthOfANewtonFromItsOwnKilogram) {
 
   // The attitude set: half the bus's thrust, at 3000 m/s, on the attitude tank.
   for (std::size_t i = 1; i < craft.thrusters.size(); ++i) {
-    EXPECT_EQ(craft.thrusters[i].propellant, 0) << i;
-    EXPECT_EQ(craft.thrusters[i].isp, 3000.0) << i;
+    EXPECT_EQ(craft.thrusters[i].spec->propellant, 0) << i;
+    EXPECT_EQ(craft.thrusters[i].spec->isp, 3000.0) << i;
   }
-  EXPECT_EQ(craft.thrusters[1 + 0].max_thrust, 5.0);
-  EXPECT_EQ(craft.thrusters[1 + 8].max_thrust, 10.0);
-  EXPECT_EQ(craft.thrusters[1 + 12].max_thrust, 20.0);
+  EXPECT_EQ(craft.thrusters[1 + 0].spec->max_thrust, 5.0);
+  EXPECT_EQ(craft.thrusters[1 + 8].spec->max_thrust, 10.0);
+  EXPECT_EQ(craft.thrusters[1 + 12].spec->max_thrust, 20.0);
   EXPECT_EQ(craft.groups.size(), 12u);
 }
 

@@ -72,7 +72,7 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
   ASSERT_EQ(v.thrusters.size(), 2u);
   const VECTOR3 dirs[2] = {{0, 1, 0}, {0, -1, 0}};
   for (int i = 0; i < 2; ++i) {
-    const host::Thruster &t = v.thrusters[i];
+    const host::ThrusterSpec &t = *v.thrusters[i].spec;
     expect_near(t.pos, {0, 0, 0}, 1e-9);
     expect_near(t.dir, dirs[i], 1e-9);
     EXPECT_EQ(t.max_thrust, 0);
@@ -80,7 +80,7 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
     EXPECT_EQ(t.isp, 50000);
     EXPECT_EQ(t.isp_ref, 0);
     EXPECT_EQ(t.p_ref, 101400);
-    EXPECT_EQ(t.level, 0);
+    EXPECT_EQ(v.thrusters[i].level, 0);
   }
   EXPECT_TRUE(v.groups.empty());
 
@@ -134,8 +134,8 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
     EXPECT_EQ(s.thruster, w.thruster);
     ASSERT_TRUE(s.has_pos);
     expect_near(s.pos, w.pos, 1e-9);
-    ASSERT_TRUE(s.has_spec);
-    vk::test::expect_stream_spec(s.spec, w.spec);
+    ASSERT_NE(s.spec, nullptr);
+    vk::test::expect_stream_spec(*s.spec, w.spec);
   }
 }
 

@@ -37,7 +37,7 @@ TEST_F(Thrust, MainEngineBurnFollowsTheRocketEquation) {
   for (const Case &c : cases) {
     flight_world(false, "Empty");
     Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
-    const double isp = v.thrusters[0].isp, m0 = v.mass();
+    const double isp = v.thrusters[0].spec->isp, m0 = v.mass();
     v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
     long frames = std::lround(c.burn / c.frame);
     for (long i = 0; i < frames; ++i) world().step(c.frame);

@@ -204,7 +204,7 @@ TEST_F(Touchdown, PlainRocketLiftsOffOnceItsThrustExceedsItsWeight) {
     Vessel &rocket = world().add_vessel("Rocket", "Rocket/plain_rocket");
     world().place_landed(rocket, earth, lon, lat, kPi / 2);
     rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, level);
-    const Thruster &engine = rocket.thrusters[0];
+    const ThrusterSpec &engine = *rocket.thrusters[0].spec;
     const double r = earth.radius + rocket.setup.cog_elev, g = earth.gm() / (r * r);
     const double thrust = level * engine.max_thrust, flow = thrust / engine.isp;
     const double lifts_at = (rocket.mass() - thrust / g) / flow;  // when the weight drops below

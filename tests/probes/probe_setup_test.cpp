@@ -93,10 +93,10 @@ TEST_F(ProbeSetup, AttitudeGroupsUseEighteenThirtySixAndSeventyTwoNewtonThruster
     Vessel &v = world().add_vessel(probe.name, probe.cls);
     ASSERT_EQ(v.thrusters.size(), 34u);
     for (const host::Thruster &t : v.thrusters) {
-      EXPECT_EQ(t.propellant, 0);
-      EXPECT_EQ(t.isp, 2500);
-      EXPECT_EQ(t.isp_ref, 0);
-      EXPECT_EQ(t.p_ref, 101400);
+      EXPECT_EQ(t.spec->propellant, 0);
+      EXPECT_EQ(t.spec->isp, 2500);
+      EXPECT_EQ(t.spec->isp_ref, 0);
+      EXPECT_EQ(t.spec->p_ref, 101400);
     }
     ASSERT_EQ(v.groups.size(), 12u);
     for (const GroupCase &c : cases) {
@@ -106,10 +106,10 @@ TEST_F(ProbeSetup, AttitudeGroupsUseEighteenThirtySixAndSeventyTwoNewtonThruster
         if (g.type == c.type) group = &g;
       ASSERT_NE(group, nullptr);
       ASSERT_EQ(group->members.size(), c.members);
-      for (int m : group->members) EXPECT_EQ(v.thrusters[m].max_thrust, c.thrust);
+      for (int m : group->members) EXPECT_EQ(v.thrusters[m].spec->max_thrust, c.thrust);
     }
     // Forward translation is thruster 12 alone, pushing along +z from the rear.
-    const host::Thruster &forward = v.thrusters[12];
+    const host::ThrusterSpec &forward = *v.thrusters[12].spec;
     EXPECT_TRUE(near(forward.pos, {0, 0, -0.5}, 0));
     EXPECT_TRUE(near(forward.dir, {0, 0, 1}, 0));
   }

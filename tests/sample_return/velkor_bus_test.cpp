@@ -96,8 +96,8 @@ TEST_F(VelkorBus, AttitudeThrustersAreTheFourNewtonSetOnTheOneTank) {
   Vessel &v = add_bus();
   ASSERT_EQ(v.thrusters.size(), 34u);
   for (const auto &t : v.thrusters) {
-    EXPECT_EQ(t.propellant, 0);
-    EXPECT_EQ(t.isp, 2500.0);
+    EXPECT_EQ(t.spec->propellant, 0);
+    EXPECT_EQ(t.spec->isp, 2500.0);
   }
   struct Case {
     THGROUP_TYPE type;
@@ -117,7 +117,7 @@ TEST_F(VelkorBus, AttitudeThrustersAreTheFourNewtonSetOnTheOneTank) {
     ASSERT_NE(group, nullptr) << "type " << c.type;
     ASSERT_EQ(group->members.size(), c.members) << "type " << c.type;
     for (int m : group->members)
-      EXPECT_EQ(v.thrusters[m].max_thrust, c.thrust) << "type " << c.type;
+      EXPECT_EQ(v.thrusters[m].spec->max_thrust, c.thrust) << "type " << c.type;
   }
   EXPECT_EQ(v.groups[10].members, (std::vector<int>{12}));  // forward: thruster 12 alone
 }

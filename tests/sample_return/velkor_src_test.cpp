@@ -92,23 +92,23 @@ TEST_F(VelkorCapsule, ClassSetupHandsOverTheCapsuleMakeUp) {
   ASSERT_EQ(v.streams.size(), 1u);
   const vk::host::Stream &st = v.streams[kReentryStream];
   EXPECT_EQ(st.kind, vk::host::Stream::Reentry);
-  ASSERT_TRUE(st.has_spec);
-  vk::test::expect_stream_spec(st.spec, {.flags = 0,
-                                         .srcsize = 1.8,
-                                         .srcrate = 40,
-                                         .v0 = 0,
-                                         .srcspread = 0.001,
-                                         .lifetime = 0.5,
-                                         .growthrate = 4,
-                                         .atmslowdown = 0.2,
-                                         .ltype = PARTICLESTREAMSPEC::EMISSIVE,
-                                         .levelmap = PARTICLESTREAMSPEC::LVL_PSQRT,
-                                         .lmin = 0,
-                                         .lmax = 1,
-                                         .atmsmap = PARTICLESTREAMSPEC::ATM_PLOG,
-                                         .amin = 7e7,
-                                         .amax = 1e8,
-                                         .tex = nullptr});
+  ASSERT_NE(st.spec, nullptr);
+  vk::test::expect_stream_spec(*st.spec, {.flags = 0,
+                                          .srcsize = 1.8,
+                                          .srcrate = 40,
+                                          .v0 = 0,
+                                          .srcspread = 0.001,
+                                          .lifetime = 0.5,
+                                          .growthrate = 4,
+                                          .atmslowdown = 0.2,
+                                          .ltype = PARTICLESTREAMSPEC::EMISSIVE,
+                                          .levelmap = PARTICLESTREAMSPEC::LVL_PSQRT,
+                                          .lmin = 0,
+                                          .lmax = 1,
+                                          .atmsmap = PARTICLESTREAMSPEC::ATM_PLOG,
+                                          .amin = 7e7,
+                                          .amax = 1e8,
+                                          .tex = nullptr});
 
   ASSERT_EQ(v.animations.size(), 3u);
   EXPECT_EQ(v.animations[kDrgAnim].initial_state, 0.0);

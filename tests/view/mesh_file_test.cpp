@@ -1,4 +1,6 @@
 // The mesh files: what the reader accepts and refuses, and what the vessels' meshes hold.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,18 +16,24 @@ namespace fs = std::filesystem;
 
 class MeshFile : public ::testing::Test {
  protected:
+  ~MeshFile() override {
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
   fs::path write(const std::string &text) {
-    const fs::path file = fs::path(::testing::TempDir()) / "mesh_file_test.msh";
     std::ofstream(file) << text;
     return file;
   }
+  // Its own name: other runs of the suite may be writing theirs at the same time.
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("mesh_file_test_" + std::to_string(getpid()) + ".msh");
 };
 
 constexpr const char *kTriangle =
     "VKMESH 2\n"
     "# one group\n"
     "GROUPS 2\n"
-    "GROUP 0 plate with a label\n"
+    "GROUP 0 \t plate with a label\n"
     "COLOUR 0.25 0.5 1\n"
     "V 0 0 0 0 0 2\n"
     "V 1 0 0 0 0 1\n"
@@ -66,11 +74,15 @@ TEST_F(MeshFile, RefusesWhatItCannotReadWithFileAndLine) {
       {"# nothing\nMESH 2\n", 2, "not a mesh file"},
       {"VKMESH 3\n", 1, "version 3 is not supported"},
       {"VKMESH two\n", 1, "not a mesh file"},
+      {"VKMESH 2x\n", 1, "not a mesh file"},
+      {"VKMESH 4294967298\n", 1, "not a mesh file"},
       {"VKMESH 2\nV 0 0 0 0 0 1\n", 2, "\"V\" outside a group"},
       {"VKMESH 2\nGROUP 1 a\n", 2, "numbered 0, 1, 2"},
       {v2 + "V 0 0 0\n", 3, "expected \"V x y z nx ny nz\""},
       {v2 + "V 0 0 0 0 0 1 7\n", 3, "expected \"V x y z nx ny nz\""},
       {v2 + "V 0 0 nan 0 0 1\n", 3, "expected \"V x y z nx ny nz\""},
+      {v2 + "V 0 0 1e5x 0 0 1\n", 3, "expected \"V x y z nx ny nz\""},
+      {v2 + "V 0 0 1e999 0 0 1\n", 3, "expected \"V x y z nx ny nz\""},
       {v2 + "V 0 0 0 0 0 0\n", 3, "normal is zero"},
       {v2 + "V 0 0 0 0 0 1\nV 1 0 0 0 0 1\nF 0 1 2\n", 5, "not one of the group's 2 vertices"},
       {v2 + "V 0 0 0 0 0 1\nV 1 0 0 0 0 1\nF 0 1 1\n", 5, "three different vertices"},

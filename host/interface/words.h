@@ -1,0 +1,40 @@
+// The blank-separated words of a line of an input file, and numbers read from them, without
+// a stream per line: files of many lines (meshes, scenarios of many vessels) are read often.
+#pragma once
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace vk::host {
+
+inline bool blank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The text without the blanks at its front.
+inline std::string_view skip_blanks(std::string_view text) {
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The next blank-separated word of text, taken off its front; empty at the end.
+inline std::string_view next_word(std::string_view &text) {
+  text = skip_blanks(text);
+  std::size_t n = 0;
+  while (n < text.size() && !blank(text[n])) ++n;
+  std::string_view word = text.substr(0, n);
+  text.remove_prefix(n);
+  return word;
+}
+
+// The whole word as a finite number, as strtod reads it. The word must lie in a
+// NUL-terminated string (a number ends at the blank or NUL after it).
+inline bool finite_number(std::string_view word, double &out) {
+  char *end = nullptr;
+  out = std::strtod(word.data(), &end);
+  return !word.empty() && end == word.data() + word.size() && std::isfinite(out);
+}
+
+}  // namespace vk::host
