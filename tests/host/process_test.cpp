@@ -61,8 +61,8 @@ TEST(ChildProcess, ExitStatusCrashAndTimeLimitAreToldApart) {
   ProcessEnd crash = run_fixture({"crash"});
   EXPECT_FALSE(crash.exited);
   EXPECT_FALSE(crash.timed_out);
-  // SIGSEGV on POSIX systems, an access violation on Windows.
-  EXPECT_TRUE(crash.crash.find("signal 11") == 0 || crash.crash.find("exception 0xC0000005") == 0)
+  // SIGILL on POSIX systems, an illegal instruction exception on Windows.
+  EXPECT_TRUE(crash.crash.find("signal 4 ") == 0 || crash.crash.find("exception 0xC000001D") == 0)
       << crash.crash;
 
   auto start = std::chrono::steady_clock::now();
