@@ -2,15 +2,15 @@
 // a stream per line: files of many lines (meshes, scenarios of many vessels) are read often.
 #pragma once
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
 namespace vk::host {
 
+// The blanks of isspace in the C locale, which input files are read in.
 inline bool blank(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0;
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // The text without the blanks at its front.
