@@ -2,15 +2,17 @@
 // a stream per line: files of many lines (meshes, scenarios of many vessels) are read often.
 #pragma once
 
-#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 namespace vk::host {
 
+// The blanks of isspace in the C locale, which input files are read in.
 inline bool blank(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0;
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // The text without the blanks at its front.
@@ -30,11 +32,15 @@ inline std::string_view next_word(std::string_view &text) {
 }
 
 // The whole word as a finite number, as strtod reads it. The word must lie in a
-// NUL-terminated string (a number ends at the blank or NUL after it).
+// NUL-terminated string (a number ends at the blank or NUL after it). Plain decimal numbers,
+// nearly all of a file, are read by from_chars, which rounds as strtod does and is faster.
 inline bool finite_number(std::string_view word, double &out) {
+  const char *last = word.data() + word.size();
+  auto [ptr, ec] = std::from_chars(word.data(), last, out);
+  if (ec == std::errc() && ptr == last) return std::isfinite(out);
   char *end = nullptr;
   out = std::strtod(word.data(), &end);
-  return !word.empty() && end == word.data() + word.size() && std::isfinite(out);
+  return !word.empty() && end == last && std::isfinite(out);
 }
 
 }  // namespace vk::host

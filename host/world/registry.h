@@ -3,6 +3,7 @@
 // constant time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,12 +19,20 @@ namespace vk::host {
 
 class Module;
 
-// What a handle given to a module stands for.
+// What a handle given to a module stands for; small, as a world holds some fifty for each
+// vessel.
 struct HandleEntry {
-  enum Kind { Propellant, Thruster, ThrusterGroup, Stream, Component } kind = Propellant;
-  Vessel *vessel = nullptr;
+  enum Kind : std::uint8_t {
+    Propellant,
+    Thruster,
+    ThrusterGroup,
+    Stream,
+    Component
+  } kind = Propellant;
   int index = 0;
+  Vessel *vessel = nullptr;
 };
+static_assert(sizeof(HandleEntry) <= 16);
 
 class HostLight : public LightEmitter {
  public:
@@ -83,7 +92,7 @@ class Registry {
   // ---- Handles of a vessel's propellant, thrusters, groups, streams and components.
   template <class H>
   H new_handle(HandleEntry::Kind kind, Vessel &v, int index) {
-    return reinterpret_cast<H>(entries_.insert({kind, &v, index}));
+    return reinterpret_cast<H>(entries_.insert({kind, index, &v}));
   }
   const HandleEntry *lookup(const void *h, HandleEntry::Kind kind) const;
 

@@ -196,6 +196,7 @@ class ComponentList {
   iterator end() const { return iterator(entries_.data() + entries_.size()); }
   const std::vector<Entry> &entries() const { return entries_; }
   void add(const AnimationComponent *c, ANIMATIONCOMPONENT_HANDLE h) { entries_.push_back({c, h}); }
+  void reserve(std::size_t n) { entries_.reserve(n); }
   void shrink_to_fit() { entries_.shrink_to_fit(); }
 
  private:

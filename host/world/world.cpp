@@ -88,6 +88,18 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     registry.remove_vessel(v);
     throw InputError(cls.path.string(), 0, why);
   }
+  auto sizes = setup_sizes.find(&cls);
+  if (sizes != setup_sizes.end()) {
+    const SetupSizes &n = sizes->second;
+    v.meshes.reserve(n.meshes);
+    v.propellants.reserve(n.propellants);
+    v.thrusters.reserve(n.thrusters);
+    v.groups.reserve(n.groups);
+    v.streams.reserve(n.streams);
+    v.lights.reserve(n.lights);
+    v.animations.reserve(n.animations);
+    v.components.reserve(n.components);
+  }
   run_callback(*this, v, Phase::ClassSetup, {}, "clbkClassSetup", [&](VESSEL2 &o) {
     o.clbkClassSetup(reinterpret_cast<FILEHANDLE>(const_cast<ClassFile *>(&cls)));
   });
@@ -101,6 +113,9 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
   v.lights.shrink_to_fit();
   v.animations.shrink_to_fit();
   v.components.shrink_to_fit();
+  setup_sizes[&cls] = {v.meshes.size(),     v.propellants.size(), v.thrusters.size(),
+                       v.groups.size(),     v.streams.size(),     v.lights.size(),
+                       v.animations.size(), v.components.size()};
   return v;
 }
 

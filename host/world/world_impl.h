@@ -64,6 +64,12 @@ struct World::Impl {
   Diagnostics diagnostics{events};
   MeshLibrary meshes;
   std::unordered_map<std::string, std::unique_ptr<const ClassFile>> class_files;  // by class name
+  // How long each list of the last vessel of a class came out: the next vessel of the class
+  // has its lists made that long at once rather than grown one by one.
+  struct SetupSizes {
+    std::size_t meshes, propellants, thrusters, groups, streams, lights, animations, components;
+  };
+  std::unordered_map<const ClassFile *, SetupSizes> setup_sizes;
   // What the vessels' modules handed over, each alike kept once.
   Interned<AnimationComponent> components;
   Interned<ThrusterSpec> thruster_specs;
