@@ -1,7 +1,15 @@
-// The platform layer on Windows: LoadLibrary for module libraries, and HUD text drawn by the
-// system's GDI on a memory device context, with the module's two text calls recorded by the
-// host on their way to gdi32.
+// The platform layer on Windows: LoadLibrary for module libraries, CreateProcess in a job
+// object for child processes, and HUD text drawn by the system's GDI on a memory device
+// context, with the module's two text calls recorded by the host on their way to gdi32.
 #include <windows.h>
+// After windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "host/platform/platform.h"
 
@@ -84,15 +92,16 @@ void unload_library(void *library) {
   FreeLibrary(static_cast<HMODULE>(library));
 }
 
-std::filesystem::path host_file() {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCWSTR>(&host_file), &self))
-    return {};
+bool library_loaded(const std::filesystem::path &file) {
+  return GetModuleHandleW(file.c_str()) != nullptr;
+}
+
+namespace {
+
+std::filesystem::path module_file(HMODULE module) {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameW(self, name.data(), static_cast<DWORD>(name.size()));
+    DWORD n = GetModuleFileNameW(module, name.data(), static_cast<DWORD>(name.size()));
     if (n == 0) return {};
     if (n < name.size()) {
       name.resize(n);
@@ -100,6 +109,235 @@ std::filesystem::path host_file() {
     }
     name.resize(name.size() * 2);
   }
+}
+
+}  // namespace
+
+std::filesystem::path host_file() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&host_file), &self))
+    return {};
+  return module_file(self);
+}
+
+std::filesystem::path program_file() {
+  return module_file(nullptr);
+}
+
+namespace {
+
+std::wstring wide(const std::string &s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+// One argument as the child's CommandLineToArgvW (and the C runtime's parser) reads it back:
+// in quotes when it is empty or holds blanks or quotes; a quote escaped by a backslash, and
+// the backslashes before a quote (or before the closing one) doubled.
+std::wstring quoted(const std::wstring &arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
+// The parent's environment block with `changes` set (names compared as Windows does, without
+// case).
+std::wstring environment_block(const std::vector<std::pair<std::string, std::string>> &changes) {
+  std::vector<std::wstring> names;
+  for (const auto &change : changes) names.push_back(wide(change.first) + L"=");
+  std::wstring block;
+  if (wchar_t *env = GetEnvironmentStringsW()) {
+    for (const wchar_t *e = env; *e; e += wcslen(e) + 1) {
+      bool replaced = false;
+      for (const std::wstring &name : names)
+        replaced = replaced || _wcsnicmp(e, name.c_str(), name.size()) == 0;
+      if (!replaced) block.append(e).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  for (const auto &[name, value] : changes) block.append(wide(name + "=" + value)).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+// What an exit code that is an exception's code means.
+const char *exception_name(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+      return "access violation";
+    case EXCEPTION_STACK_OVERFLOW:
+      return "stack overflow";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      return "integer division by zero";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "illegal instruction";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+      return "array bounds exceeded";
+    case EXCEPTION_IN_PAGE_ERROR:
+      return "page error";
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return "privileged instruction";
+    case 0xC0000409:  // STATUS_STACK_BUFFER_OVERRUN, also raised by __fastfail
+      return "fast fail";
+    default:
+      return "unhandled exception";
+  }
+}
+
+// Reads a pipe to its end into `into`, on a thread of its own.
+std::thread drain(HANDLE pipe, std::string &into) {
+  return std::thread([pipe, &into] {
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) into.append(buf, n);
+    CloseHandle(pipe);
+  });
+}
+
+}  // namespace
+
+ProcessEnd run_process(const ProcessSpec &spec) {
+  ProcessEnd end;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+      !CreatePipe(&err_read, &err_write, &inherit, 0)) {
+    end.error = "cannot make a pipe: " + last_error();
+    for (HANDLE h : {out_read, out_write})
+      if (h) CloseHandle(h);
+    return end;
+  }
+  // The parent's ends stay with the parent.
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+  HANDLE output = out_write;
+  if (!spec.stdout_file.empty()) {
+    output =
+        CreateFileW(spec.stdout_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+      end.error = "cannot open " + spec.stdout_file.string() + ": " + last_error();
+      for (HANDLE h : {out_read, out_write, err_read, err_write, input})
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      return end;
+    }
+  }
+
+  std::wstring command = quoted(spec.program.wstring());
+  for (const std::string &arg : spec.arguments) command += L" " + quoted(wide(arg));
+  std::wstring environment = environment_block(spec.environment);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input == INVALID_HANDLE_VALUE ? nullptr : input;
+  startup.hStdOutput = output;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION info{};
+  std::fflush(nullptr);
+  // Started suspended, so that it is in the job before it can start children of its own.
+  BOOL ok = CreateProcessW(spec.program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                           CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                           environment.data(), nullptr, &startup, &info);
+  if (!ok) end.error = "cannot run " + spec.program.string() + ": " + last_error();
+  // The child holds its own copies now; the pipes end when it does.
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (output && output != out_write) CloseHandle(output);
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  std::string discarded;
+  std::thread out_reader = drain(out_read, spec.stdout_file.empty() ? end.out : discarded),
+              err_reader = drain(err_read, end.err);
+  if (!ok) {
+    out_reader.join();
+    err_reader.join();
+    return end;
+  }
+  end.started = true;
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    AssignProcessToJobObject(job, info.hProcess);
+  }
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+
+  DWORD wait = spec.time_limit > 0 ? static_cast<DWORD>(spec.time_limit * 1000) : INFINITE;
+  if (WaitForSingleObject(info.hProcess, wait) == WAIT_TIMEOUT) {
+    end.timed_out = true;
+    if (!job || !TerminateJobObject(job, 1)) TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, INFINITE);
+  }
+  if (job) CloseHandle(job);  // ends whatever the child started and left running
+  out_reader.join();
+  err_reader.join();
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+  if (end.timed_out) return end;
+  // An unhandled exception ends a process with the exception's code, an NTSTATUS of error
+  // severity; a program's own exit codes are small.
+  if ((code & 0xC0000000u) == 0xC0000000u) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    end.crash = std::string("exception ") + hex + " (" + exception_name(code) + ")";
+  } else {
+    end.exited = true;
+    end.exit_code = static_cast<int>(code);
+  }
+  return end;
+}
+
+void binary_standard_streams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::FILE *take_standard_output() {
+  std::fflush(stdout);
+  int own = _dup(_fileno(stdout));
+  if (own < 0) return stdout;
+  _dup2(_fileno(stderr), _fileno(stdout));
+  SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+  std::FILE *stream = _fdopen(own, "wb");
+  return stream ? stream : stdout;
+}
+
+void end_quietly_on_crash() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+long long heap_bytes() {
+  long long used = 0;
+  _HEAPINFO entry{};
+  while (_heapwalk(&entry) == _HEAPOK)
+    if (entry._useflag == _USEDENTRY) used += static_cast<long long>(entry._size);
+  return used;
+}
+
+int open_files() {
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
 }
 
 // Beyond an 8K screen's worth of pixels (133 MB a frame) the module draws on the device

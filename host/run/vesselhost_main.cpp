@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "host/platform/platform.h"
 #include "host/run/command_line.h"
 #include "host/run/version.h"
 
@@ -13,10 +14,10 @@ namespace {
 
 using namespace vk::host;
 
-constexpr AddCommand kCommands[] = {
-    add_run_command,      add_demo_command,    add_list_command,  add_describe_command,
-#ifndef _WIN32  // the validator runs each check in a forked child; pictures need Cairo
-    add_validate_command, add_picture_command, add_export_command
+constexpr AddCommand kCommands[] = {add_run_command,      add_demo_command,     add_list_command,
+                                    add_describe_command, add_validate_command,
+#ifndef _WIN32  // pictures and scenes need Cairo, libpng and tinygltf
+                                    add_picture_command,  add_export_command
 #endif
 };
 
@@ -31,6 +32,7 @@ int usage_error(const CLI::App &app, const std::string &message) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  platform::binary_standard_streams();
   CLI::App app("Load vessel modules and fly them headless, as the simulator would.", "vesselhost");
   CommandLine cl;
   bool version = false, modules = false;
@@ -46,6 +48,8 @@ int main(int argc, char **argv) {
   app.add_flag("--modules", modules,
                "With --version: each module's ModuleDate\nand version, as the module reports them")
       ->needs(version_opt);
+  // Options start with "-" on every system: a path such as /tmp/x.scn is an argument.
+  app.allow_windows_style_options(false);
   app.require_subcommand(0, 1);
   app.fallthrough();
   for (AddCommand add : kCommands) add(app, cl);

@@ -1,23 +1,29 @@
-// Running a piece of work in a child process, with a time limit: the validator's isolation.
-// On this platform the child is a fork of the validator; another platform runs it its own way
-// behind the same function.
+// Running one check in a child process, with a time limit: the validator's isolation. The
+// child is the validator's own program run again with the check, the target and the settings
+// on its command line, which runs the check alone and writes its report to standard output.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
+
+#include "host/platform/platform.h"
+#include "host/validate/validator.h"
 
 namespace vk::validate {
 
-struct ChildEnd {
-  std::string message;  // everything the child wrote to its channel
-  bool exited = false;  // exited by itself (with `exit_code`)
-  int exit_code = 0;
-  int signal = 0;          // the signal that ended it, 0 if none
-  bool timed_out = false;  // killed at the time limit
-};
+// The vesselhost command that makes it such a child, with the settings as options and then
+// the check's id and the target's class, module and library. Not for users: --help does not
+// list it.
+inline constexpr const char *kChildCommand = "validate-child";
 
-// Runs `work` in a child process; it writes its report to the file descriptor it is given.
-// The child is killed when it runs longer than `time_limit` seconds.
-ChildEnd run_in_child(const std::function<void(int channel)> &work, double time_limit);
+// The child's command line (after the program): the target's roots, the child command, the
+// settings, then the check and the target.
+std::vector<std::string> child_arguments(const Check &check, const Target &target,
+                                         const Settings &settings);
+
+// Runs the check in a child and returns how it ended and what it wrote; the child's standard
+// error (a sanitizer's report, say) is passed on to this process's.
+host::platform::ProcessEnd run_in_child(const Check &check, const Target &target,
+                                        const Settings &settings);
 
 }  // namespace vk::validate

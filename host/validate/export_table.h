@@ -1,4 +1,6 @@
-// The names a shared library exports: the defined global symbols of its dynamic symbol table.
+// The names a shared library exports: the defined global symbols of an ELF object's dynamic
+// symbol table, or the names (and the ordinals of the unnamed entries) of a PE DLL's export
+// directory. Read from the file's bytes, so that either kind reads on any system.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +10,11 @@
 
 namespace vk::validate {
 
-// Empty optional when the file is not a 64-bit ELF shared object that can be read.
+// Empty optional when the file is neither a 64-bit little-endian ELF object nor a PE image
+// whose tables can be read.
 std::optional<std::set<std::string>> exported_symbols(const std::filesystem::path &file);
+
+// The same of a file's bytes.
+std::optional<std::set<std::string>> exported_symbols_of(const std::string &data);
 
 }  // namespace vk::validate

@@ -1,30 +1,13 @@
 // The checks of the module as a library and of its vessels' lifetime and set-up.
-#include <dirent.h>
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "host/platform/platform.h"
 #include "host/validate/checks.h"
 #include "host/validate/export_table.h"
-
-#ifdef __has_feature
-#if __has_feature(address_sanitizer)
-#define VK_ASAN 1
-#endif
-#endif
-#ifdef __SANITIZE_ADDRESS__
-#define VK_ASAN 1
-#endif
-#ifdef VK_ASAN
-// The sanitizer's allocator holds the heap; its interface header is not installed with gcc.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
 
 namespace vk::validate {
 
@@ -40,18 +23,7 @@ struct Footprint {
 };
 
 Footprint footprint() {
-  Footprint f;
-#ifdef VK_ASAN
-  f.heap = static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-  struct mallinfo2 mi = mallinfo2();
-  f.heap = static_cast<long long>(mi.uordblks + mi.hblkhd);
-#endif
-  if (DIR *d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++f.files;
-    closedir(d);
-  }
-  return f;
+  return {host::platform::heap_bytes(), host::platform::open_files()};
 }
 
 // Fails when the heap or the open files grew over `cycles` after warm-up. The allowance is a
@@ -152,7 +124,7 @@ Outcome check_exports(Context &c) {
   auto names = exported_symbols(c.target.library);
   if (!names)
     return Outcome::failed("cannot read the export table of " + file,
-                           "build the module as a 64-bit ELF shared library");
+                           "build the module as a 64-bit ELF shared library or PE DLL");
   const std::set<std::string> four = {"ovcInit", "ovcExit", "ModuleDate", "GetModuleVersion"};
   std::string missing, extra;
   for (const std::string &n : four)
@@ -278,10 +250,7 @@ Outcome check_load_unload(Context &c) {
         throw std::runtime_error("diagnostics: " + diagnostics_text(*world));
     }
     // The world has unloaded the module: it must be gone from the process.
-    if (void *still = dlopen(c.target.library.c_str(), RTLD_NOLOAD | RTLD_LAZY)) {
-      ++stayed;
-      dlclose(still);
-    }
+    if (host::platform::library_loaded(c.target.library)) ++stayed;
   };
   for (int i = 0; i < 5; ++i) cycle();
   Footprint before = footprint();

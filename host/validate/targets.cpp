@@ -1,17 +1,31 @@
 #include "host/validate/targets.h"
 
-#include <strings.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+
+#include "host/platform/platform.h"
 
 namespace vk::validate {
 
 namespace fs = std::filesystem;
+using host::platform::module_suffix;
 
 namespace {
+
+bool same_without_case(const std::string &a, const std::string &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool ends_with(const std::string &s, const std::string &end) {
+  return s.size() > end.size() && same_without_case(s.substr(s.size() - end.size()), end);
+}
 
 std::string trim(const std::string &s) {
   std::size_t a = s.find_first_not_of(" \t\r\n");
@@ -25,7 +39,7 @@ std::string module_of(const fs::path &class_file) {
   for (std::string line; std::getline(in, line);) {
     std::string t = trim(line.substr(0, line.find(';')));
     std::size_t eq = t.find('=');
-    if (eq != std::string::npos && strcasecmp(trim(t.substr(0, eq)).c_str(), "Module") == 0)
+    if (eq != std::string::npos && same_without_case(trim(t.substr(0, eq)), "Module"))
       return trim(t.substr(eq + 1));
   }
   return "";
@@ -54,11 +68,17 @@ ScratchRoot::~ScratchRoot() {
 
 const fs::path &ScratchRoot::path() {
   if (path_.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "vesselhost-validate-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "vesselhost-validate-%08x", static_cast<unsigned>(random()));
+      fs::path candidate = fs::temp_directory_path() / name;
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) path_ = candidate;  // false: it exists already
+    }
+    if (path_.empty())
       throw std::runtime_error("cannot make a temporary folder under " +
                                fs::temp_directory_path().string());
-    path_ = pattern;
   }
   return path_;
 }
@@ -81,7 +101,8 @@ std::vector<Target> installed_targets(const std::vector<fs::path> &roots) {
       bool seen = std::any_of(out.begin(), out.end(),
                               [&](const Target &t) { return t.class_name == class_name; });
       if (seen) continue;  // an earlier root holds this class
-      out.push_back({class_name, module, find_in(roots, "Modules/" + module + ".so"), roots});
+      out.push_back(
+          {class_name, module, find_in(roots, "Modules/" + module + module_suffix), roots});
     }
   }
   return out;
@@ -90,7 +111,7 @@ std::vector<Target> installed_targets(const std::vector<fs::path> &roots) {
 Target resolve_target(const std::string &argument, const std::vector<fs::path> &roots,
                       ScratchRoot &scratch) {
   std::error_code ec;
-  bool is_file = argument.size() > 3 && argument.compare(argument.size() - 3, 3, ".so") == 0;
+  bool is_file = ends_with(argument, module_suffix);
   if (!is_file) {
     fs::path file = find_in(roots, "Config/" + argument + ".cfg");
     if (file.empty()) file = find_in(roots, "Config/Vessels/" + argument + ".cfg");
@@ -98,12 +119,13 @@ Target resolve_target(const std::string &argument, const std::vector<fs::path> &
       throw std::runtime_error("unknown vessel class \"" + argument +
                                "\": no class file Config/Vessels/" + argument +
                                ".cfg in the installation (give a class or a module file "
-                               "ending in .so)");
+                               "ending in " +
+                               module_suffix + ")");
     std::string module = module_of(file);
     if (module.empty())
       throw std::runtime_error("class \"" + argument + "\" (" + file.string() +
                                ") names no module: there is nothing to validate");
-    return {argument, module, find_in(roots, "Modules/" + module + ".so"), roots};
+    return {argument, module, find_in(roots, "Modules/" + module + module_suffix), roots};
   }
   if (!fs::is_regular_file(argument, ec))
     throw std::runtime_error("module file \"" + argument + "\" not found");
@@ -116,15 +138,18 @@ Target resolve_target(const std::string &argument, const std::vector<fs::path> &
   fs::path root = scratch.path();
   fs::create_directories(root / "Modules");
   fs::create_directories(root / "Config" / "Vessels");
-  fs::create_symlink(library, root / "Modules" / (name + ".so"), ec);
+  // A link to the file, or a copy where the system makes no links.
+  fs::path placed = root / "Modules" / (name + module_suffix);
+  fs::create_symlink(library, placed, ec);
+  if (ec) fs::copy_file(library, placed, ec);
   if (ec)
-    throw std::runtime_error("cannot link " + library.string() + " into " + root.string() + ": " +
+    throw std::runtime_error("cannot place " + library.string() + " in " + root.string() + ": " +
                              ec.message());
   std::ofstream(root / "Config" / "Vessels" / (name + ".cfg"))
       << "ClassName = " << name << "\nModule = " << name << "\n";
   std::vector<fs::path> with_scratch{root};
   with_scratch.insert(with_scratch.end(), roots.begin(), roots.end());
-  return {name, name, root / "Modules" / (name + ".so"), with_scratch};
+  return {name, name, placed, with_scratch};
 }
 
 }  // namespace vk::validate

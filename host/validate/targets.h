@@ -28,7 +28,8 @@ class ScratchRoot {
 std::vector<Target> installed_targets(const std::vector<std::filesystem::path> &roots);
 
 // A class name ("Tavrin/tavrin_b") or a module file ("Modules/tavrin_b.so", any path ending in
-// ".so"). Throws std::runtime_error naming the argument and what to do.
+// the system's module suffix, ".so" or ".dll"). Throws std::runtime_error naming the argument and
+// what to do.
 Target resolve_target(const std::string &argument, const std::vector<std::filesystem::path> &roots,
                       ScratchRoot &scratch);
 

@@ -1,9 +1,6 @@
 #include "host/validate/validator.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -76,58 +73,52 @@ std::vector<std::uint64_t> Context::seeds(int per_strictness) const {
 
 namespace {
 
-// The child's report travels as lines "field text", newlines in the text escaped.
-void send(int fd, const char *field, const std::string &text) {
+// The child's report travels as lines "field text", with backslashes, line feeds and carriage
+// returns in the text escaped, so that a line is a field whatever the system's line ends.
+void send(std::FILE *channel, const char *field, const std::string &text) {
   std::string line = field;
   line += ' ';
-  for (char ch : text) line += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-  line += '\n';
-  for (std::size_t done = 0; done < line.size();) {
-    ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
+  for (char ch : text) {
+    if (ch == '\\')
+      line += "\\\\";
+    else if (ch == '\n')
+      line += "\\n";
+    else if (ch == '\r')
+      line += "\\r";
+    else
+      line += ch;
   }
+  line += '\n';
+  std::fputs(line.c_str(), channel);
+  std::fflush(channel);
 }
 
 std::string unescape(const std::string &s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
-      out += '\n';
-      ++i;
-    } else {
+    if (s[i] != '\\' || i + 1 == s.size()) {
       out += s[i];
+      continue;
     }
+    char next = s[++i];
+    out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
   }
   return out;
 }
 
-void report(int fd, const Outcome &o) {
-  send(fd, "reason", o.reason);
-  send(fd, "advice", o.advice);
-  for (const std::string &n : o.notes) send(fd, "note", n);
-  send(fd, "status", status_name(o.status));  // last: the report is whole
+void report(std::FILE *channel, const Outcome &o) {
+  send(channel, "reason", o.reason);
+  send(channel, "advice", o.advice);
+  for (const std::string &n : o.notes) send(channel, "note", n);
+  send(channel, "status", status_name(o.status));  // last: the report is whole
 }
 
-// The child's side: run the check, report what it found; an exception is a failure.
-void run_child(const Check &check, const Target &target, const Settings &settings, int fd) {
-  Context context(target, settings);
-  context.announce_fd = fd;
-  Outcome o;
-  try {
-    o = check.run(context);
-  } catch (const std::exception &e) {
-    o = Outcome::failed(std::string("stopped by an error: ") + e.what(),
-                        "the host refused what the module did; see the error");
-  }
-  report(fd, o);
-}
-
-Outcome read_report(const ChildEnd &end, const Settings &settings) {
+Outcome read_report(const host::platform::ProcessEnd &end, const Settings &settings) {
   Outcome o;
   bool whole = false;
-  std::istringstream in(end.message);
+  std::istringstream in(end.out);
   for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a text-mode standard output
     std::size_t sp = line.find(' ');
     std::string field = line.substr(0, sp),
                 text = sp == std::string::npos ? "" : unescape(line.substr(sp + 1));
@@ -151,13 +142,14 @@ Outcome read_report(const ChildEnd &end, const Settings &settings) {
   crash.status = Status::Crashed;
   crash.has_seed = o.has_seed;
   crash.seed = o.has_seed ? o.seed : settings.seed;
-  if (end.timed_out)
+  if (!end.started)
+    crash.reason = "the check's child process did not start: " + end.error;
+  else if (end.timed_out)
     crash.reason = "did not finish within " +
                    std::to_string(static_cast<int>(settings.time_limit)) +
                    " s (hung, or far too slow)";
-  else if (end.signal)
-    crash.reason = std::string("killed by signal ") + std::to_string(end.signal) + " (" +
-                   strsignal(end.signal) + ")";
+  else if (!end.crash.empty())
+    crash.reason = "ended by " + end.crash;
   else
     crash.reason = "exited with status " + std::to_string(end.exit_code) +
                    " before reporting (a sanitizer or the module ended the process)";
@@ -168,7 +160,22 @@ Outcome read_report(const ChildEnd &end, const Settings &settings) {
 }  // namespace
 
 void Context::announce(std::uint64_t seed) const {
-  if (announce_fd >= 0) send(announce_fd, "seed", std::to_string(seed));
+  if (channel) send(channel, "seed", std::to_string(seed));
+}
+
+// An exception is a failure of the check.
+void run_check(const Check &check, const Target &target, const Settings &settings,
+               std::FILE *channel) {
+  Context context(target, settings);
+  context.channel = channel;
+  Outcome o;
+  try {
+    o = check.run(context);
+  } catch (const std::exception &e) {
+    o = Outcome::failed(std::string("stopped by an error: ") + e.what(),
+                        "the host refused what the module did; see the error");
+  }
+  report(channel, o);
 }
 
 std::vector<Finding> validate(const std::vector<Target> &targets, const Settings &settings,
@@ -179,9 +186,7 @@ std::vector<Finding> validate(const std::vector<Target> &targets, const Settings
     for (const Check &check : checks()) {
       if (!only.empty() && only != check.id) continue;
       auto start = std::chrono::steady_clock::now();
-      ChildEnd end = run_in_child([&](int fd) { run_child(check, target, settings, fd); },
-                                  settings.time_limit);
-      Finding f{&target, &check, read_report(end, settings)};
+      Finding f{&target, &check, read_report(run_in_child(check, target, settings), settings)};
       f.outcome.seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (progress) progress(f);

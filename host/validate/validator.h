@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,7 +36,7 @@ class Context {
   // announced to the parent before its trial runs.
   std::vector<std::uint64_t> seeds(int per_strictness = 1) const;
   void announce(std::uint64_t seed) const;
-  int announce_fd = -1;
+  std::FILE *channel = nullptr;  // where a child writes its report
 };
 
 enum class Status { Passed, Failed, Skipped, Crashed };
@@ -87,5 +88,10 @@ struct Finding {
 std::vector<Finding> validate(const std::vector<Target> &targets, const Settings &settings,
                               const std::string &only,
                               const std::function<void(const Finding &)> &progress = {});
+
+// The child's side: runs one check here and writes its report to `channel`, each line as
+// soon as it is known (the seed of a trial before the trial runs), the result last.
+void run_check(const Check &check, const Target &target, const Settings &settings,
+               std::FILE *channel);
 
 }  // namespace vk::validate

@@ -1,12 +1,11 @@
 // Loading modules and the order in which the host drives a vessel.
-#ifndef _WIN32
-#include <elf.h>
-#endif
-
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 
+#include "host/platform/platform.h"
+#include "host/validate/export_table.h"
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
@@ -39,26 +38,6 @@ void set_env(const char *name, const char *value) {
     unsetenv(name);
 }
 
-// The defined global symbols of a shared library's dynamic symbol table.
-std::set<std::string> exported_symbols(const std::filesystem::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::set<std::string> names;
-  if (data.size() < sizeof(Elf64_Ehdr)) return names;
-  auto *eh = reinterpret_cast<const Elf64_Ehdr *>(data.data());
-  auto *sh = reinterpret_cast<const Elf64_Shdr *>(data.data() + eh->e_shoff);
-  for (int i = 0; i < eh->e_shnum; ++i) {
-    if (sh[i].sh_type != SHT_DYNSYM) continue;
-    const char *strtab = data.data() + sh[sh[i].sh_link].sh_offset;
-    auto *sym = reinterpret_cast<const Elf64_Sym *>(data.data() + sh[i].sh_offset);
-    for (std::size_t k = 0; k < sh[i].sh_size / sizeof(Elf64_Sym); ++k) {
-      int bind = ELF64_ST_BIND(sym[k].st_info);
-      if (sym[k].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
-        names.insert(strtab + sym[k].st_name);
-    }
-  }
-  return names;
-}
 #endif
 
 }  // namespace
@@ -154,22 +133,53 @@ TEST_F(Lifetime, ExitFunctionIsFoundAtLoadAndCalledAtUnload) {
   set_env("VK_EXIT_MARKER", "");
 }
 
-#ifndef _WIN32
-// On Windows the export tables are read with objdump (tests/windows).
+const std::set<std::string> kEntryPoints = {"GetModuleVersion", "ModuleDate", "ovcExit", "ovcInit"};
+
 TEST(ModuleLibrary, ExportsExactlyTheFourEntryPoints) {
-  std::set<std::string> four = {"GetModuleVersion", "ModuleDate", "ovcExit", "ovcInit"};
   std::filesystem::path dir = std::filesystem::path(VK_ROOT) / "Modules";
   int checked = 0;
   for (auto &entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".so") continue;
-    EXPECT_EQ(exported_symbols(entry.path()), four) << entry.path();
+    if (entry.path().extension() != platform::module_suffix) continue;
+    EXPECT_EQ(vk::validate::exported_symbols(entry.path()), kEntryPoints) << entry.path();
     ++checked;
   }
-  auto fixture = std::filesystem::path(VK_FIXTURE_ROOT) / "Modules" / "fixture_vessel.so";
-  EXPECT_EQ(exported_symbols(fixture), four);
-  RecordProperty("modules_checked", checked + 1);
+  EXPECT_EQ(checked, 10);
+  auto fixture = std::filesystem::path(VK_FIXTURE_ROOT) / "Modules" /
+                 (std::string("fixture_vessel") + platform::module_suffix);
+  EXPECT_EQ(vk::validate::exported_symbols(fixture), kEntryPoints);
+  // The reader sees a fifth export where there is one.
+  auto extra = std::filesystem::path(VK_FIXTURE_ROOT) / "Modules" /
+               (std::string("fixture_exit") + platform::module_suffix);
+  auto names = vk::validate::exported_symbols(extra);
+  ASSERT_TRUE(names);
+  EXPECT_TRUE(names->count("ExitModule"));
+  EXPECT_EQ(names->size(), 5u);
 }
-#endif
+
+TEST(ModuleLibrary, ACutOrForeignFileIsRefusedNotMisread) {
+  auto file = std::filesystem::path(VK_FIXTURE_ROOT) / "Modules" /
+              (std::string("fixture_vessel") + platform::module_suffix);
+  std::ifstream in(file, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 4096u);
+  // A file cut anywhere reads as the four entry points (its tables lie before the cut) or not
+  // at all: never as other names, and never past its end.
+  int refused = 0;
+  for (std::size_t size = 0; size < whole.size(); size += 1 + size / 8) {
+    auto names = vk::validate::exported_symbols_of(whole.substr(0, size));
+    if (names)
+      EXPECT_EQ(*names, kEntryPoints) << "cut at " << size;
+    else
+      ++refused;
+  }
+  EXPECT_GT(refused, 0);
+  for (const char *foreign : {"", "MZ",
+                              "\x7f"
+                              "ELF",
+                              "#!/bin/sh\n"})
+    EXPECT_FALSE(vk::validate::exported_symbols_of(foreign)) << foreign;
+  EXPECT_FALSE(vk::validate::exported_symbols(file.string() + ".missing"));
+}
 
 TEST_F(Lifetime, UnknownClassAndMissingModuleAreErrors) {
   EXPECT_THROW(world().add_vessel("X", "Fixture/no_such_class"), InputError);

@@ -1,8 +1,11 @@
 // Scenario files: reading, writing back, and errors that name the file and line.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "host/platform/platform.h"
 #include "tests/support/checks.h"
 #include "tests/support/test_world.h"
 
@@ -197,10 +200,14 @@ TEST(VesselhostCommand, RunsAScenarioAndSavesIt) {
   auto dir = std::filesystem::temp_directory_path() / ("vk_cli_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   auto saved = dir / "out.scn";
-  std::string roots = std::string("VK_ROOT=") + VK_ROOT + ":" + VK_FIXTURE_ROOT + " ";
-  std::string cmd = roots + VK_HOST_CLI + " run fixture_flight.scn --until 2 --dt 0.5 --save " +
-                    saved.string() + " > " + (dir / "log").string() + " 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << read(dir / "log");
+  platform::ProcessSpec spec;
+  spec.program = VK_HOST_CLI;
+  spec.environment = {
+      {"VK_ROOT", std::string(VK_ROOT) + platform::path_list_separator + VK_FIXTURE_ROOT}};
+  spec.arguments = {"run",    "fixture_flight.scn", "--until", "2", "--dt", "0.5",
+                    "--save", saved.string()};
+  platform::ProcessEnd end = platform::run_process(spec);
+  EXPECT_TRUE(end.exited && end.exit_code == 0) << end.error << end.out << end.err;
   std::string text = read(saved);
   EXPECT_NE(text.find("Date MJD 51544.500023"), std::string::npos) << text;
   EXPECT_NE(text.find("F1:Fixture/fixture_vessel"), std::string::npos);
@@ -209,10 +216,10 @@ TEST(VesselhostCommand, RunsAScenarioAndSavesIt) {
   std::ofstream(dir / "bad.scn")
       << "BEGIN_SHIPS\nA:Fixture/fixture_vessel\n  RPOS x\nEND\nEND_SHIPS\n";
   auto not_saved = dir / "never.scn";
-  cmd = roots + VK_HOST_CLI + " run " + (dir / "bad.scn").string() + " --save " +
-        not_saved.string() + " > " + (dir / "log").string() + " 2>&1";
-  EXPECT_NE(std::system(cmd.c_str()), 0);
-  EXPECT_NE(read(dir / "log").find("bad.scn:3:"), std::string::npos) << read(dir / "log");
+  spec.arguments = {"run", (dir / "bad.scn").string(), "--save", not_saved.string()};
+  end = platform::run_process(spec);
+  EXPECT_TRUE(end.exited && end.exit_code != 0);
+  EXPECT_NE(end.err.find("bad.scn:3:"), std::string::npos) << end.err;
   EXPECT_FALSE(std::filesystem::exists(not_saved));
   std::filesystem::remove_all(dir);
 }

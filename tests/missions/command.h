@@ -1,9 +1,8 @@
-// Running the vesselhost command from a test: a scratch folder for its files, and its exit
-// status and output.
+// Running the vesselhost command from a test, as a child process through no shell: a scratch
+// folder for its files, and its exit status and output.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +13,37 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/platform.h"
+
 namespace vk::test {
 
 inline std::vector<std::string> lines(const std::string &text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// A command line's words: separated by blanks, and '...' quotes a word that holds blanks or
+// is empty ('').
+inline std::vector<std::string> words(const std::string &line) {
+  std::vector<std::string> out;
+  std::string word;
+  bool in_word = false, quoted = false;
+  for (char c : line) {
+    if (c == '\'') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (c == ' ' && !quoted) {
+      if (in_word) out.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) out.push_back(word);
   return out;
 }
 
@@ -72,25 +96,22 @@ class Command : public ::testing::Test {
     return out;
   }
 
-  // vesselhost with these arguments, the build tree and the fixtures installed; standard
-  // output to stdout_to when given (a device, say) instead of being kept in the result.
+  // vesselhost with these arguments (words(), no shell), the build tree and the fixtures
+  // installed; standard output into the file stdout_to when given (a device, say) instead of
+  // being kept in the result.
   Result vesselhost(const std::string &args, const std::string &stdout_to = "") const {
-    std::string out = (base_ / "stdout").string(), err = (base_ / "stderr").string();
-    std::string cmd = std::string("VK_ROOT=") + VK_ROOT + ":" + VK_FIXTURE_ROOT + " " + cli() +
-                      " " + args + " >" + (stdout_to.empty() ? out : stdout_to) + " 2>" + err;
-    int raw = std::system(cmd.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out) + slurp(err), slurp(out),
-             slurp(err)};
-    return r;
+    host::platform::ProcessSpec spec;
+    spec.program = cli();
+    spec.arguments = words(args);
+    spec.environment = {
+        {"VK_ROOT", std::string(VK_ROOT) + host::platform::path_list_separator + VK_FIXTURE_ROOT}};
+    spec.stdout_file = stdout_to;
+    host::platform::ProcessEnd end = host::platform::run_process(spec);
+    EXPECT_TRUE(end.started) << end.error;
+    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err};
   }
 
  private:
-  static std::string slurp(const std::string &file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::filesystem::path base_, dir_;
 };
 

@@ -28,15 +28,16 @@ class Validate : public vk::test::Command {
     return doc;
   }
   static std::string fixture(const std::string &fault) {
-    return std::string(VK_FIXTURE_ROOT) + "/Modules/validation_" + fault + ".so";
+    return std::string(VK_FIXTURE_ROOT) + "/Modules/validation_" + fault +
+           vk::host::platform::module_suffix;
   }
 };
 
 class ModuleValidation : public Validate, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(ModuleValidation, PassesEveryCheckAtTheDefaultStrictness) {
+TEST_P(ModuleValidation, PassesEveryCheck) {
   int status = -1;
-  json doc = results(GetParam(), status);
+  json doc = results(std::string(GetParam()) + " --strictness " VK_MODULE_STRICTNESS, status);
   ASSERT_TRUE(doc.contains("results"));
   EXPECT_EQ(doc["results"].size(), 11u);
   for (const json &r : doc["results"])
