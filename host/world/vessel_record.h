@@ -99,16 +99,6 @@ class IndexList {
   const std::vector<int> *list_ = nullptr;
 };
 
-inline void write_key(RecordKey &k, const PARTICLESTREAMSPEC &s) {
-  k << s.flags << s.srcsize << s.srcrate << s.v0 << s.srcspread << s.lifetime << s.growthrate
-    << s.atmslowdown << s.ltype << s.levelmap << s.lmin << s.lmax << s.atmsmap << s.amin << s.amax
-    << s.tex;
-}
-
-inline void write_key(RecordKey &k, const std::vector<int> &list) {
-  k << list;
-}
-
 struct ThrusterGroup {
   THGROUP_HANDLE handle = nullptr;
   THGROUP_TYPE type = THGROUP_MAIN;
@@ -148,6 +138,7 @@ struct AnimationComponent {
   int parent = -1;  // component index, -1 for none
 };
 
+// What makes each shared record what it is: the fields its copies are told apart by.
 inline void write_key(RecordKey &k, const AnimationComponent &c) {
   k << c.animation << c.state0 << c.state1 << c.record << c.type << c.mesh << c.groups << c.ref
     << c.axis << c.shift << c.scale << c.angle << c.parent;
@@ -155,6 +146,16 @@ inline void write_key(RecordKey &k, const AnimationComponent &c) {
 
 inline void write_key(RecordKey &k, const ThrusterSpec &t) {
   k << t.pos << t.dir << t.max_thrust << t.propellant << t.isp << t.isp_ref << t.p_ref;
+}
+
+inline void write_key(RecordKey &k, const PARTICLESTREAMSPEC &s) {
+  k << s.flags << s.srcsize << s.srcrate << s.v0 << s.srcspread << s.lifetime << s.growthrate
+    << s.atmslowdown << s.ltype << s.levelmap << s.lmin << s.lmax << s.atmsmap << s.amin << s.amax
+    << s.tex;
+}
+
+inline void write_key(RecordKey &k, const std::vector<int> &list) {
+  k << list;
 }
 
 // A vessel's animation components in the order added: for each, the shared copy of what was
