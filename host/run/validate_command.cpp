@@ -112,7 +112,8 @@ void add_validate_command(CLI::App &app, CommandLine &cl) {
   cmd->add_flag("--list", o->list, "Print the table of checks and exit");
   cmd->footer(
       "Each check runs in a child process: a module that crashes or hangs is reported\n"
-      "\"crashed\" with the signal and the seed to replay, and validation goes on.\n"
+      "\"crashed\" with the signal (on Windows the exception) and the seed to replay, and\n"
+      "validation goes on.\n"
       "Exit status: 0 when no check failed or crashed, 1 otherwise, 2 for a usage error.");
   on_parsed(*cmd, cl, [&cl, o] { return run_validate(cl, *o); });
 

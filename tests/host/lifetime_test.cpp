@@ -156,6 +156,19 @@ TEST(ModuleLibrary, ExportsExactlyTheFourEntryPoints) {
   EXPECT_EQ(names->size(), 5u);
 }
 
+// What the validator's load-and-unload check asks of the system.
+TEST(ModuleLibrary, IsSeenLoadedWhileAVesselUsesItAndGoneWhenTheWorldEnds) {
+  auto file = std::filesystem::path(VK_FIXTURE_ROOT) / "Modules" /
+              (std::string("fixture_vessel") + platform::module_suffix);
+  EXPECT_FALSE(platform::library_loaded(file));
+  {
+    World world(vk::test::test_options());
+    world.add_vessel("F1", "Fixture/fixture_vessel");
+    EXPECT_TRUE(platform::library_loaded(file));
+  }
+  EXPECT_FALSE(platform::library_loaded(file));
+}
+
 TEST(ModuleLibrary, ACutOrForeignFileIsRefusedNotMisread) {
   auto file = std::filesystem::path(VK_FIXTURE_ROOT) / "Modules" /
               (std::string("fixture_vessel") + platform::module_suffix);

@@ -68,6 +68,26 @@ TEST_F(Validate, AModuleWithoutFaultsPassesEveryCheckGivenAsAFile) {
   EXPECT_EQ(status, 0);
 }
 
+TEST_F(Validate, AnInstallationInAFolderWithBlanksReachesEachChecksChild) {
+  // A class of an installation root whose path has blanks, beside the fixtures' meshes: both
+  // the root and the module's file are arguments of each check's child.
+  std::filesystem::path root = path("my install");
+  std::filesystem::create_directories(root / "Modules");
+  std::filesystem::create_directories(root / "Config" / "Vessels" / "Mine");
+  std::filesystem::path file = std::filesystem::path(fixture("none")).filename();
+  std::filesystem::copy_file(fixture("none"), root / "Modules" / file);
+  std::ofstream(root / "Config" / "Vessels" / "Mine" / "none.cfg")
+      << "Module = " << file.stem().string() << "\n";
+  int status = -1;
+  json doc = results("Mine/none --only setup --strictness 1 --root '" + root.string() +
+                         "' --root " + VK_FIXTURE_ROOT + " --root " + VK_ROOT,
+                     status);
+  ASSERT_EQ(doc["results"].size(), 1u);
+  EXPECT_EQ(doc["results"][0]["module"], file.stem().string());
+  EXPECT_EQ(doc["results"][0]["result"], "passed") << doc["results"][0].value("reason", "");
+  EXPECT_EQ(status, 0);
+}
+
 struct Fault {
   const char *fault;   // the fixture module validation_<fault>.so
   const char *check;   // the check meant to find it
