@@ -3,7 +3,8 @@
 // and for each mission on its own.
 //
 // Counters: sim_s (simulated seconds flown: each mission from its scenario's start to its
-// script's last action) and times_real_time (sim_s over this thread's processor seconds).
+// script's last action) and times_real_time (sim_s over this thread's processor seconds; with
+// --benchmark_repetitions, the _max row's is the least disturbed run's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -83,17 +84,23 @@ void BM_Mission(benchmark::State &state, const MissionEntry *m) {
 double least(const std::vector<double> &v) {
   return *std::min_element(v.begin(), v.end());
 }
+// The most: of times_real_time, the run least disturbed.
+double most(const std::vector<double> &v) {
+  return *std::max_element(v.begin(), v.end());
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::RegisterBenchmark("Demo", BM_Demo)
       ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", least);
+      ->ComputeStatistics("min", least)
+      ->ComputeStatistics("max", most);
   for (const MissionEntry &m : missions())
     benchmark::RegisterBenchmark(("Mission/" + m.name).c_str(), BM_Mission, &m)
         ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("min", least);
+        ->ComputeStatistics("min", least)
+        ->ComputeStatistics("max", most);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

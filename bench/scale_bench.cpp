@@ -7,7 +7,8 @@
 // classes: spacecraft in orbits of 20000 to 40000 km about the Earth with their dishes
 // deployed and tracking, comet jets on their nuclei.
 //
-// Counters (times are this thread's processor time): us_per_vessel_frame, frames_per_s,
+// Counters (times are this thread's processor time): us_per_vessel_frame (and
+// wall_us_per_vessel_frame, the wall clock, for the flight shared out over threads), frames_per_s,
 // allocs_per_frame (heap allocations counted by this program's operator new while frames run),
 // heap_kb_per_vessel (heap in use with the world built, less before), rss_kb_per_vessel (resident
 // memory, the same way; only the first world of a process sees it whole, since freed memory stays
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,20 +194,26 @@ void populate(World &w, int n) {
   }
 }
 
-WorldOptions options(bool motion) {
+WorldOptions options(bool motion, int threads = 1) {
   WorldOptions o;
   o.roots = {VK_ROOT};
   o.motion = motion;
   o.journal = false;
+  o.physics_threads = threads;
   return o;
+}
+
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void BM_World(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   const bool motion = state.range(1) != 0;
+  const int threads = static_cast<int>(state.range(2));
   double heap0 = heap_in_use(), rss0 = resident();
   double t0 = cpu_seconds();
-  auto world = std::make_unique<World>(options(motion));
+  auto world = std::make_unique<World>(options(motion, threads));
   populate(*world, n);
   double build = cpu_seconds() - t0;
   double heap = heap_in_use() - heap0, rss = resident() - rss0;
@@ -214,8 +222,9 @@ void BM_World(benchmark::State &state) {
 
   long allocs0 = allocations;
   t0 = cpu_seconds();
+  const double w0 = wall_seconds();
   for (auto _ : state) world->step(0.1);
-  double flying = cpu_seconds() - t0;
+  double flying = cpu_seconds() - t0, flying_wall = wall_seconds() - w0;
   double frames = static_cast<double>(state.iterations());
   double allocs = static_cast<double>(allocations - allocs0) / frames;
   if (static_cast<int>(world->vessels().size()) != n)
@@ -226,6 +235,8 @@ void BM_World(benchmark::State &state) {
   double destroy = cpu_seconds() - t0;
 
   state.counters["us_per_vessel_frame"] = flying / frames / n * 1e6;
+  // With threads the world's thread waits for the others: the wall clock tells the gain.
+  state.counters["wall_us_per_vessel_frame"] = flying_wall / frames / n * 1e6;
   state.counters["frames_per_s"] = frames / flying;
   state.counters["allocs_per_frame"] = allocs;
   state.counters["heap_kb_per_vessel"] = heap / n / 1024;
@@ -312,11 +323,22 @@ int main(int argc, char **argv) {
   for (int motion : {1, 0})
     for (auto s : sizes)
       benchmark::RegisterBenchmark(motion ? "World/motion" : "World/still", BM_World)
-          ->ArgNames({"vessels", "motion"})
-          ->Args({s.vessels, motion})
+          ->ArgNames({"vessels", "motion", "threads"})
+          ->Args({s.vessels, motion, 1})
           ->Iterations(s.frames)
           ->Unit(benchmark::kMillisecond)
           ->ComputeStatistics("min", least);
+  // The flight shared out over threads (0: one per processor); compare the wall counter.
+  for (auto s : sizes)
+    if (s.vessels >= 10000)
+      for (int threads : {2, 4, 0})
+        benchmark::RegisterBenchmark("World/threads", BM_World)
+            ->ArgNames({"vessels", "motion", "threads"})
+            ->Args({s.vessels, 1, threads})
+            ->Iterations(s.frames)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("min", least);
   benchmark::RegisterBenchmark("PointMassesRK4", BM_PointMassesRK4)
       ->ArgNames({"vessels"})
       ->Arg(10000)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace vk::host {
 
@@ -97,6 +98,19 @@ const char *Atmosphere::model_name() const {
       break;
   }
   return "None";
+}
+
+double Atmosphere::ceiling() const {
+  switch (model) {
+    case Model::None:
+      break;
+    case Model::Standard:
+      return kAtmosphereTop;
+    case Model::Table:
+      if (table.size() >= 2) return table.back().altitude;
+      break;
+  }
+  return -std::numeric_limits<double>::infinity();
 }
 
 double Atmosphere::density(double altitude) const {

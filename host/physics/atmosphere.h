@@ -30,6 +30,8 @@ struct Atmosphere {
 
   // kg/m^3 at an altitude above the body's mean radius; 0 without air (also for NaN).
   double density(double altitude) const;
+  // The altitude above which there is no air: -infinity without any.
+  double ceiling() const;
   // "None", "Standard" or "Table", as the solar-system file names the model.
   const char *model_name() const;
 };

@@ -1,7 +1,9 @@
 // Advancing the world by one step: thrust and propellant flow, flight, touchdown and
 // lift-off, time, the bodies' motion, landed vessels carried by their body's rotation. The
 // vessel record is turned into the physics' input here and its result written back.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "host/physics/flight.h"
 #include "host/world/world_impl.h"
@@ -76,6 +78,113 @@ void prefetch_parts(const Vessel &v) {
 
 }  // namespace detail
 
+namespace {
+
+// Whether a vessel's flight through the step can ask no module: without a lift function, or
+// staying above its reference body's air the whole step (its reach: its speed, and its thrust
+// and twice the body's surface gravity at most, with a metre per second squared to spare).
+bool asks_no_module(const FlightInput &in, const Body *ref, double dt) {
+  if (!in.airframe.lift || !ref) return true;
+  const double ceiling = ref->atmosphere.ceiling();
+  if (ceiling == -std::numeric_limits<double>::infinity()) return true;
+  const double m = std::min(in.burn.m0, in.burn.m1), r = ref->radius;
+  const double pull = length(in.burn.force) / m + 2 * ref->gm() / (r * r) + 1;
+  const double reach = length(in.state.rvel) * dt + pull * dt * dt;
+  return length(in.state.rpos) - r - reach > ceiling;  // false for any NaN
+}
+
+}  // namespace
+
+// The first half of a vessel's flight: its engines, its lift-off and its reference body.
+// False when it stays on the ground.
+bool World::Impl::prepare_flight(Vessel &v, const FrameBodies &bodies, double dt, Flight &f) {
+  // Without a firing thruster nothing pushes and nothing burns.
+  const double m = v.mass();
+  Burn burn = v.firing.empty() ? Burn{{0, 0, 0}, {0, 0, 0}, m, m}
+                               : run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
+  VesselState &s = v.state;
+  f.in = {airframe(v.setup), flight_state(s), registry.body_index(s.ref), burn};
+  if (s.landed) {
+    // A landed vessel stays put until its thrust, along the vertical, beats its weight; it
+    // leaves with the velocity of the ground under it.
+    if (!s.ref || !lifts_off(f.in.state, *s.ref, burn)) return false;
+    s.landed = false;
+    s.vrot = f.in.state.vrot = {0, 0, 0};
+    f.lifted = true;
+  }
+  f.in.ref = nearest_body(registry.bodies(), bodies.start(), f.in.ref, f.in.state);
+  s.ref = f.in.ref >= 0 ? registry.bodies()[f.in.ref].get() : nullptr;
+  return true;
+}
+
+// The second half: the flight, and where it ends on a surface, the touchdown.
+void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
+  VesselState &s = v.state;
+  FlightResult out = fly(f.in, bodies);
+  f.lift_faults = out.lift_faults;
+  put(s, out.state);
+  if (!out.contact) return;
+  // At rest where the path met the surface: longitude and latitude of the contact point at
+  // its time, heading from the vessel's orientation there.
+  const Contact &c = *out.contact;
+  Body &b = *registry.bodies()[c.body];
+  f.touchdown = touchdown(c, b, bodies.at(c.tau)[c.body].rotation);
+  s.ref = &b;
+  s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
+  s.orientation = c.orientation;
+  set_landed(v, b, f.touchdown.longitude, f.touchdown.latitude, heading(v));
+  f.landed = true;
+}
+
+void World::Impl::fly_all(double dt) {
+  // The vessels fly on the workers, each on its own: a vessel's flight reads the bodies and
+  // changes only that vessel. A flight that may ask a module (a lift function in the air)
+  // waits for this thread, where the modules run, and is flown after the others in creation
+  // order. Every number of workers gives the same result.
+  const std::size_t n = stepping.size();
+  flights.resize(n);
+  part_bodies.resize(static_cast<std::size_t>(workers.threads()));
+  for (FrameBodies &b : part_bodies) b.begin(ephemeris(), clock.simt, dt);
+  auto first_half = [&](int part, std::size_t begin, std::size_t end) {
+    FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i + 16 < end) {
+        // The flight reads the set-up as well: the airframe, the empty mass.
+        const Vessel &ahead = *stepping[i + 16].vessel;
+        detail::prefetch_record(ahead);
+        const char *setup = reinterpret_cast<const char *>(&ahead.setup);
+        for (const char *p = setup; p < setup + sizeof ahead.setup; p += 64) __builtin_prefetch(p);
+      }
+      if (i + 8 < end) detail::prefetch_parts(*stepping[i + 8].vessel);
+      Flight &f = flights[i];
+      f = Flight{};
+      Vessel &v = *stepping[i].vessel;
+      if (!registry.vessel(stepping[i].handle) || !prepare_flight(v, bodies, dt, f)) continue;
+      if (asks_no_module(f.in, v.state.ref, dt))
+        finish_flight(v, bodies, f);
+      else
+        f.waits = true;
+    }
+  };
+  workers.run(n, first_half);
+  FrameBodies &here = part_bodies.front();
+  std::vector<Change> &changes = step_buffers.changes;
+  for (std::size_t i = 0; i < n; ++i) {
+    Flight &f = flights[i];
+    if (!f.waits || !registry.vessel(stepping[i].handle)) continue;
+    Vessel &v = *stepping[i].vessel;
+    finish_flight(v, here, f);
+    for (int k = 0; k < f.lift_faults; ++k)
+      diagnose(&v, "SetLiftCoeffFunc", "the lift function returned a value that is not finite");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Flight &f = flights[i];
+    Vessel *v = stepping[i].vessel;
+    if (f.lifted) changes.push_back({stepping[i].handle, v, false, {}});
+    if (f.landed) changes.push_back({stepping[i].handle, v, true, f.touchdown});
+  }
+}
+
 void World::Impl::advance(double dt) {
   std::vector<Change> &changes = step_buffers.changes;
   changes.clear();
@@ -84,55 +193,13 @@ void World::Impl::advance(double dt) {
       if (!v.firing.empty()) run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
     });
   } else {
-    FrameBodies &frame_bodies = step_buffers.bodies;
-    frame_bodies.begin(ephemeris(), clock.simt, dt);
-    each_stepping([&](Vessel &vessel) {
-      Vessel *v = &vessel;
-      // Without a firing thruster nothing pushes and nothing burns.
-      const double m = v->mass();
-      Burn burn = v->firing.empty()
-                      ? Burn{{0, 0, 0}, {0, 0, 0}, m, m}
-                      : run_engines(v->thrusters, v->propellants, v->setup.empty_mass, dt);
-      VesselState &s = v->state;
-      FlightInput in{airframe(v->setup), flight_state(s), registry.body_index(s.ref), burn};
-      if (s.landed) {
-        // A landed vessel stays put until its thrust, along the vertical, beats its weight;
-        // it leaves with the velocity of the ground under it.
-        if (!s.ref || !lifts_off(in.state, *s.ref, burn)) return;
-        s.landed = false;
-        s.vrot = in.state.vrot = {0, 0, 0};
-        changes.push_back({v->handle(), v, false, {}});
-      }
-      in.ref = nearest_body(registry.bodies(), frame_bodies.start(), in.ref, in.state);
-      s.ref = in.ref >= 0 ? registry.bodies()[in.ref].get() : nullptr;
-      FlightResult out = fly(in, frame_bodies);
-      for (int i = 0; i < out.lift_faults; ++i)
-        diagnose(v, "SetLiftCoeffFunc", "the lift function returned a value that is not finite");
-      put(s, out.state);
-      if (out.contact) {
-        // At rest where the path met the surface: longitude and latitude of the contact point
-        // at its time, heading from the vessel's orientation there.
-        const Contact &c = *out.contact;
-        Body &b = *registry.bodies()[c.body];
-        Touchdown t = touchdown(c, b, frame_bodies.at(c.tau)[c.body].rotation);
-        s.ref = &b;
-        s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
-        s.orientation = c.orientation;
-        set_landed(*v, b, t.longitude, t.latitude, heading(*v));
-        changes.push_back({v->handle(), v, true, t});
-      }
-    });
+    fly_all(dt);
   }
   clock.simt += dt;
   update_bodies();
   // Every landed vessel, those that joined during the frame too, turns with its body.
-  const auto &all = registry.vessels();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (i + 16 < all.size()) __builtin_prefetch(&all[i + 16]->state);
-    if (i + 8 < all.size()) __builtin_prefetch(&all[i + 8]->state.landed);
-    Vessel &v = *all[i];
-    if (v.state.landed && v.state.ref) refresh_landed(v);
-  }
+  registry.each_state([](const VesselState &s) { return s.landed && s.ref; },
+                      [](Vessel &v, VesselState &) { refresh_landed(v); });
   for (const Change &c : changes) {
     if (!registry.vessel(c.handle) || !c.vessel->state.ref) continue;
     const std::string &body = c.vessel->state.ref->name;

@@ -64,6 +64,17 @@ class Registry {
   // without the vessels' records: the handle of the vessel at an index of vessels(), and the
   // state of a live vessel (null if h is none).
   OBJHANDLE vessel_handle(std::size_t index) const { return handles_[index]; }
+  // Calls each(vessel, state) for every live vessel whose state satisfies wanted(state), in
+  // the order of their handles' slots: a walk over the states side by side, which reads the
+  // record only of the vessels wanted.
+  template <class Wanted, class Each>
+  void each_state(Wanted &&wanted, Each &&each) {
+    for (std::size_t slot = 0; slot < vessel_handles_.slots(); ++slot) {
+      if (!vessel_handles_.live(slot)) continue;
+      VesselState &s = states_[slot];
+      if (wanted(s)) each(*vessel_handles_.at(slot), s);
+    }
+  }
   const VesselState *state(OBJHANDLE h) const {
     long slot = vessel_handles_.slot(h);
     return slot < 0 ? nullptr : &states_.at(static_cast<std::size_t>(slot));

@@ -30,8 +30,11 @@ struct WorldOptions {
   // Installation roots searched in order for Config/, Meshes/, Modules/ and Scenarios/;
   // empty: default_roots().
   std::vector<std::filesystem::path> roots;
-  bool journal = false;        // record every call (tests); off for long runs
-  bool motion = true;          // gravity, thrust, drag and touchdown move the vessels
+  bool journal = false;  // record every call (tests); off for long runs
+  bool motion = true;    // gravity, thrust, drag and touchdown move the vessels
+  // Threads that fly the vessels in a frame with motion (0: one per processor). The modules'
+  // callbacks stay on the thread that steps the world; any number gives the same result.
+  int physics_threads = 1;
   int flight_model = 1;        // 0 simple, 1 realistic
   std::string system = "Sol";  // Config/<system>.cfg holds the bodies
   double start_mjd = 51544.5;

@@ -11,6 +11,7 @@
 
 #include "host/interface/mesh_library.h"
 #include "host/physics/flight.h"
+#include "host/physics/workers.h"
 #include "host/world/callback_context.h"
 #include "host/world/clock.h"
 #include "host/world/events.h"
@@ -136,6 +137,21 @@ struct World::Impl {
     bool landed;  // else lifted off
     Touchdown touchdown;
   };
+  // One vessel's flight through a step (fly_all).
+  struct Flight {
+    FlightInput in;
+    bool lifted = false;  // lifted off at the step's start
+    bool waits = false;   // flown on the world's thread: it may ask its lift function
+    bool landed = false;  // touched down
+    Touchdown touchdown;
+    int lift_faults = 0;
+  };
+  void fly_all(double dt);
+  bool prepare_flight(Vessel &v, const FrameBodies &bodies, double dt, Flight &f);
+  void finish_flight(Vessel &v, FrameBodies &bodies, Flight &f);
+  Workers workers{options.physics_threads};
+  std::vector<Flight> flights;           // by index in stepping
+  std::vector<FrameBodies> part_bodies;  // one for each worker
   // Kept from frame to frame, so that a frame in steady state allocates nothing.
   struct StepBuffers {
     FrameBodies bodies;

@@ -83,6 +83,30 @@ TEST_F(HostChecks, HandlesOfARemovedVesselAreRefusedEvenWhenTheirSlotsAreReused)
       {"oapiGetGlobalPos", "oapiGetGlobalPos", "SetThrusterLevel", "SetThrusterLevel"});
 }
 
+TEST_F(HostChecks, TheVesselListFollowsARemovalAndAReusedSlotStartsAfresh) {
+  Body &earth = *world().find_body("Earth");
+  Vessel &a = world().add_vessel("A", "Fixture/fixture_vessel");
+  Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
+  Vessel &c = world().add_vessel("C", "Fixture/fixture_vessel");
+  world().place_landed(b, earth, 0.3, 0.2, 0);
+  world().place_flying(c, earth, {7e6, 1, 2}, {0, 0, 7500});
+  world().remove_vessel(b);
+  Vessel &d = world().add_vessel("D", "Fixture/fixture_vessel");  // in B's slot
+  const Vessel *order[] = {&a, &c, &d};
+  auto same = [](VECTOR3 p, VECTOR3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+  ASSERT_EQ(oapiGetVesselCount(), 3u);
+  for (DWORD i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    OBJHANDLE h = oapiGetVesselByIndex(i);
+    EXPECT_EQ(h, order[i]->handle());
+    VECTOR3 pos;
+    oapiGetGlobalPos(h, &pos);
+    EXPECT_TRUE(same(pos, order[i]->global_pos()));
+  }
+  EXPECT_FALSE(d.state.landed) << "D does not inherit B's landing";
+  EXPECT_TRUE(same(d.state.rpos, a.state.rpos)) << "D starts where every new vessel starts";
+}
+
 TEST_F(HostChecks, ACallbackThatThrowsLeavesNoCallbackRunning) {
   Vessel &v = world().add_vessel("F", "Fixture/fixture_faulty");
   EXPECT_THROW(world().press_key(v, 0x07), std::runtime_error);
