@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "host/platform/platform.h"
 #include "host/run/command_line.h"
@@ -27,6 +29,17 @@ int usage_error(const CLI::App &app, const std::string &message) {
   std::fprintf(stderr, "%s: %s\nRun \"%s --help\" for the options.\n", command.c_str(),
                message.c_str(), command.c_str());
   return 2;
+}
+
+// The commands --help lists, as "run, demo, ... or export".
+std::string command_names(const CLI::App &app) {
+  std::vector<std::string> names;
+  for (const CLI::App *sub : app.get_subcommands({}))
+    if (!sub->get_group().empty()) names.push_back(sub->get_name());
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
 }
 
 }  // namespace
@@ -74,7 +87,7 @@ int main(int argc, char **argv) {
     if (version)
       status = print_version(stdout, cl, modules);
     else if (!cl.action)
-      return usage_error(app, "a command is required (run, demo, list or describe)");
+      return usage_error(app, "a command is required (" + command_names(app) + ")");
     else
       status = cl.action();
   } catch (const UsageError &e) {

@@ -115,7 +115,7 @@ TEST_F(Command, UsageErrorsNameTheOptionAndWhyAndExitWithTwo) {
       {"--modules", "--modules requires --version"},
       {"demo now", "now"},
       {"fly", "fly"},
-      {"", "a command is required"},
+      {"", "a command is required (run, demo, list, describe, validate"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args);
