@@ -115,7 +115,11 @@ TEST_F(Command, UsageErrorsNameTheOptionAndWhyAndExitWithTwo) {
       {"--modules", "--modules requires --version"},
       {"demo now", "now"},
       {"fly", "fly"},
-      {"", "a command is required (run, demo, list, describe, validate"},
+#ifdef _WIN32  // pictures and scenes are native only
+      {"", "a command is required (run, demo, list, describe or validate)"},
+#else
+      {"", "a command is required (run, demo, list, describe, validate, picture or export)"},
+#endif
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args);
