@@ -17,9 +17,13 @@ constexpr const char *kKeyNames = "1234567890QWERTYUIOPASDFGHJKLZXCVBNM";
 constexpr double kFrame = 0.1;  // the scratch world's frame length, s
 
 // Lines of the host's own, which every vessel writes; the rest of a block is its module's.
+constexpr const char *kHostLines[] = {"STATUS", "POS",  "HEADING",  "RPOS",   "RVEL",
+                                      "AROT",   "VROT", "PRPLEVEL", "THLEVEL"};
+// Lines the host reads in place of RPOS and RVEL and never writes.
+constexpr const char *kHostStateForms[] = {"ELEMENTS", "ENTRY"};
+
 bool host_line(const std::string &line) {
-  for (const char *key :
-       {"STATUS", "RPOS", "RVEL", "AROT", "VROT", "POS", "HEADING", "PRPLEVEL", "THLEVEL"}) {
+  for (const char *key : kHostLines) {
     std::size_t n = std::char_traits<char>::length(key);
     if (line.compare(0, n, key) == 0 && (line.size() == n || line[n] == ' ')) return true;
   }
@@ -323,6 +327,7 @@ Json describe_class(const WorldOptions &base, const std::string &class_name) {
     d["scenario_lines"] = lines;
   }
   d["keys"] = keys_json(options, class_name);
+  d["host_lines"] = {{"written", kHostLines}, {"read_in_place_of_rpos_rvel", kHostStateForms}};
   return d;
 }
 
@@ -389,6 +394,11 @@ std::string describe_text(const Json &d) {
            "\n";
   }
   if (d["keys"].empty()) out += "  none\n";
+  const Json &host = d["host_lines"];
+  out += "\nThe host's own lines (docs/scenario-format.md): " +
+         join(host["written"].get<std::vector<std::string>>()) +
+         "; read in place of RPOS and RVEL: " +
+         join(host["read_in_place_of_rpos_rvel"].get<std::vector<std::string>>()) + "\n";
   out += "\nScenario lines it writes after the host's own (as a new vessel):\n";
   for (const Json &l : d["scenario_lines"]) out += "  " + l.get<std::string>() + "\n";
   if (d["scenario_lines"].empty()) out += "  none\n";

@@ -80,6 +80,15 @@ double heading(const Vessel &v) {
   return h < 0 ? h + kTwoPi : h;
 }
 
+StateVectors state_from_entry(const Body &b, const EntryState &e) {
+  SurfaceAxes ax = surface_axes(e.longitude, e.latitude, b.rotation);
+  VECTOR3 pos = ax.up * (b.radius + e.altitude);
+  VECTOR3 horizontal = ax.north * std::cos(e.heading) + ax.east * std::sin(e.heading);
+  VECTOR3 vel = (horizontal * std::cos(e.path_angle) + ax.up * std::sin(e.path_angle)) * e.speed;
+  if (e.ground) vel = vel + b.surface_velocity(pos);
+  return {pos, vel};
+}
+
 void World::Impl::apply_status(Vessel &v, const VESSELSTATUS &vs) {
   Body *ref = registry.body(vs.rbody);
   if (vs.rbody && !ref) diagnose(&v, "oapiCreateVessel", "unknown reference body handle");

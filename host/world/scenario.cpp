@@ -7,6 +7,7 @@
 #include "host/interface/call.h"
 #include "host/interface/files.h"
 #include "host/interface/words.h"
+#include "host/physics/elements.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -87,6 +88,96 @@ bool index_levels(const std::string &text, std::size_t count, const char *what,
   return true;
 }
 
+std::string both_give_the_state(const char *key, const char *other, int other_line) {
+  return std::string(key) + " and " + other + " (line " + std::to_string(other_line) +
+         ") both give the vessel's " + (std::strcmp(other, "RVEL") == 0 ? "velocity" : "state") +
+         ": keep one of them";
+}
+
+bool degrees_within(double deg, double limit, double &rad) {
+  rad = deg * kRadPerDeg;
+  return std::fabs(deg) <= limit;
+}
+
+// "a e i node periapsis anomaly": metres, then degrees.
+bool read_elements(const std::string &text, Elements &el, std::string &error) {
+  double n[6];
+  if (!numbers(text, n, 6)) {
+    error =
+        "expected \"ELEMENTS a e i node periapsis anomaly\": the semi-major axis (m, negative "
+        "for a hyperbola), the eccentricity, and in degrees the inclination, the longitude of "
+        "the ascending node, the argument of periapsis and the true anomaly";
+    return false;
+  }
+  el.a = n[0];
+  el.e = n[1];
+  if (!(degrees_within(n[2], 180, el.i) && n[2] >= 0)) {
+    error = "ELEMENTS: the inclination lies from 0 to 180 degrees, got " + number(n[2]);
+    return false;
+  }
+  if (!degrees_within(n[3], kMaxAngle, el.node) ||
+      !degrees_within(n[4], kMaxAngle, el.arg_periapsis) ||
+      !degrees_within(n[5], kMaxAngle, el.true_anomaly)) {
+    error = "ELEMENTS: each angle is at most " + bound(kMaxAngle) + " degrees";
+    return false;
+  }
+  if (std::fabs(el.a) > kMaxDistance) {
+    error = "ELEMENTS: the semi-major axis lies beyond " + bound(kMaxDistance) +
+            " m: the flight would not stay finite";
+    return false;
+  }
+  std::string problem = elements_problem(el);
+  if (!problem.empty()) {
+    error = "ELEMENTS: " + problem;
+    return false;
+  }
+  return true;
+}
+
+// "Ground|Inertial altitude longitude latitude speed path-angle heading".
+bool read_entry(const std::string &text, EntryState &e, std::string &error) {
+  std::string_view rest = text;
+  const std::string frame(next_word(rest));
+  double n[6];
+  const bool ground = strcasecmp(frame.c_str(), "Ground") == 0;
+  if ((!ground && strcasecmp(frame.c_str(), "Inertial") != 0) ||
+      !numbers(std::string(rest), n, 6)) {
+    error =
+        "expected \"ENTRY Ground|Inertial altitude longitude latitude speed path-angle "
+        "heading\": the speed relative to the turning ground or to the body's centre, the "
+        "altitude in m, the place in degrees, the speed in m/s, and in degrees the angle of "
+        "the velocity above the horizontal and its heading from north toward east";
+    return false;
+  }
+  e.ground = ground;
+  e.altitude = n[0];
+  e.speed = n[3];
+  if (!degrees_within(n[1], kMaxAngle, e.longitude) ||
+      !degrees_within(n[5], kMaxAngle, e.heading)) {
+    error =
+        "ENTRY: the longitude and the heading are each at most " + bound(kMaxAngle) + " degrees";
+    return false;
+  }
+  if (!degrees_within(n[2], 90, e.latitude)) {
+    error = "ENTRY: the latitude lies from -90 to 90 degrees, got " + number(n[2]);
+    return false;
+  }
+  if (!degrees_within(n[4], 90, e.path_angle)) {
+    error = "ENTRY: the flight-path angle lies from -90 to 90 degrees, got " + number(n[4]);
+    return false;
+  }
+  if (!(e.speed >= 0 && e.speed <= kMaxSpeed)) {
+    error = "ENTRY: the speed lies from 0 to " + bound(kMaxSpeed) + " m/s, the speed of light";
+    return false;
+  }
+  if (std::fabs(e.altitude) > kMaxDistance) {
+    error = "ENTRY: the altitude lies beyond " + bound(kMaxDistance) +
+            " m: the flight would not stay finite";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedState &out,
@@ -126,8 +217,14 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
       {"RVEL", &out.rvel, 1, kMaxSpeed, true, "m/s, the speed of light"},
       {"AROT", &out.arot, kRadPerDeg, kMaxAngle, false, "degrees"},
       {"VROT", &out.vrot, kRadPerDeg, kMaxSpin, false, "degrees per second (10 turns a second)"}};
+  const int here = context.reader()->current_line;
   for (auto &k : vec_keys)
     if (starts_with_word(line, k.key, rest)) {
+      const bool positional = k.target == &out.rpos || k.target == &out.rvel;
+      if (positional && out.form) {
+        error = both_give_the_state(k.key, out.form, out.form_line);
+        return false;
+      }
       if (!numbers(rest, n, 3)) {
         error = std::string("expected \"") + k.key + " x y z\"";
         return false;
@@ -142,10 +239,25 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
         return false;
       }
       *k.target = value * k.scale;
-      if (k.target == &out.rpos) out.rpos_line = context.reader()->current_line;
-      if (k.target == &out.rvel) out.has_rvel = true;
+      if (k.target == &out.rpos) out.rpos_line = here;
+      if (k.target == &out.rvel) out.has_rvel = true, out.rvel_line = here;
       return true;
     }
+  const bool elements = starts_with_word(line, "ELEMENTS", rest);
+  if (elements || starts_with_word(line, "ENTRY", rest)) {
+    const char *key = elements ? "ELEMENTS" : "ENTRY";
+    if (out.form || out.rpos_line || out.rvel_line) {
+      error = out.form ? both_give_the_state(key, out.form, out.form_line)
+                       : both_give_the_state(key, out.rpos_line ? "RPOS" : "RVEL",
+                                             out.rpos_line ? out.rpos_line : out.rvel_line);
+      return false;
+    }
+    if (!(elements ? read_elements(rest, out.elements, error) : read_entry(rest, out.entry, error)))
+      return false;
+    out.form = key;
+    out.form_line = here;
+    return true;
+  }
   if (starts_with_word(line, "POS", rest)) {
     if (!numbers(rest, n, 2) || std::fabs(n[0]) > kMaxAngle || std::fabs(n[1]) > kMaxAngle) {
       error = "expected \"POS longitude latitude\" in degrees, each at most " + bound(kMaxAngle);
@@ -177,6 +289,38 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
   return true;
 }
 
+void World::Impl::given_state(ParsedState &parsed, const std::string &file) {
+  const std::string key = parsed.form;
+  if (!parsed.has_status || parsed.landed)
+    throw InputError(
+        file, parsed.form_line,
+        key +
+            " gives a state in flight about a body: it needs \"STATUS Orbiting "
+            "BODY\" to name the body" +
+            (parsed.has_status ? " (a landed vessel is placed by POS and HEADING)" : ""));
+  const Body &b = *parsed.ref;
+  StateVectors s;
+  if (key == "ELEMENTS") {
+    if (!(b.gm() > 0))
+      throw InputError(file, parsed.form_line,
+                       "ELEMENTS: " + b.name + " has no mass, so no orbit about it");
+    s = state_from_elements(parsed.elements, b.gm(), equator_axes(b));
+  } else {
+    s = state_from_entry(b, parsed.entry);
+  }
+  if (!(length(s.pos) <= kMaxDistance))
+    throw InputError(file, parsed.form_line,
+                     key + " puts the vessel beyond " + bound(kMaxDistance) + " m from " + b.name +
+                         "'s centre: the flight would not stay finite");
+  if (!(length(s.vel) <= kMaxSpeed))
+    throw InputError(
+        file, parsed.form_line,
+        key + " gives the vessel a speed beyond " + bound(kMaxSpeed) + " m/s, the speed of light");
+  parsed.rpos = s.pos;
+  parsed.rvel = s.vel;
+  parsed.has_rvel = true;
+}
+
 void World::Impl::warn_here(const Vessel &v, const std::string &message) {
   if (const ScenarioReader *r = context.reader())
     events.warn(&v, r->file, r->current_line, message);
@@ -194,16 +338,22 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
     o.clbkLoadStateEx(reinterpret_cast<FILEHANDLE>(&reader), &parsed);
   });
   if (!reader.error.empty()) throw InputError(file, reader.error_line, reader.error);
+  if (parsed.form) given_state(parsed, file);
   if (parsed.has_status && !parsed.landed) {
     // A flying vessel starts outside every body: one inside would be flung out of it.
     VECTOR3 global = parsed.ref->pos + parsed.rpos;
     for (const auto &b : registry.bodies()) {
       double depth = b->radius - length(global - b->pos);
       if (depth > 0)
-        throw InputError(file, parsed.rpos_line ? parsed.rpos_line : parsed.status_line,
+        throw InputError(file,
+                         parsed.form        ? parsed.form_line
+                         : parsed.rpos_line ? parsed.rpos_line
+                                            : parsed.status_line,
                          "a flying vessel " + bound(depth / 1000) + " km inside " + b->name +
-                             "'s surface (RPOS is from the centre of " + parsed.ref->name +
-                             "; a vessel on the ground is \"STATUS Landed\")");
+                             "'s surface (" +
+                             (parsed.form ? std::string(parsed.form) + " gives a state about "
+                                          : std::string("RPOS is from the centre of ")) +
+                             parsed.ref->name + "; a vessel on the ground is \"STATUS Landed\")");
     }
   }
   if (!(parsed.has_status && parsed.landed) && !parsed.has_rvel)

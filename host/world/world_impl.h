@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/interface/mesh_library.h"
+#include "host/physics/elements.h"
 #include "host/physics/flight.h"
 #include "host/physics/workers.h"
 #include "host/world/callback_context.h"
@@ -38,6 +39,17 @@ struct ClassFile {
   double number(const std::string &key, double fallback) const;
 };
 
+// Where a vessel is and how it moves over a body, as an entry is given: the place, and the
+// speed and its direction against the local horizon.
+struct EntryState {
+  bool ground = true;   // speed relative to the turning ground, else to the body's centre
+  double altitude = 0;  // m above the mean radius
+  double longitude = 0, latitude = 0;  // rad, east and north positive
+  double speed = 0;                    // m/s
+  double path_angle = 0;               // rad above the local horizontal
+  double heading = 0;                  // rad from north toward east
+};
+
 // The host's own vessel lines as parsed by ParseScenarioLineEx, applied after loading.
 struct ParsedState {
   bool has_status = false;
@@ -49,7 +61,13 @@ struct ParsedState {
   std::vector<std::pair<int, double>> levels;         // propellant index, level
   std::vector<std::pair<int, double>> thrust_levels;  // thruster index, level
   std::vector<std::string> unknown;                   // lines no one knows, kept as read
-  int status_line = 0, rpos_line = 0;                 // where they were read, for errors
+  int status_line = 0, rpos_line = 0, rvel_line = 0;  // where they were read, for errors
+  // The state as ELEMENTS or ENTRY give it instead of RPOS and RVEL, turned into those once
+  // the block is read (its STATUS may follow).
+  const char *form = nullptr;  // the line's key, or null for none
+  int form_line = 0;
+  Elements elements;
+  EntryState entry;
 };
 
 struct World::Impl {
@@ -117,6 +135,9 @@ struct World::Impl {
   void load_vessel_block(Vessel &v, const std::string &file,
                          const std::vector<std::pair<int, std::string>> &lines, int ship_line = 0);
   bool parse_host_line(Vessel &v, const std::string &line, ParsedState &out, std::string &error);
+  // The position and velocity from a block's ELEMENTS or ENTRY line; throws InputError
+  // naming the line when they do not make a state a scenario can hold.
+  void given_state(ParsedState &parsed, const std::string &file);
   // A warning at the scenario line being read.
   void warn_here(const Vessel &v, const std::string &message);
   std::vector<std::string> save_lines(Vessel &v);
@@ -186,6 +207,9 @@ void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &or
 void refresh_landed(Vessel &v);  // position and orientation from the body's rotation
 void equatorial(const Vessel &v, double &lon, double &lat, double &rad);
 double heading(const Vessel &v);
+// The position and velocity (relative to the body's centre, global axes) of an entry state
+// over the body as it is turned now.
+StateVectors state_from_entry(const Body &b, const EntryState &e);
 
 // The host's own vessel lines, as written by the default clbkSaveState (scenario.cpp).
 void write_host_lines(const Vessel &v, ScenarioWriter &w);
