@@ -59,38 +59,39 @@ TEST_F(Telemetry, ColumnsHoldTheRocketsStateOnThePadAndInItsClimb) {
   ASSERT_EQ(r.status, 0) << r.output;
   std::string csv = read("t.csv");
   EXPECT_EQ(lines(csv).at(0),
-            "t,mjd,vessel,body,altitude,longitude,latitude,ground_speed,inertial_speed,"
-            "vertical_speed,dynamic_pressure,mass,propellant,status,main_level");
+            "t_s,mjd_d,vessel,body,altitude_m,longitude_deg,latitude_deg,ground_speed_m_s,"
+            "inertial_speed_m_s,vertical_speed_m_s,dynamic_pressure_Pa,mass_kg,propellant_kg,"
+            "status,main_level");
   std::vector<Row> rows = parse_csv(csv);
   ASSERT_EQ(rows.size(), 5u) << csv;  // t = 0, 1, 2, 3, 4
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_NEAR(rows[i]["t"], static_cast<double>(i), 1e-6);
-    EXPECT_NEAR(rows[i]["mjd"], 51544.5 + static_cast<double>(i) / 86400, 1e-8);
+    EXPECT_NEAR(rows[i]["t_s"], static_cast<double>(i), 1e-6);
+    EXPECT_NEAR(rows[i]["mjd_d"], 51544.5 + static_cast<double>(i) / 86400, 1e-8);
     EXPECT_EQ(rows[i].text("vessel"), "Rocket");
     EXPECT_EQ(rows[i].text("body"), "Earth");
-    EXPECT_NEAR(rows[i]["mass"], 25000 + rows[i]["propellant"], 1e-3);
+    EXPECT_NEAR(rows[i]["mass_kg"], 25000 + rows[i]["propellant_kg"], 1e-3);
   }
   // On the pad: at its centre-of-gravity elevation, still against the ground, carried east by
   // the Earth's turning.
   const double surface = 2 * kPi * (6371000 + 15) * std::cos(30 * kPi / 180) / 86164.0905;
   for (int i : {0, 1}) {
     EXPECT_EQ(rows[i].text("status"), "landed");
-    EXPECT_NEAR(rows[i]["altitude"], 15, 1e-3);
-    EXPECT_NEAR(rows[i]["longitude"], 20, 1e-6);
-    EXPECT_NEAR(rows[i]["latitude"], 30, 1e-6);
-    EXPECT_NEAR(rows[i]["ground_speed"], 0, 1e-6);
-    EXPECT_NEAR(rows[i]["inertial_speed"], surface, 1e-3);
+    EXPECT_NEAR(rows[i]["altitude_m"], 15, 1e-3);
+    EXPECT_NEAR(rows[i]["longitude_deg"], 20, 1e-6);
+    EXPECT_NEAR(rows[i]["latitude_deg"], 30, 1e-6);
+    EXPECT_NEAR(rows[i]["ground_speed_m_s"], 0, 1e-6);
+    EXPECT_NEAR(rows[i]["inertial_speed_m_s"], surface, 1e-3);
     EXPECT_EQ(rows[i]["main_level"], 0);
-    EXPECT_EQ(rows[i]["propellant"], 120000);
+    EXPECT_EQ(rows[i]["propellant_kg"], 120000);
   }
   // Fired: 2.4 MN at 3100 m/s burn 774 kg a second; thrust beats the weight and it climbs.
   EXPECT_EQ(rows[3]["main_level"], 1);
-  EXPECT_NEAR(rows[3]["propellant"] - rows[4]["propellant"], 2.4e6 / 3100, 0.5);
+  EXPECT_NEAR(rows[3]["propellant_kg"] - rows[4]["propellant_kg"], 2.4e6 / 3100, 0.5);
   EXPECT_EQ(rows[4].text("status"), "flying");
-  EXPECT_GT(rows[4]["vertical_speed"], 1);
-  EXPECT_GT(rows[4]["altitude"], 15);
-  double v = rows[4]["ground_speed"];
-  EXPECT_NEAR(rows[4]["dynamic_pressure"], 0.5 * 1.225 * v * v, 0.01 * 0.5 * 1.225 * v * v);
+  EXPECT_GT(rows[4]["vertical_speed_m_s"], 1);
+  EXPECT_GT(rows[4]["altitude_m"], 15);
+  double v = rows[4]["ground_speed_m_s"];
+  EXPECT_NEAR(rows[4]["dynamic_pressure_Pa"], 0.5 * 1.225 * v * v, 0.01 * 0.5 * 1.225 * v * v);
 }
 
 TEST_F(Telemetry, NamedVesselsOnlyAndStandardOutputWithTheTimelineOnStandardError) {
@@ -131,10 +132,10 @@ TEST_F(Telemetry, EveryRunEndsWithASummaryPerVesselReleasedOnesToo) {
       EXPECT_EQ(e["class"], "Hoskar/HK_Impactor");
       EXPECT_EQ(e["by"], "HK-Bus");
       EXPECT_EQ(e["body"], "Kerrin-B");
-      EXPECT_NEAR(e["altitude"].get<double>(), 3347.8e3, 100);
-      EXPECT_NEAR(e["inertial_speed"].get<double>(), 10000.3, 1);  // the bus's and 0.3 m/s
+      EXPECT_NEAR(e["altitude_m"].get<double>(), 3347.8e3, 100);
+      EXPECT_NEAR(e["inertial_speed_m_s"].get<double>(), 10000.3, 1);  // the bus's and 0.3 m/s
     }
-    if (e["type"] == "key" && e["t"] == 5) EXPECT_EQ(e["released"], "HK-Impactor");
+    if (e["type"] == "key" && e["t_s"] == 5) EXPECT_EQ(e["released"], "HK-Impactor");
     if (e["type"] == "summary" && e["vessel"] == "HK-Impactor") {
       summary = true;
       EXPECT_EQ(e["released_by"], "HK-Bus");
