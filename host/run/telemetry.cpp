@@ -14,7 +14,8 @@
 namespace vk::host {
 
 std::string short_number(double v) {
-  if (!std::isfinite(v)) return "nan";
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.10g", v);
   return std::string(buf) == "-0" ? "0" : buf;

@@ -26,8 +26,8 @@ struct Sample {
 
 Sample sample(const World &world, const Vessel &v);
 
-// A number to ten significant digits, "nan" for none: for reading and plotting, not for
-// restoring a state.
+// A number to ten significant digits, "nan" for none, "inf" or "-inf" for an infinity: for reading
+// and plotting, not for restoring a state.
 std::string short_number(double value);
 
 // For readable lines: "812.5 m" or "3349.7 km", "7.25 m/s" or "10.001 km/s",

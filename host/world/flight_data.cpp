@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "host/physics/elements.h"
 #include "host/physics/surface.h"
 
 namespace vk::host {
@@ -95,20 +96,23 @@ constexpr std::array<QuantityInfo, static_cast<std::size_t>(Q::count_)> kQuantit
     {rate_z, "rate_z", "deg/s", A, false, false,
      "angular velocity about the vessel's z (forward) axis"},
     {semi_major_axis, "semi_major_axis", "m", O, false, false,
-     "of the osculating orbit about the reference body; negative for a hyperbola"},
+     "of the osculating orbit about the reference body (as all of this group); negative for "
+     "a hyperbola"},
     {eccentricity, "eccentricity", "", O, false, false, "of the osculating orbit"},
     {inclination, "inclination", "deg", O, false, false, "to the body's equator, 0 to 180"},
     {ascending_node, "ascending_node", "deg", O, false, false,
-     "longitude of the ascending node, from the global x axis in the equator; NaN for an "
-     "equatorial orbit"},
+     "longitude of the ascending node, from the global x axis in the equator, 0 to 360; 0 "
+     "for an equatorial orbit"},
     {argument_of_periapsis, "argument_of_periapsis", "deg", O, false, false,
-     "from the ascending node; NaN for a circular orbit"},
-    {true_anomaly, "true_anomaly", "deg", O, false, false, "from periapsis, 0 to 360"},
+     "from the ascending node, 0 to 360 (an equatorial orbit: from the x axis); 0 for a "
+     "circular orbit"},
+    {true_anomaly, "true_anomaly", "deg", O, false, false,
+     "from periapsis (a circular orbit: from the node), 0 to 360; -180 to 180 on a hyperbola"},
     {periapsis_altitude, "periapsis_altitude", "m", O, false, false,
      "periapsis above the body's mean radius"},
     {apoapsis_altitude, "apoapsis_altitude", "m", O, false, false,
-     "apoapsis above the body's mean radius; NaN for an open orbit"},
-    {period, "period", "s", O, false, false, "of the osculating orbit; NaN for an open orbit"},
+     "apoapsis above the body's mean radius; inf for an open orbit"},
+    {period, "period", "s", O, false, false, "of the osculating orbit; inf for an open orbit"},
     {density, "density", "kg/m^3", R, false, false, "of the air; 0 outside it"},
     {temperature, "temperature", "K", R, false, false,
      "of the air, from the standard atmosphere; NaN outside the air and in a table atmosphere, "
@@ -262,8 +266,19 @@ void aero_group(const Vessel &v, const Place &p, FlightData &d) {
   set(d, sideslip, degrees(std::asin(std::clamp(flow.x / speed, -1.0, 1.0))));
 }
 
-void orbit_group(const Vessel &, const Place &, FlightData &) {
-  // The osculating elements come with the element conversions.
+void orbit_group(const Vessel &v, const Place &p, FlightData &d) {
+  if (!p.body || !(p.body->gm() > 0)) return;
+  const double gm = p.body->gm();
+  const Elements el = elements_from_state(v.state.rpos, v.state.rvel, gm, equator_axes(*p.body));
+  set(d, semi_major_axis, el.a);
+  set(d, eccentricity, el.e);
+  set(d, inclination, degrees(el.i));
+  set(d, ascending_node, degrees(el.node));
+  set(d, argument_of_periapsis, degrees(el.arg_periapsis));
+  set(d, true_anomaly, degrees(el.true_anomaly));
+  set(d, periapsis_altitude, periapsis_distance(el) - p.body->radius);
+  set(d, apoapsis_altitude, apoapsis_distance(el) - p.body->radius);
+  set(d, period, orbital_period(el, gm));
 }
 
 // The stems of a mesh group's label: "tower_level_07" is "tower_level".

@@ -104,6 +104,62 @@ TEST_F(Telemetry, NamedVesselsOnlyAndStandardOutputWithTheTimelineOnStandardErro
   EXPECT_TRUE(has(lines(r.err), "F1             created")) << r.err;
 }
 
+TEST_F(Telemetry, ChosenColumnsInTheirOrderGroupsExpandedUnitsInTheHeader) {
+  Result r = vesselhost(
+      "run fixture_flight.scn --until 1 --telemetry - --vessel F1 --no-progress --columns "
+      "altitude,load_factor,attitude --columns mechanisms,anim_flap,altitude");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(lines(r.out).at(0),
+            "t_s,vessel,altitude_m,load_factor_g,pitch_deg,bank_deg,heading_deg,quat_w,quat_x,"
+            "quat_y,quat_z,rate_x_deg_s,rate_y_deg_s,rate_z_deg_s,anim_0,anim_flap");
+  std::vector<Row> rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  for (const Row &row : rows) {
+    EXPECT_NEAR(row["altitude_m"], 7000000 - 6371000, 1000);
+    EXPECT_EQ(row["load_factor_g"], 0);           // in orbit, its engine off
+    EXPECT_NEAR(row["rate_y_deg_s"], 1.5, 1e-9);  // VROT 0 1.5 0, kept in empty space
+    EXPECT_EQ(row["anim_0"], row["anim_flap"]);   // its one animation moves the flap
+  }
+}
+
+TEST_F(Telemetry, EveryZeroTakesARowAtEveryFrameBoundary) {
+  Result r = vesselhost(
+      "run fixture_flight.scn --until 2 --dt 0.1 --every 0 --telemetry - --vessel F2 "
+      "--no-progress --columns t");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<Row> rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 21u) << r.out;  // 20 frames: the boundary before each, and the last
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_NEAR(rows[i]["t_s"], 0.1 * static_cast<double>(i), 1e-9);
+}
+
+TEST_F(Telemetry, TheColumnsAreTheListOfTheManualInItsOrder) {
+  // `list --columns` is what the manual's table is made of (the manual check holds them
+  // together); every quantity of it is a column of "all", in its order.
+  Result list = vesselhost("list --columns --json");
+  ASSERT_EQ(list.status, 0) << list.output;
+  std::string listed;
+  const nlohmann::json table = nlohmann::json::parse(list.out);
+  for (const nlohmann::json &q : table["quantities"]) {
+    std::string column = q["column"];
+    if (column.compare(0, 5, "anim_") != 0) listed += (listed.empty() ? "" : ",") + column;
+  }
+  Result r =
+      vesselhost("run fixture_flight.scn --until 1 --telemetry - --no-progress --columns all");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(lines(r.out).at(0), listed + ",anim_0");  // the fixture has one animation
+  EXPECT_EQ(parse_csv(r.out).size(), 4u);             // every row as wide as the header
+}
+
+TEST_F(Telemetry, AnUnknownColumnIsAUsageErrorNamingItAndTheValidOnes) {
+  Result r = vesselhost(
+      "run fixture_flight.scn --telemetry - --columns altitude,load_factr --no-progress");
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.err.find("--columns: unknown column \"load_factr\" (valid: load_factor"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(Telemetry, AFailedRunLeavesNoTelemetryFile) {
   write("s.script", "at 1 key Nobody K\n");
   Result r = vesselhost("run fixture_flight.scn --script " + path("s.script") + " --telemetry " +
@@ -132,10 +188,10 @@ TEST_F(Telemetry, EveryRunEndsWithASummaryPerVesselReleasedOnesToo) {
       EXPECT_EQ(e["class"], "Hoskar/HK_Impactor");
       EXPECT_EQ(e["by"], "HK-Bus");
       EXPECT_EQ(e["body"], "Kerrin-B");
-      EXPECT_NEAR(e["altitude_m"].get<double>(), 3347.8e3, 100);
-      EXPECT_NEAR(e["inertial_speed_m_s"].get<double>(), 10000.3, 1);  // the bus's and 0.3 m/s
+      EXPECT_NEAR(e["altitude"].get<double>(), 3347.8e3, 100);
+      EXPECT_NEAR(e["inertial_speed"].get<double>(), 10000.3, 1);  // the bus's and 0.3 m/s
     }
-    if (e["type"] == "key" && e["t_s"] == 5) EXPECT_EQ(e["released"], "HK-Impactor");
+    if (e["type"] == "key" && e["t"] == 5) EXPECT_EQ(e["released"], "HK-Impactor");
     if (e["type"] == "summary" && e["vessel"] == "HK-Impactor") {
       summary = true;
       EXPECT_EQ(e["released_by"], "HK-Bus");
