@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/physics/body.h"
-#include "host/physics/geometry.h"
-#include "host/run/measure.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
