@@ -34,7 +34,7 @@ void add_plot_part(CLI::App &run, std::vector<RunPart> &parts) {
       ->needs(plot);
   parts.push_back({[s](World &w) {
                      if (!s->file.empty())
-                       w.on_event([s](const Event &e) { s->recorder.event(e); });
+                       w.on_event([s, &w](const Event &e) { s->recorder.event(w, e); });
                    },
                    [s](World &w) {
                      if (!s->file.empty()) s->recorder.frame(w);

@@ -1,13 +1,15 @@
 #include "host/run/plot_recorder.h"
 
+#include <set>
 #include <stdexcept>
 
 #include "host/run/telemetry.h"
+#include "host/run/timeline.h"
 
 namespace vk::host {
 
-void PlotRecorder::event(const Event &e) {
-  events_.push_back(e);
+void PlotRecorder::event(const World &world, const Event &e) {
+  events_.push_back(e.type == "animation_start" ? with_state(world, e) : e);
   if (e.type == "created" && start_ >= 0 && e.t > start_) released_ = e.vessel;
 }
 
@@ -19,7 +21,8 @@ void PlotRecorder::frame(const World &world) {
     const Sample s = sample(world, *v);
     p.t.push_back(s.t);
     p.altitude.push_back(s.altitude);
-    p.speed.push_back(s.ground_speed);
+    p.speed.push_back(s.landed ? 0 : s.ground_speed);
+    p.landed.push_back(s.landed);
   }
 }
 
@@ -38,6 +41,7 @@ PlotLayout PlotRecorder::write(const std::filesystem::path &file, const std::str
                              (names.empty() ? "none" : names) + ")");
   }
   std::vector<PlotEvent> marks;
+  std::set<std::string> started;  // the animations marked
   for (const Event &e : events_) {
     std::string label;
     if (e.type == "created" && e.t > start_)
@@ -50,9 +54,14 @@ PlotLayout PlotRecorder::write(const std::filesystem::path &file, const std::str
       label = "lift-off";
     else if (e.type == "impact")
       label = "impact";
-    else if (e.type == "animation_start")
-      for (const auto &[key, value] : e.fields)
-        if (key == "animation") label = "animation " + value + " moves";
+    else if (e.type == "animation_start") {
+      std::string index, groups;
+      for (const auto &[key, value] : e.fields) {
+        if (key == "animation") index = value;
+        if (key == "groups") groups = value;
+      }
+      if (started.insert(index).second) label = groups.empty() ? "animation " + index : groups;
+    }
     if (!label.empty()) marks.push_back({e.t, label});
   }
   return write_plot(file, vessel + ": altitude and speed", found->second, marks);

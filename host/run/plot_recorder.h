@@ -1,5 +1,6 @@
-// Records what a plot shows over a run: every vessel's altitude and speed over the ground at
-// each frame boundary (as the telemetry samples them), and the events a plot marks. Shared by `run
+// Records what a plot shows over a run: every vessel's altitude, speed over the ground and
+// whether it is landed at each frame boundary (as the telemetry samples them), and the
+// events a plot marks. Shared by `run
 // --plot` and the demo.
 #pragma once
 
@@ -15,7 +16,8 @@ namespace vk::host {
 
 class PlotRecorder {
  public:
-  void event(const Event &e);
+  // An event of the run, as the world emits it (with_state adds what the plot names).
+  void event(const World &world, const Event &e);
   void frame(const World &world);  // at every frame boundary
   // The vessels seen, in name order.
   std::vector<std::string> vessels() const;
@@ -23,7 +25,8 @@ class PlotRecorder {
   // The last vessel created after the first frame (a released craft), or empty.
   const std::string &released() const { return released_; }
   // The plot of one vessel: created after the start (its release), touchdown, lift-off,
-  // impact, its animations starting, other vessels released. Throws std::runtime_error when
+  // impact, each of its animations' first start named by the mesh groups it moves, other
+  // vessels released. Throws std::runtime_error when
   // the vessel was never seen.
   PlotLayout write(const std::filesystem::path &file, const std::string &vessel) const;
 
