@@ -12,6 +12,8 @@ Generated from the program, so that the manual cannot drift from it:
                                                scenario and script (data/Scenarios/Examples/)
   docs/first-mission.md                        the mission of docs/first-mission/ flown, with
                                                its timeline, telemetry and saved scenario
+  docs/telemetry.md                            the block between the "columns" markers is the
+                                               table of `vesselhost list --columns --json`
 Everything else in a vessel page is written by hand and kept as it is.
 """
 import difflib
@@ -127,6 +129,16 @@ def vessel_page(path, class_name, described):
     return page
 
 
+def columns_table(vesselhost):
+    """The manual's table of telemetry columns, from the list the command uses."""
+    out = ["| Column | Unit | Group | Default | Meaning |", "|---|---|---|---|---|"]
+    for q in json.loads(run(vesselhost, "list", "--columns", "--json"))["quantities"]:
+        out.append(f"| `{q['column']}` | {q['unit']} | {q['group']} | "
+                   f"{'yes' if q['default'] else ''} | "
+                   f"{q['doc']} |")
+    return "\n".join(out) + "\n"
+
+
 MAX_Q_AWK = (r"NR>1 && $11>q[$3] {q[$3]=$11; t[$3]=$1; a[$3]=$5; v[$3]=$8} "
              r'END {for (k in q) printf "%s max q %.0f Pa at t=%s s, %.1f km, %.0f m/s\n", '
              r"k, q[k], t[k], a[k]/1000, v[k]}")
@@ -181,6 +193,8 @@ def main():
     version = run(vesselhost, "--version").split()[-1]
     wanted = {DOCS / "command-line.md": command_line_md(main_help, helps),
               DOCS / "vesselhost.1": man_page(version, main_help, helps)}
+    telemetry = DOCS / "telemetry.md"
+    wanted[telemetry] = replace_block(telemetry.read_text(), "columns", columns_table(vesselhost))
     try:
         wanted[DOCS / "first-mission.md"] = first_mission(vesselhost)
     except ValueError as e:

@@ -45,13 +45,19 @@ const std::array<Layer, 7> &layers() {
   return table;
 }
 
-double layered_density(double altitude) {
+// The layer at a geometric altitude, and the geopotential altitude above its base.
+const Layer &layer_at(double altitude, double &dh) {
   double h = kEarthRadius * altitude / (kEarthRadius + altitude);  // geopotential
   const auto &l = layers();
   std::size_t i = l.size() - 1;
   while (i > 0 && h < l[i].base) --i;
-  const Layer &b = l[i];
-  double dh = h - b.base;
+  dh = h - l[i].base;
+  return l[i];
+}
+
+double layered_density(double altitude) {
+  double dh;
+  const Layer &b = layer_at(altitude, dh);
   double t = b.t + b.lapse * dh;
   double p = b.lapse == 0 ? b.p * std::exp(-kG0 * kMolarMass * dh / (kGasConstant * b.t))
                           : b.p * std::pow(b.t / t, kG0 * kMolarMass / (kGasConstant * b.lapse));
@@ -88,6 +94,30 @@ double standard_density(double altitude) {
   return lower * std::pow(b.density / lower, f);
 }
 
+double standard_temperature(double altitude) {
+  if (!(altitude <= kAtmosphereTop)) return std::nan("");
+  if (altitude < kLayersTop) {
+    double dh;
+    const Layer &b = layer_at(altitude, dh);
+    return b.t + b.lapse * dh;
+  }
+  // Above 86 km the standard gives the temperature by geometric altitude, in km: constant to
+  // 91, an ellipse to 110, linear to 120, then rising toward 1000 K.
+  const double z = altitude / 1000;
+  if (z < 91) return 186.8673;
+  if (z < 110) {
+    const double f = (z - 91) / -19.9429;
+    return 263.1905 - 76.3232 * std::sqrt(1 - f * f);
+  }
+  if (z < 120) return 240 + 12 * (z - 110);
+  const double r = kEarthRadius / 1000, xi = (z - 120) * (r + 120) / (r + z);
+  return 1000 - (1000 - 360) * std::exp(-0.01875 * xi);
+}
+
+double standard_speed_of_sound(double temperature) {
+  return std::sqrt(1.4 * kGasConstant / kMolarMass * temperature);
+}
+
 const char *Atmosphere::model_name() const {
   switch (model) {
     case Model::Standard:
@@ -111,6 +141,10 @@ double Atmosphere::ceiling() const {
       break;
   }
   return -std::numeric_limits<double>::infinity();
+}
+
+double Atmosphere::temperature(double altitude) const {
+  return model == Model::Standard ? standard_temperature(altitude) : std::nan("");
 }
 
 double Atmosphere::density(double altitude) const {

@@ -15,6 +15,13 @@ constexpr double kSeaLevelDensity = 1.225;
 // exponential between table points; 0 above the top. Below 0 m the lowest layer continues.
 double standard_density(double altitude);
 
+// Air temperature of the 1976 standard atmosphere at a geometric altitude, K: its seven
+// layers to 86 km, then its formulas for the thermosphere; NaN above kAtmosphereTop.
+double standard_temperature(double altitude);
+// Speed of sound in air of that temperature, m/s, as the standard gives it (ratio of specific
+// heats 1.4, the molar mass of air at sea level).
+double standard_speed_of_sound(double temperature);
+
 struct Atmosphere {
   enum class Model { None, Standard, Table };
   struct Point {
@@ -30,6 +37,9 @@ struct Atmosphere {
 
   // kg/m^3 at an altitude above the body's mean radius; 0 without air (also for NaN).
   double density(double altitude) const;
+  // K at an altitude; NaN where the model gives none: only the standard atmosphere has a
+  // temperature (a table gives densities alone), and none where there is no air.
+  double temperature(double altitude) const;
   // The altitude above which there is no air: -infinity without any.
   double ceiling() const;
   // "None", "Standard" or "Table", as the solar-system file names the model.

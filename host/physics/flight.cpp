@@ -34,10 +34,6 @@ double coefficient(double x) {
   return std::isfinite(x) && x > 0 ? x : 0;
 }
 
-struct Quat {
-  double w, x, y, z;
-  bool operator==(const Quat &) const = default;
-};
 Quat product(Quat a, Quat b) {
   return {
       a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
@@ -49,10 +45,6 @@ Quat scaled(Quat a, double s) {
 // a + b s
 Quat sum(Quat a, Quat b, double s) {
   return {a.w + b.w * s, a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
-}
-Quat normalised(Quat q) {
-  double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-  return n > 0 ? scaled(q, 1 / n) : Quat{1, 0, 0, 0};
 }
 // Between a (f = 0) and b (f = 1) the short way round.
 Quat blend(Quat a, Quat b, double f) {
@@ -72,26 +64,6 @@ Mat3 matrix(Quat q) {
   m.m[2][1] = 2 * (q.y * q.z + q.w * q.x);
   m.m[2][2] = 1 - 2 * (q.x * q.x + q.y * q.y);
   return m;
-}
-
-Quat quaternion(const Mat3 &r) {
-  const auto &m = r.m;
-  double trace = m[0][0] + m[1][1] + m[2][2];
-  Quat q;
-  if (trace > 0) {
-    double s = 2 * std::sqrt(trace + 1);
-    q = {s / 4, (m[2][1] - m[1][2]) / s, (m[0][2] - m[2][0]) / s, (m[1][0] - m[0][1]) / s};
-  } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
-    double s = 2 * std::sqrt(1 + m[0][0] - m[1][1] - m[2][2]);
-    q = {(m[2][1] - m[1][2]) / s, s / 4, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s};
-  } else if (m[1][1] > m[2][2]) {
-    double s = 2 * std::sqrt(1 + m[1][1] - m[0][0] - m[2][2]);
-    q = {(m[0][2] - m[2][0]) / s, (m[0][1] + m[1][0]) / s, s / 4, (m[1][2] + m[2][1]) / s};
-  } else {
-    double s = 2 * std::sqrt(1 + m[2][2] - m[0][0] - m[1][1]);
-    q = {(m[1][0] - m[0][1]) / s, (m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, s / 4};
-  }
-  return normalised(q);
 }
 
 // The integrated state, and its rate of change.
@@ -172,10 +144,12 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   // The orientation exactly as given until the vessel turns.
   auto orientation = [&](Quat q) { return q == q0 ? r0 : matrix(q); };
 
+  VECTOR3 push{0, 0, 0};  // the loads' acceleration at the last evaluation
   auto rate = [&](double tau, const Motion &x) {
     const std::vector<BodyMotion> &bm = bodies.at(tau);
     Motion d{x.u, gravity(list, ref, x.r, bm), {0, 0, 0, 0}, {0, 0, 0}};
     double m = burn.m0 + (burn.m1 - burn.m0) * (tau / dt);
+    push = {0, 0, 0};
     if (!(m > 0)) return d;
     const Mat3 rot = orientation(x.q);
     Load load{burn.force, burn.torque};
@@ -184,7 +158,8 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       Airflow air{rho, rot.transposed() * (x.u - body->surface_velocity(x.r))};
       load = load + aerodynamics(af, air, out.lift_faults) + rotational_drag(af, air, x.w);
     }
-    d.u = d.u + rot * load.force / m;
+    push = rot * load.force / m;
+    d.u = d.u + push;
     if (turns) {
       if (!s.turn_held) {
         const VECTOR3 inertia = pmi * m;
@@ -245,14 +220,20 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   };
 
   Motion x{s.rpos, s.rvel, q0, s.vrot};
+  VECTOR3 pushed{0, 0, 0};  // the loads' change of velocity so far
+  double flown = 0;
   for (int i = 0; i < substeps; ++i) {
     double tau = h * i;
     double mid = tau + h / 2;
     double end = i == substeps - 1 ? dt : tau + h;
     Motion k1 = rate(tau, x);
+    VECTOR3 p = push;
     Motion k2 = rate(mid, advanced(x, k1, h / 2));
+    p = p + push * 2;
     Motion k3 = rate(mid, advanced(x, k2, h / 2));
+    p = p + push * 2;
     Motion k4 = rate(end, advanced(x, k3, h));
+    p = p + push;
     Motion next;
     next.r = x.r + (x.u + k2.r * 2 + k3.r * 2 + k4.r) * (h / 6);
     next.u = x.u + (k1.u + k2.u * 2 + k3.u * 2 + k4.u) * (h / 6);
@@ -278,9 +259,13 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       c.orientation = next.q == x.q ? orientation(x.q) : matrix(blend(x.q, next.q, first));
       out.contact = c;
     }
+    const double span = out.contact ? out.contact->tau - tau : end - tau;
+    pushed = pushed + p * (span / 6);
+    flown += span;
     x = next;
     if (out.contact) break;
   }
+  if (flown > 0) out.specific_force = pushed / flown;
   out.state.rpos = x.r;
   out.state.rvel = x.u;
   out.state.orientation = orientation(x.q);

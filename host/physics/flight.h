@@ -71,6 +71,9 @@ struct FlightResult {
   FlightState state;  // at the end of the step; at a contact, as the contact finds it
   std::optional<Contact> contact;
   int lift_faults = 0;  // evaluations at which the lift function gave no finite number
+  // The acceleration the sum of the loads gives (all but gravity: what an accelerometer on
+  // board reads), its mean over the step as the integrator weighs it, global axes, m/s^2.
+  VECTOR3 specific_force{0, 0, 0};
 };
 
 // Flies a vessel through one step: gravity of every body, and the sum of the loads of its

@@ -82,4 +82,31 @@ Affine Affine::then(const Affine &outer) const {
   return {outer.linear * linear, outer.linear * offset + outer.offset};
 }
 
+Quat normalised(Quat q) {
+  double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+  if (!(n > 0)) return {1, 0, 0, 0};
+  const double s = 1 / n;  // scaled by the reciprocal, as the integrator always has
+  return {q.w * s, q.x * s, q.y * s, q.z * s};
+}
+
+Quat quaternion(const Mat3 &r) {
+  const auto &m = r.m;
+  double trace = m[0][0] + m[1][1] + m[2][2];
+  Quat q;
+  if (trace > 0) {
+    double s = 2 * std::sqrt(trace + 1);
+    q = {s / 4, (m[2][1] - m[1][2]) / s, (m[0][2] - m[2][0]) / s, (m[1][0] - m[0][1]) / s};
+  } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+    double s = 2 * std::sqrt(1 + m[0][0] - m[1][1] - m[2][2]);
+    q = {(m[2][1] - m[1][2]) / s, s / 4, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s};
+  } else if (m[1][1] > m[2][2]) {
+    double s = 2 * std::sqrt(1 + m[1][1] - m[0][0] - m[2][2]);
+    q = {(m[0][2] - m[2][0]) / s, (m[0][1] + m[1][0]) / s, s / 4, (m[1][2] + m[2][1]) / s};
+  } else {
+    double s = 2 * std::sqrt(1 + m[2][2] - m[0][0] - m[1][1]);
+    q = {(m[1][0] - m[0][1]) / s, (m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, s / 4};
+  }
+  return normalised(q);
+}
+
 }  // namespace vk::host

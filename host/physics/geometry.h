@@ -59,6 +59,15 @@ Mat3 operator*(const Mat3 &a, const Mat3 &b);
 Mat3 rotation_from_euler(VECTOR3 arot);
 VECTOR3 euler_from_rotation(const Mat3 &r);
 
+// A rotation as a unit quaternion w + xi + yj + zk.
+struct Quat {
+  double w, x, y, z;
+  bool operator==(const Quat &) const = default;
+};
+Quat normalised(Quat q);  // the identity for a zero quaternion
+// The unit quaternion of a rotation matrix, the same rotation.
+Quat quaternion(const Mat3 &r);
+
 // An affine map p -> linear * p + offset.
 struct Affine {
   Mat3 linear;

@@ -2,19 +2,9 @@
 #include <cmath>
 
 #include "host/physics/flight.h"
+#include "host/physics/surface.h"
 
 namespace vk::host {
-
-namespace {
-
-double wrap_pi(double a) {
-  a = std::fmod(a, 2 * kPi);
-  if (a > kPi) a -= 2 * kPi;
-  if (a <= -kPi) a += 2 * kPi;
-  return a;
-}
-
-}  // namespace
 
 std::optional<double> entry_fraction(VECTOR3 a, VECTOR3 b, double r) {
   double c = dot(a, a) - r * r;
@@ -77,9 +67,10 @@ Touchdown touchdown(const Contact &c, const Body &b, double rotation) {
   Touchdown t;
   VECTOR3 p = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
   VECTOR3 up = unit(p);
-  t.latitude = std::asin(std::fmax(-1.0, std::fmin(1.0, up.y)));
-  t.longitude = wrap_pi(std::atan2(p.z, p.x) - rotation);
-  VECTOR3 rel = c.vel - b.surface_velocity(p);
+  const SurfacePoint s = surface_point(p, rotation);
+  t.latitude = s.latitude;
+  t.longitude = s.longitude;
+  VECTOR3 rel = ground_velocity(b, p, c.vel);
   double vertical = dot(rel, up);
   t.sink_speed = std::fmax(0.0, -vertical);
   t.ground_speed = length(rel - up * vertical);

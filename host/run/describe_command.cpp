@@ -4,6 +4,7 @@
 
 #include "host/run/command_line.h"
 #include "host/run/describe.h"
+#include "host/world/flight_data.h"
 
 namespace vk::host {
 
@@ -15,19 +16,63 @@ int print(const Json &json, bool as_json, std::string (*text)(const Json &)) {
   return 0;
 }
 
+// The flight data's quantities, which telemetry columns and script conditions name.
+Json quantities_json() {
+  Json out = Json::array();
+  for (const QuantityInfo &q : quantities())
+    out.push_back({{"name", q.name},
+                   {"column", column_name(q.name, q.unit)},
+                   {"unit", q.unit},
+                   {"group", group_name(q.group)},
+                   {"default", q.default_column},
+                   {"doc", q.doc}});
+  out.push_back({{"name", "anim_N"},
+                 {"column", "anim_N"},
+                 {"unit", ""},
+                 {"group", group_name(kMechanismsGroup)},
+                 {"default", false},
+                 {"doc", "state of the vessel's animation of index N, 0 to 1"}});
+  out.push_back({{"name", "anim_NAME"},
+                 {"column", "anim_NAME"},
+                 {"unit", ""},
+                 {"group", group_name(kMechanismsGroup)},
+                 {"default", false},
+                 {"doc",
+                  "state of the vessel's animation of that name: the first stem of its mesh "
+                  "groups' names that no earlier animation took, as `describe` lists them"}});
+  return {{"quantities", out}};
+}
+
+std::string quantities_text(const Json &json) {
+  std::string out = "column                       group      default  meaning\n";
+  for (const Json &q : json["quantities"]) {
+    char head[96];
+    std::snprintf(head, sizeof head, "%-28s %-10s %-8s ", q["column"].get<std::string>().c_str(),
+                  q["group"].get<std::string>().c_str(), q["default"].get<bool>() ? "yes" : "");
+    out += head + q["doc"].get<std::string>() + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 void add_list_command(CLI::App &app, CommandLine &cl) {
   auto json = std::make_shared<bool>(false);
+  auto columns = std::make_shared<bool>(false);
   CLI::App *list = app.add_subcommand(
       "list", "List the vessel classes, bodies and scenarios\nof the installation");
   list->footer(
       "Each class is given by the path a scenario's \"NAME:CLASS\" line takes, with its\n"
       "module's name, ModuleDate and version (the module is loaded to ask), or as\n"
-      "module-less. Bodies come from Config/Sol.cfg; scenarios from Scenarios/.");
+      "module-less. Bodies come from Config/Sol.cfg; scenarios from Scenarios/.\n"
+      "With --columns: the quantities of the flight data, which telemetry columns\n"
+      "(run --columns) name, with their header, group and unit (docs/telemetry.md).");
   list->add_flag("--json", *json, "Print JSON instead of text");
-  on_parsed(*list, cl,
-            [&cl, json] { return print(list_installation(cl.world_options()), *json, list_text); });
+  list->add_flag("--columns", *columns, "List the telemetry columns instead");
+  on_parsed(*list, cl, [&cl, json, columns] {
+    if (*columns) return print(quantities_json(), *json, quantities_text);
+    return print(list_installation(cl.world_options()), *json, list_text);
+  });
 }
 
 void add_describe_command(CLI::App &app, CommandLine &cl) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/physics/geometry.h"
+#include "host/physics/surface.h"
 
 namespace vk::host {
 
@@ -23,9 +24,7 @@ VECTOR3 local(const Vessel &v, VECTOR3 global) {
 
 double ground_speed(const Vessel &v) {
   const Body *b = v.state.ref;
-  double w = b && b->rotation_period != 0 ? 2 * kPi / b->rotation_period : 0;
-  VECTOR3 p = v.state.rpos;
-  return length(v.state.rvel - VECTOR3{-p.z, 0, p.x} * w);
+  return length(b ? ground_velocity(*b, v.state.rpos, v.state.rvel) : v.state.rvel);
 }
 
 double anim(const Vessel &v, std::size_t index) {

@@ -19,7 +19,8 @@ std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A global point in the vessel's frame.
 VECTOR3 local(const Vessel &v, VECTOR3 global);
 
-// Velocity relative to the ground turning with the reference body about the global y axis.
+// Speed relative to the ground turning with the reference body (ground_velocity), as the
+// flight data's ground_speed is in flight.
 double ground_speed(const Vessel &v);
 
 // State of the vessel's animation of that index; NaN when it has none.

@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "host/physics/body.h"
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
+#include "host/world/nearest.h"
 
 namespace vk::host {
 
 std::string short_number(double v) {
-  if (!std::isfinite(v)) return "nan";
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.10g", v);
   return std::string(buf) == "-0" ? "0" : buf;
@@ -31,33 +34,18 @@ std::string csv_field(const std::string &s) {
 }  // namespace
 
 Sample sample(const World &world, const Vessel &v) {
+  const FlightData d = flight_data(world, v, kStateGroup);
   Sample s;
-  s.t = world.sim_time();
-  s.mjd = world.mjd();
-  s.vessel = v.name;
+  s.t = d[Q::t];
+  s.body = d.body;
   s.landed = v.state.landed;
-  s.mass = v.mass();
-  for (const Propellant &p : v.propellants) s.propellant += p.mass;
-  s.main_level = v.group_level(THGROUP_MAIN);
-  const Body *b = v.state.ref;
-  VECTOR3 p = v.state.rpos, u = v.state.rvel;
-  s.inertial_speed = length(u);
-  if (!b) return s;
-  s.body = b->name;
-  double r = length(p);
-  s.altitude = r - b->radius;
-  if (r > 0) {
-    s.latitude = std::asin(std::clamp(p.y / r, -1.0, 1.0)) / kRadPerDeg;
-    s.longitude = std::remainder(std::atan2(p.z, p.x) - b->rotation, kTwoPi) / kRadPerDeg;
-    s.vertical_speed = dot(u, p) / r;
-  }
-  if (s.landed) {
-    s.vertical_speed = 0;  // at rest on the turning ground, by definition
-    return s;
-  }
-  s.ground_speed = ground_speed(v);
-  double rho = b->atmosphere.density(s.altitude);
-  s.dynamic_pressure = 0.5 * rho * s.ground_speed * s.ground_speed;
+  s.propellant = d[Q::propellant];
+  s.inertial_speed = d[Q::inertial_speed];
+  if (!v.state.ref) return s;
+  s.altitude = d[Q::altitude];
+  s.longitude = d[Q::longitude];
+  s.latitude = d[Q::latitude];
+  s.ground_speed = d[Q::ground_speed];
   return s;
 }
 
@@ -87,31 +75,69 @@ std::string readable_place(double lon, double lat) {
   return buf;
 }
 
-std::string telemetry_header() {
-  return "t,mjd,vessel,body,altitude,longitude,latitude,ground_speed,inertial_speed,"
-         "vertical_speed,dynamic_pressure,mass,propellant,status,main_level";
+std::string unknown_column(const std::string &name) {
+  if (name == "default" || group_named(name) || quantity_named(name)) return "";
+  std::vector<std::string> valid{"default"};
+  for (std::string_view g : {"state", "attitude", "orbit", "aero", "mechanisms", "all"})
+    valid.emplace_back(g);
+  for (const std::string &q : quantity_names()) valid.push_back(q);
+  return "unknown column \"" + name + "\"" + valid_names(name, valid, 16) +
+         "; the columns are listed in docs/telemetry.md";
 }
 
-std::string telemetry_row(const Sample &s) {
-  char mjd[32];
-  std::snprintf(mjd, sizeof mjd, "%.8f", s.mjd);  // 1 ms resolution
-  return short_number(s.t) + "," + mjd + "," + csv_field(s.vessel) + "," + csv_field(s.body) + "," +
-         short_number(s.altitude) + "," + short_number(s.longitude) + "," +
-         short_number(s.latitude) + "," + short_number(s.ground_speed) + "," +
-         short_number(s.inertial_speed) + "," + short_number(s.vertical_speed) + "," +
-         short_number(s.dynamic_pressure) + "," + short_number(s.mass) + "," +
-         short_number(s.propellant) + "," + (s.landed ? "landed" : "flying") + "," +
-         short_number(s.main_level);
+std::vector<std::string> default_column_names() {
+  std::vector<std::string> out;
+  for (const QuantityInfo &q : quantities())
+    if (q.default_column) out.emplace_back(q.name);
+  return out;
 }
 
-Telemetry::Telemetry(double every, std::vector<std::string> vessels)
-    : every_(every), vessels_(std::move(vessels)) {}
+std::vector<TelemetryColumn> telemetry_columns(const std::vector<std::string> &asked) {
+  std::vector<TelemetryColumn> listed;
+  auto has = [&](const TelemetryColumn &c) {
+    for (const TelemetryColumn &o : listed)
+      if (o.animations == c.animations &&
+          (c.animations || o.quantity.column() == c.quantity.column()))
+        return true;
+    return false;
+  };
+  auto add = [&](const TelemetryColumn &c) {
+    if (!has(c)) listed.push_back(c);
+  };
+  auto fixed = [](Q q) { return TelemetryColumn{false, Quantity::of(q)}; };
+  for (const std::string &name : asked.empty() ? default_column_names() : asked) {
+    if (std::string why = unknown_column(name); !why.empty()) throw std::invalid_argument(why);
+    if (name == "default") {
+      for (const std::string &d : default_column_names()) add({false, *quantity_named(d)});
+    } else if (std::optional<FlightGroups> g = group_named(name)) {
+      for (const QuantityInfo &q : quantities())
+        if (q.group & *g) add(fixed(q.id));
+      if (*g & kMechanismsGroup) add({true, {}});
+    } else {
+      add({false, *quantity_named(name)});
+    }
+  }
+  // Each row says when and whom: "t" and "vessel" lead unless the list places them.
+  std::vector<TelemetryColumn> out;
+  for (Q q : {Q::t, Q::vessel})
+    if (!has(fixed(q))) out.push_back(fixed(q));
+  out.insert(out.end(), listed.begin(), listed.end());
+  return out;
+}
+
+Telemetry::Telemetry(double every, std::vector<std::string> vessels,
+                     std::vector<TelemetryColumn> columns)
+    : every_(every), vessels_(std::move(vessels)), columns_(std::move(columns)) {
+  for (const TelemetryColumn &c : columns_)
+    groups_ |= c.animations ? kMechanismsGroup : c.quantity.group();
+  matched_.assign(columns_.size(), false);
+}
 
 void Telemetry::observe(const World &world) {
   // The same tolerance as the script's actions: ten frames of 0.1 s reach 1 s.
   if (world.sim_time() < next_ - 1e-9) return;
   take(world);
-  next_ = (std::floor(world.sim_time() / every_ + 1e-9) + 1) * every_;
+  next_ = every_ > 0 ? (std::floor(world.sim_time() / every_ + 1e-9) + 1) * every_ : 0;
 }
 
 void Telemetry::finish(const World &world) {
@@ -125,13 +151,60 @@ void Telemetry::take(const World &world) {
         vessels_.empty() || std::find(vessels_.begin(), vessels_.end(), v->name) != vessels_.end();
     if (!chosen) continue;
     if (std::find(seen_.begin(), seen_.end(), v->name) == seen_.end()) seen_.push_back(v->name);
-    samples_.push_back(sample(world, *v));
+    const FlightData d = flight_data(world, *v, groups_);
+    Row row;
+    bool after = false;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const TelemetryColumn &c = columns_[i];
+      if (c.animations) {
+        row.animations = d.animations;
+        after = true;
+        continue;
+      }
+      std::string &out = after ? row.after : row.before;
+      out += ',';
+      const Quantity &q = c.quantity;
+      if (q.kind == Quantity::Kind::Fixed && q.fixed == Q::mjd) {
+        char mjd[32];
+        std::snprintf(mjd, sizeof mjd, "%.8f", d[Q::mjd]);  // 1 ms resolution
+        out += mjd;
+      } else if (q.kind == Quantity::Kind::Fixed && q.fixed == Q::vessel) {
+        out += csv_field(d.vessel);
+      } else if (q.kind == Quantity::Kind::Fixed && q.fixed == Q::body) {
+        out += csv_field(d.body);
+      } else if (q.kind == Quantity::Kind::Fixed && q.fixed == Q::status) {
+        out += d.status;
+      } else {
+        const double x = value(d, *v, q);
+        if (q.kind == Quantity::Kind::AnimationName && !std::isnan(x)) matched_[i] = true;
+        out += short_number(x);
+      }
+    }
+    rows_.push_back(std::move(row));
   }
 }
 
 std::string Telemetry::csv() const {
-  std::string out = telemetry_header() + "\n";
-  for (const Sample &s : samples_) out += telemetry_row(s) + "\n";
+  std::size_t animations = 0;
+  for (const Row &r : rows_) animations = std::max(animations, r.animations.size());
+  // Every field is written after a comma, and every line has one ("t" and "vessel" at least):
+  // each line drops its first.
+  std::string header;
+  for (const TelemetryColumn &c : columns_) {
+    if (!c.animations) {
+      header += "," + c.quantity.column();
+      continue;
+    }
+    for (std::size_t a = 0; a < animations; ++a) header += "," + Quantity::animation(a).column();
+  }
+  std::string out = header.substr(1) + "\n";
+  for (const Row &r : rows_) {
+    std::string line = r.before;
+    for (std::size_t a = 0; a < animations; ++a)
+      line += "," + short_number(a < r.animations.size() ? r.animations[a] : std::nan(""));
+    line += r.after;
+    out += line.substr(1) + "\n";
+  }
   return out;
 }
 
@@ -139,6 +212,14 @@ std::vector<std::string> Telemetry::unseen() const {
   std::vector<std::string> out;
   for (const std::string &name : vessels_)
     if (std::find(seen_.begin(), seen_.end(), name) == seen_.end()) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> Telemetry::unmatched() const {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].quantity.kind == Quantity::Kind::AnimationName && !matched_[i])
+      out.push_back(columns_[i].quantity.column());
   return out;
 }
 

@@ -1,4 +1,5 @@
-// `run --telemetry FILE [--every S] [--vessel NAME]...`: the vessels' states as CSV.
+// `run --telemetry FILE [--every S] [--vessel NAME]... [--columns LIST]`: the vessels' flight
+// data as CSV.
 #include <cstdio>
 #include <memory>
 
@@ -11,10 +12,16 @@ namespace vk::host {
 
 namespace {
 
+// "--columns LIST": names of columns and groups, each one telemetry knows.
+CLI::Validator column_name() {
+  return CLI::Validator([](std::string &v) { return unknown_column(v); }, "", "columns");
+}
+
 struct TelemetryOptions {
   std::string file;
   double every = 1;
   std::vector<std::string> vessels;
+  std::vector<std::string> columns;
   std::unique_ptr<Telemetry> telemetry;
 };
 
@@ -30,18 +37,29 @@ void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts) {
           ->check(output_file());
   run.add_option("--every", o->every,
                  "Telemetry interval in simulated seconds\n(default 1): a row per vessel at the "
-                 "first\nframe boundary at or after each multiple")
+                 "first\nframe boundary at or after each multiple;\n0: every frame")
       ->type_name("S")
-      ->check(positive_seconds())
+      ->check(sim_seconds())
       ->needs(file);
   run.add_option("--vessel", o->vessels,
                  "Telemetry of this vessel only; repeatable\n(default: every vessel, released "
                  "ones too)")
       ->type_name("NAME")
       ->needs(file);
+  run.add_option("--columns", o->columns,
+                 "Telemetry columns, separated by commas:\nquantities (altitude, load_factor, "
+                 "mach,\nanim_3, anim_dish, ...) and groups (state,\nattitude, orbit, aero, "
+                 "mechanisms, all,\ndefault); t and vessel lead unless listed\n(default: "
+                 "default; the list in the manual,\ndocs/telemetry.md)")
+      ->type_name("LIST")
+      ->delimiter(',')
+      ->check(column_name())
+      ->needs(file);
   RunPart part;
   part.start = [o](World &) {
-    if (!o->file.empty()) o->telemetry = std::make_unique<Telemetry>(o->every, o->vessels);
+    if (!o->file.empty())
+      o->telemetry =
+          std::make_unique<Telemetry>(o->every, o->vessels, telemetry_columns(o->columns));
   };
   part.boundary = [o](World &world) {
     if (o->telemetry) o->telemetry->observe(world);
@@ -52,6 +70,11 @@ void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts) {
     for (const std::string &name : o->telemetry->unseen())
       std::fprintf(stderr, "vesselhost: --vessel %s: no vessel of that name flew in this run\n",
                    name.c_str());
+    for (const std::string &column : o->telemetry->unmatched())
+      std::fprintf(stderr,
+                   "vesselhost: --columns %s: no vessel sampled had an animation of that name "
+                   "(vesselhost describe CLASS lists them)\n",
+                   column.c_str());
     write_output_file(o->file, "telemetry file", o->telemetry->csv());
   };
   part.uses_stdout = [o] { return is_stdout(o->file); };

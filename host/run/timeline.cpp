@@ -10,6 +10,7 @@
 
 #include "host/run/script.h"
 #include "host/run/telemetry.h"
+#include "host/world/flight_data.h"
 
 namespace vk::host {
 
@@ -244,24 +245,7 @@ const std::vector<std::string> &event_types() {
 }
 
 std::string animation_groups(const Vessel &v, std::size_t animation) {
-  if (animation >= v.animations.size()) return "";
-  std::vector<std::string> stems;
-  for (int c : v.animations[animation].components) {
-    const AnimationComponent &comp = v.components[static_cast<std::size_t>(c)];
-    if (comp.mesh >= v.meshes.size()) continue;
-    const Mesh &mesh = v.meshes[comp.mesh];
-    for (UINT g : comp.groups) {
-      if (g >= mesh.groups.size() || mesh.groups[g].label.empty()) continue;
-      // "tower_level_07" and "tower_level_08" are one "tower_level".
-      std::string stem, word;
-      std::istringstream words(mesh.groups[g].label);
-      while (std::getline(words, word, '_'))
-        if (!word.empty() && word.find_first_not_of("0123456789") != std::string::npos)
-          stem += (stem.empty() ? "" : "_") + word;
-      if (!stem.empty() && std::find(stems.begin(), stems.end(), stem) == stems.end())
-        stems.push_back(stem);
-    }
-  }
+  const std::vector<std::string> stems = animation_stems(v, animation);
   std::string out;
   for (std::size_t i = 0; i < stems.size() && i < 3; ++i) out += (i ? ", " : "") + stems[i];
   if (stems.size() > 3) out += ", +" + std::to_string(stems.size() - 3) + " more";

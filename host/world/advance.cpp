@@ -122,6 +122,7 @@ void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
   VesselState &s = v.state;
   FlightResult out = fly(f.in, bodies);
   f.lift_faults = out.lift_faults;
+  v.specific_force = out.specific_force;
   put(s, out.state);
   if (!out.contact) return;
   // At rest where the path met the surface: longitude and latitude of the contact point at

@@ -2,30 +2,10 @@
 // that modules hand over to set a state.
 #include <cmath>
 
+#include "host/physics/surface.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
-
-namespace {
-
-// Local axes at a surface direction of a body rotated by R.
-struct SurfaceAxes {
-  VECTOR3 up, east, north;
-};
-SurfaceAxes surface_axes(double lon, double lat, double rotation) {
-  double a = lon + rotation;
-  VECTOR3 up{std::cos(lat) * std::cos(a), std::sin(lat), std::cos(lat) * std::sin(a)};
-  VECTOR3 east{-std::sin(a), 0, std::cos(a)};
-  return {up, east, cross(east, up)};
-}
-
-double wrap_pi(double a) {
-  a = std::fmod(a, kTwoPi);
-  if (a > kTwoPi / 2) a -= kTwoPi;
-  if (a <= -kTwoPi / 2) a += kTwoPi;
-  return a;
-}
-}  // namespace
 
 VECTOR3 global_pos(const VesselState &s) {
   return s.ref ? s.ref->pos + s.rpos : s.rpos;
@@ -64,20 +44,17 @@ void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &or
 }
 
 void equatorial(const Vessel &v, double &lon, double &lat, double &rad) {
-  const VECTOR3 p = v.state.rpos;
-  rad = length(p);
-  double rotation = v.state.ref ? v.state.ref->rotation : 0;
-  lat = rad > 0 ? std::asin(std::fmax(-1.0, std::fmin(1.0, p.y / rad))) : 0;
-  lon = wrap_pi(std::atan2(p.z, p.x) - rotation);
+  rad = length(v.state.rpos);
+  SurfacePoint s = surface_point(v.state.rpos, v.state.ref ? v.state.ref->rotation : 0);
+  lon = s.longitude;
+  lat = s.latitude;
 }
 
 double heading(const Vessel &v) {
   double lon, lat, rad;
   equatorial(v, lon, lat, rad);
   SurfaceAxes ax = surface_axes(lon, lat, v.state.ref ? v.state.ref->rotation : 0);
-  VECTOR3 forward = v.state.orientation.column(2);
-  double h = std::atan2(dot(forward, ax.east), dot(forward, ax.north));
-  return h < 0 ? h + kTwoPi : h;
+  return compass_heading(v.state.orientation.column(2), ax);
 }
 
 void World::Impl::apply_status(Vessel &v, const VESSELSTATUS &vs) {

@@ -262,6 +262,9 @@ class Vessel {
   // Kept by the registry beside the other vessels' states, so that a look-up of a vessel's
   // position, or a walk over every vessel's state, reads no record.
   VesselState &state;
+  // In flight, the acceleration of the last step's loads (all but gravity), global axes,
+  // m/s^2; 0 before the first step.
+  VECTOR3 specific_force{0, 0, 0};
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 

@@ -59,38 +59,39 @@ TEST_F(Telemetry, ColumnsHoldTheRocketsStateOnThePadAndInItsClimb) {
   ASSERT_EQ(r.status, 0) << r.output;
   std::string csv = read("t.csv");
   EXPECT_EQ(lines(csv).at(0),
-            "t,mjd,vessel,body,altitude,longitude,latitude,ground_speed,inertial_speed,"
-            "vertical_speed,dynamic_pressure,mass,propellant,status,main_level");
+            "t_s,mjd_d,vessel,body,altitude_m,longitude_deg,latitude_deg,ground_speed_m_s,"
+            "inertial_speed_m_s,vertical_speed_m_s,dynamic_pressure_Pa,mass_kg,propellant_kg,"
+            "status,main_level");
   std::vector<Row> rows = parse_csv(csv);
   ASSERT_EQ(rows.size(), 5u) << csv;  // t = 0, 1, 2, 3, 4
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_NEAR(rows[i]["t"], static_cast<double>(i), 1e-6);
-    EXPECT_NEAR(rows[i]["mjd"], 51544.5 + static_cast<double>(i) / 86400, 1e-8);
+    EXPECT_NEAR(rows[i]["t_s"], static_cast<double>(i), 1e-6);
+    EXPECT_NEAR(rows[i]["mjd_d"], 51544.5 + static_cast<double>(i) / 86400, 1e-8);
     EXPECT_EQ(rows[i].text("vessel"), "Rocket");
     EXPECT_EQ(rows[i].text("body"), "Earth");
-    EXPECT_NEAR(rows[i]["mass"], 25000 + rows[i]["propellant"], 1e-3);
+    EXPECT_NEAR(rows[i]["mass_kg"], 25000 + rows[i]["propellant_kg"], 1e-3);
   }
   // On the pad: at its centre-of-gravity elevation, still against the ground, carried east by
   // the Earth's turning.
   const double surface = 2 * kPi * (6371000 + 15) * std::cos(30 * kPi / 180) / 86164.0905;
   for (int i : {0, 1}) {
     EXPECT_EQ(rows[i].text("status"), "landed");
-    EXPECT_NEAR(rows[i]["altitude"], 15, 1e-3);
-    EXPECT_NEAR(rows[i]["longitude"], 20, 1e-6);
-    EXPECT_NEAR(rows[i]["latitude"], 30, 1e-6);
-    EXPECT_NEAR(rows[i]["ground_speed"], 0, 1e-6);
-    EXPECT_NEAR(rows[i]["inertial_speed"], surface, 1e-3);
+    EXPECT_NEAR(rows[i]["altitude_m"], 15, 1e-3);
+    EXPECT_NEAR(rows[i]["longitude_deg"], 20, 1e-6);
+    EXPECT_NEAR(rows[i]["latitude_deg"], 30, 1e-6);
+    EXPECT_NEAR(rows[i]["ground_speed_m_s"], 0, 1e-6);
+    EXPECT_NEAR(rows[i]["inertial_speed_m_s"], surface, 1e-3);
     EXPECT_EQ(rows[i]["main_level"], 0);
-    EXPECT_EQ(rows[i]["propellant"], 120000);
+    EXPECT_EQ(rows[i]["propellant_kg"], 120000);
   }
   // Fired: 2.4 MN at 3100 m/s burn 774 kg a second; thrust beats the weight and it climbs.
   EXPECT_EQ(rows[3]["main_level"], 1);
-  EXPECT_NEAR(rows[3]["propellant"] - rows[4]["propellant"], 2.4e6 / 3100, 0.5);
+  EXPECT_NEAR(rows[3]["propellant_kg"] - rows[4]["propellant_kg"], 2.4e6 / 3100, 0.5);
   EXPECT_EQ(rows[4].text("status"), "flying");
-  EXPECT_GT(rows[4]["vertical_speed"], 1);
-  EXPECT_GT(rows[4]["altitude"], 15);
-  double v = rows[4]["ground_speed"];
-  EXPECT_NEAR(rows[4]["dynamic_pressure"], 0.5 * 1.225 * v * v, 0.01 * 0.5 * 1.225 * v * v);
+  EXPECT_GT(rows[4]["vertical_speed_m_s"], 1);
+  EXPECT_GT(rows[4]["altitude_m"], 15);
+  double v = rows[4]["ground_speed_m_s"];
+  EXPECT_NEAR(rows[4]["dynamic_pressure_Pa"], 0.5 * 1.225 * v * v, 0.01 * 0.5 * 1.225 * v * v);
 }
 
 TEST_F(Telemetry, NamedVesselsOnlyAndStandardOutputWithTheTimelineOnStandardError) {
@@ -101,6 +102,62 @@ TEST_F(Telemetry, NamedVesselsOnlyAndStandardOutputWithTheTimelineOnStandardErro
   ASSERT_EQ(rows.size(), 5u) << r.out;
   for (const Row &row : rows) EXPECT_EQ(row.text("vessel"), "F2");
   EXPECT_TRUE(has(lines(r.err), "F1             created")) << r.err;
+}
+
+TEST_F(Telemetry, ChosenColumnsInTheirOrderGroupsExpandedUnitsInTheHeader) {
+  Result r = vesselhost(
+      "run fixture_flight.scn --until 1 --telemetry - --vessel F1 --no-progress --columns "
+      "altitude,load_factor,attitude --columns mechanisms,anim_flap,altitude");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(lines(r.out).at(0),
+            "t_s,vessel,altitude_m,load_factor_g,pitch_deg,bank_deg,heading_deg,quat_w,quat_x,"
+            "quat_y,quat_z,rate_x_deg_s,rate_y_deg_s,rate_z_deg_s,anim_0,anim_flap");
+  std::vector<Row> rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  for (const Row &row : rows) {
+    EXPECT_NEAR(row["altitude_m"], 7000000 - 6371000, 1000);
+    EXPECT_EQ(row["load_factor_g"], 0);           // in orbit, its engine off
+    EXPECT_NEAR(row["rate_y_deg_s"], 1.5, 1e-9);  // VROT 0 1.5 0, kept in empty space
+    EXPECT_EQ(row["anim_0"], row["anim_flap"]);   // its one animation moves the flap
+  }
+}
+
+TEST_F(Telemetry, EveryZeroTakesARowAtEveryFrameBoundary) {
+  Result r = vesselhost(
+      "run fixture_flight.scn --until 2 --dt 0.1 --every 0 --telemetry - --vessel F2 "
+      "--no-progress --columns t");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<Row> rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 21u) << r.out;  // 20 frames: the boundary before each, and the last
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_NEAR(rows[i]["t_s"], 0.1 * static_cast<double>(i), 1e-9);
+}
+
+TEST_F(Telemetry, TheColumnsAreTheListOfTheManualInItsOrder) {
+  // `list --columns` is what the manual's table is made of (the manual check holds them
+  // together); every quantity of it is a column of "all", in its order.
+  Result list = vesselhost("list --columns --json");
+  ASSERT_EQ(list.status, 0) << list.output;
+  std::string listed;
+  const nlohmann::json table = nlohmann::json::parse(list.out);
+  for (const nlohmann::json &q : table["quantities"]) {
+    std::string column = q["column"];
+    if (column.compare(0, 5, "anim_") != 0) listed += (listed.empty() ? "" : ",") + column;
+  }
+  Result r =
+      vesselhost("run fixture_flight.scn --until 1 --telemetry - --no-progress --columns all");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(lines(r.out).at(0), listed + ",anim_0");  // the fixture has one animation
+  EXPECT_EQ(parse_csv(r.out).size(), 4u);             // every row as wide as the header
+}
+
+TEST_F(Telemetry, AnUnknownColumnIsAUsageErrorNamingItAndTheValidOnes) {
+  Result r = vesselhost(
+      "run fixture_flight.scn --telemetry - --columns altitude,load_factr --no-progress");
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.err.find("--columns: unknown column \"load_factr\" (valid: load_factor"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(Telemetry, AFailedRunLeavesNoTelemetryFile) {
