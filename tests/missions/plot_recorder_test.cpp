@@ -1,10 +1,12 @@
-// What a run's plot marks: each animation once, at its first start, named by the mesh groups
-// it moves as the timeline names them.
+// What a run's plot shows, read from the flight data: each animation marked once, at its first
+// start, named by the mesh groups it moves as the timeline names them; a descent's load
+// factor; the quantities asked for, a panel each.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "host/run/plot_recorder.h"
 #include "tests/support/test_world.h"
@@ -38,6 +40,32 @@ TEST_F(PlotRecorderWorld, AnimationsAreMarkedOnceByWhatTheyMove) {
   EXPECT_EQ(once.size(), l.marks.size()) << "a label drawn twice";
   EXPECT_EQ(once.count("first_chute"), 1u);
   for (const std::string &m : l.marks) EXPECT_NE(m.rfind("animation ", 0), 0u) << m;
+  // From 25 km down to 2 km: a descent, with the load factor beside altitude and speed.
+  EXPECT_TRUE(l.descent);
+  EXPECT_EQ(l.panels.size(), 3u);
+}
+
+TEST_F(PlotRecorderWorld, ChosenQuantitiesArePlottedAPanelEach) {
+  PlotRecorder recorder;
+  EXPECT_THROW(recorder.plot_columns({"altitude", "no_such_thing"}), std::invalid_argument);
+  recorder.plot_columns({"altitude", "anim_first_chute", "pitch"});
+  Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
+  Body &earth = *world().find_body("Earth");
+  world().place_flying(capsule, earth, {earth.radius + 10000, 0, 0}, {0, 0, 0});
+  for (int k = 0; k < 10; ++k) {
+    world().step(0.1);
+    recorder.frame(world());
+  }
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("vk_plot_columns_" + std::to_string(getpid()) + ".svg");
+  const PlotLayout l = recorder.write(file, "Capsule");
+  std::filesystem::remove(file);
+  ASSERT_EQ(l.panels.size(), 3u);
+  EXPECT_LT(l.panels[0].lo, 10000);  // the altitude, falling from 10 km
+  EXPECT_GT(l.panels[0].hi, 9000);
+  // The first parachute's animation moves most of its way as it opens in that second.
+  EXPECT_GT(l.panels[1].hi - l.panels[1].lo, 0.5);
+  EXPECT_FALSE(l.descent);
 }
 
 }  // namespace

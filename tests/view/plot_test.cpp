@@ -183,6 +183,21 @@ TEST_F(Plot, ARunsPlotMarksTheVesselsEventsFromTheRun) {
   EXPECT_EQ(nobody.status, 1);
   EXPECT_NE(nobody.err.find("no vessel \"Nobody\""), std::string::npos) << nobody.err;
   EXPECT_FALSE(std::filesystem::exists(path("p.svg")));
+
+  // Chosen quantities: any the flight data has, never a group.
+  const Result chosen = vesselhost(
+      "run Demo/probes.scn --until 30 --plot-vessel Tavrin-B "
+      "--plot-columns pitch,load_factor,anim_0 --plot " +
+      path("c.png"));
+  EXPECT_EQ(chosen.status, 0) << chosen.output;
+  EXPECT_EQ(read("c.png").substr(1, 3), "PNG");
+  for (const char *bad : {"state", "altitud"}) {
+    const Result r = vesselhost(std::string("run Demo/probes.scn --until 1 --plot-columns ") + bad +
+                                " --plot " + path("bad.svg"));
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--plot-columns"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("bad.svg")));
+  }
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ export class Chart {
     const cursorPlugin = {
       hooks: {
         draw: (u) => {
+          // Outside the time charted, no cursor.
+          if (this.cursorTime < u.scales.x.min || this.cursorTime > u.scales.x.max) return;
           const x = u.valToPos(this.cursorTime, 'x', true);
           const ctx = u.ctx;
           ctx.save();
