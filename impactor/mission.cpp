@@ -7,6 +7,7 @@
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "host/run/telemetry.h"
 #include "impactor/indices.h"
 
 namespace vk::impactor {
@@ -66,10 +67,10 @@ class ImpactorMission : public Mission {
     double moved =
         b ? b->radius * std::hypot(imp->state.longitude - lon_, (imp->state.latitude - lat_)) : 0;
     r.check(imp->state.landed && moved < 0.01 && imp->altitude() >= -1e-6,
-            format("impactor struck %s at %.0f s at %.2f m/s, %.3f deg N %.3f deg E, and "
+            format("impactor struck %s at %.0f s at %.2f m/s over the ground, %s, and "
                    "stayed there (moved %.3f m since)",
-                   body_.c_str(), impact_t_, impact_speed_, lat_ / kRadPerDeg, lon_ / kRadPerDeg,
-                   moved));
+                   body_.c_str(), impact_t_, impact_speed_,
+                   readable_place(lon_ / kRadPerDeg, lat_ / kRadPerDeg).c_str(), moved));
     double left =
         imp->propellants.size() > craft::kPlumeTank ? imp->propellants[craft::kPlumeTank].mass : -1;
     r.check(plume_t_ >= 0 && burnout_t_ >= 0,

@@ -29,7 +29,7 @@ class ProbesMission : public Mission {
     bool released = a && b->meshes.size() > kProbeAMesh && b->meshes[kProbeAMesh].deleted;
     if (released)
       r.check(true, format("probe A released at %.1f s; now %.1f m from probe B, drifting at "
-                           "%.2f m/s; probe B alone at %.0f kg empty",
+                           "%.2f m/s relative to it; probe B alone at %.0f kg empty",
                            release_t_, length(a->global_pos() - b->global_pos()),
                            length(a->state.rvel - b->state.rvel), b->setup.empty_mass));
     else

@@ -7,6 +7,7 @@
 #include "host/physics/geometry.h"
 #include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "host/run/telemetry.h"
 #include "sample_return/indices.h"
 
 namespace vk::sample_return {
@@ -52,23 +53,26 @@ class SampleReturnMission : public Mission {
             : collector_out_ ? "bus: particle collector deployed but NOT stowed again"
                              : "bus: particle collector NOT deployed");
     if (!src) return r.check(false, "the capsule was not released"), r;
-    r.check(true, format("capsule released at %.0f s, %.0f km up at %.2f km/s", release_t_,
-                         release_alt_ / 1000, release_speed_ / 1000));
+    r.check(true, format("capsule released at %.0f s, %.0f km up at %.2f km/s over the ground",
+                         release_t_, release_alt_ / 1000, release_speed_ / 1000));
     r.check(!bus->state.landed && bus_lowest_ > 120000,
             format("bus passed the Earth %.0f km above its surface", bus_lowest_ / 1000));
     r.check(entry_speed_ > 0,
-            format("capsule entered the atmosphere (120 km) at %.2f km/s", entry_speed_ / 1000));
+            format("capsule entered the atmosphere (120 km) at %.2f km/s over the ground",
+                   entry_speed_ / 1000));
     bool first = first_alt_ < 20000 && first_alt_ > 3000;
     bool second = second_alt_ < 3000;
     r.check(first && second, format("first parachute opened at %.1f km, second at %.1f km",
                                     first_alt_ / 1000, second_alt_ / 1000));
     bool laid = anim(*src, capsule::kChuteAnim) == 1;
     if (src->state.landed)
-      r.check(laid,
-              format("capsule landed at %.0f s at %.1f m/s, %.3f deg N %.3f deg E; second "
-                     "parachute %s",
-                     landed_t_, touchdown_speed_, src->state.latitude / kRadPerDeg,
-                     src->state.longitude / kRadPerDeg, laid ? "laid down" : "NOT laid down"));
+      r.check(laid, format("capsule landed at %.0f s at %.1f m/s over the ground, %s; second "
+                           "parachute %s",
+                           landed_t_, touchdown_speed_,
+                           readable_place(src->state.longitude / kRadPerDeg,
+                                          src->state.latitude / kRadPerDeg)
+                               .c_str(),
+                           laid ? "laid down" : "NOT laid down"));
     else
       r.check(false, format("capsule still flying, %.1f km up", src->altitude() / 1000));
     return r;

@@ -117,7 +117,16 @@ def vessel_page(path, class_name, described):
         f = EXAMPLES / (base + suffix)
         if f.is_file():
             example += (f"`Scenarios/Examples/{f.name}`:\n\n```{language}\n{f.read_text()}```\n\n")
-    return replace_block(page, "example", example)
+    page = replace_block(page, "example", example)
+    # The command that flies the example, as its script's first line gives it, whole in code.
+    script = EXAMPLES / (base + ".script")
+    first = script.read_text().splitlines()[0] if script.is_file() else ""
+    if first.startswith("# vesselhost run "):
+        fly = f"Fly it with `{first[2:].strip()}`."
+        if not re.search(r"^Fly it with .*$", page, re.M):
+            raise ValueError("no \"Fly it with ...\" line for the example")
+        page = re.sub(r"^Fly it with .*$", lambda _: fly, page, flags=re.M)
+    return page
 
 
 def columns_table(vesselhost):

@@ -490,7 +490,12 @@ void LightEmitter::Activate(bool active) {
   if (!l) return;
   record(W(), l->vessel->journal, "LightEmitter::Activate", l->index, active);
   SpotLight &s = l->vessel->lights[l->index];
-  if (s.active != active)
+  // A vessel's set-up (class set-up, scenario lines) ends in the state it is created in; its
+  // steps on the way there are not changes of a vessel that exists yet.
+  const Phase phase = W().context.phase();
+  const bool setting_up = W().context.caller() == l->vessel &&
+                          (phase == Phase::ClassSetup || phase == Phase::LoadState);
+  if (s.active != active && !setting_up)
     W().events.emit("light", l->vessel,
                     "light " + std::to_string(l->index) + (active ? " on" : " off"),
                     {{"light", std::to_string(l->index)}, {"active", active ? "true" : "false"}});

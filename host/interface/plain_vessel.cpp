@@ -1,6 +1,6 @@
 // A vessel class without a module: its class file gives its mass, size, propellant and one
 // main engine, so that a plain rocket can stand at a pad and fire; a pitch programme steers
-// it downrange once it has lifted off.
+// it downrange once it has lifted off, while its engine burns.
 //   ClassName = Rocket
 //   Mass = 20000            empty mass, kg
 //   Size = 15               m
@@ -14,8 +14,9 @@
 // table of seconds after liftoff and pitch above the horizon in degrees, times rising: the
 // rocket tips its y axis from the vertical toward the heading it stood at (its z axis on the
 // pad), in the plane through the body's centre that it lifted off in; linear between rows,
-// the last row's pitch holds after it, the first row's before it. Without one it keeps the
-// attitude it has. A save in flight writes the seconds flown since liftoff,
+// the last row's pitch holds after it, the first row's before it. It steers only while the
+// engine burns; before and after, and without a programme, the attitude is free. A save in flight
+// writes the seconds flown since liftoff,
 //   FLIGHT_TIME 42.5
 // so that the programme goes on where it was when the scenario is loaded again.
 #include <cmath>
@@ -95,10 +96,15 @@ class PlainVessel : public VESSEL2 {
     // Slender along its y axis, which it flies along.
     SetCrossSections({size_ * 2, size_ / 2, size_ * 2});
     SetCW(1, 1, 1, 0.3);
+    // Free, it turns broadside to the airflow, as a slender body with its mass in the middle
+    // does, the air damping its swing.
+    SetPitchMomentScale(kMomentScale);
+    SetBankMomentScale(kMomentScale);
+    SetRotDrag({kRotDrag, kRotDrag, kRotDrag});
     if (!mesh_.empty()) AddMesh(mesh_.c_str());
-    PROPELLANT_HANDLE tank = max_fuel_ > 0 ? CreatePropellantResource(max_fuel_) : nullptr;
+    tank_ = max_fuel_ > 0 ? CreatePropellantResource(max_fuel_) : nullptr;
     if (thrust_ > 0) {
-      main_ = CreateThruster({0, 0, 0}, {0, 1, 0}, thrust_, tank, isp_);
+      main_ = CreateThruster({0, 0, 0}, {0, 1, 0}, thrust_, tank_, isp_);
       CreateThrusterGroup(&main_, 1, THGROUP_MAIN);
     }
   }
@@ -130,11 +136,22 @@ class PlainVessel : public VESSEL2 {
     }
   }
 
-  // After each step in flight: the attitude the programme asks for at this time.
-  void clbkPostStep(double simt, double, double) override {
+  // While the engine burns in flight its control holds the attitude (the physics turns it at
+  // the rate given, whatever the torques), and the programme, if any, steers: each step
+  // starts at the attitude it asks for now and turns, at a steady rate about the vessel's x
+  // axis, to the attitude it asks for at the step's end. Once the engine stops the attitude
+  // is free and the air's moments turn it.
+  void clbkBeforeStep(double simt, double simdt, double) override {
     VesselState &s = record_.state;
-    if (s.landed || !s.ref || programme_.empty()) {
+    s.turn_held = false;
+    if (s.landed || !s.ref) {
       liftoff_ = NAN;
+      return;
+    }
+    if (!burning()) return;
+    s.turn_held = true;
+    if (programme_.empty()) {
+      s.vrot = {0, 0, 0};
       return;
     }
     if (std::isnan(liftoff_)) {
@@ -145,17 +162,37 @@ class PlainVessel : public VESSEL2 {
       plane_ = s.orientation.column(0);  // the normal of the plane it flies in
       plane_known_ = true;
     }
-    const double pitch = pitch_at(programme_, simt - liftoff_);
-    const VECTOR3 up = unit(s.rpos), downrange = unit(cross(plane_, up));
-    if (length(downrange) == 0) return;
-    const VECTOR3 y = up * std::sin(pitch) + downrange * std::cos(pitch);
-    const VECTOR3 z = downrange * std::sin(pitch) - up * std::cos(pitch);
-    s.orientation = Mat3::columns(cross(y, z), y, z);
-    s.vrot = {0, 0, 0};
+    if (!(simdt > 0)) return;
+    // Where the step ends: its velocity and the thrust along its axis carry it (gravity,
+    // along the vertical, does not turn the horizon).
+    const VECTOR3 push =
+        s.orientation.column(1) * (thrust_ * GetThrusterLevel(main_) / record_.mass());
+    const VECTOR3 end = s.rpos + s.rvel * simdt + push * (0.5 * simdt * simdt);
+    const VECTOR3 y0 = axis_at(s.rpos, simt - liftoff_), y1 = axis_at(end, simt + simdt - liftoff_);
+    if (length(y0) == 0 || length(y1) == 0) return;
+    s.orientation = Mat3::columns(plane_, y0, cross(plane_, y0));
+    s.vrot = {std::atan2(dot(cross(y0, y1), plane_), dot(y0, y1)) / simdt, 0, 0};
   }
 
  private:
   static constexpr const char *kFlightTime = "FLIGHT_TIME";
+  static constexpr double kMomentScale = 0.1, kRotDrag = 0.01;
+
+  bool burning() const {
+    return main_ && GetThrusterLevel(main_) > 0 && tank_ && GetPropellantMass(tank_) > 0;
+  }
+
+  // The thrust axis the programme asks for at position rpos, seconds after liftoff: pitched
+  // above the horizon toward downrange in the plane it flies in (the vertical taken within
+  // that plane, so that the axis stays square to the plane's normal, the vessel's x axis);
+  // zero right above the pole of that plane.
+  VECTOR3 axis_at(VECTOR3 rpos, double flown) const {
+    const double pitch = pitch_at(programme_, flown);
+    const VECTOR3 in_plane = rpos - plane_ * dot(rpos, plane_);
+    if (length(in_plane) == 0) return {0, 0, 0};
+    const VECTOR3 up = unit(in_plane), downrange = cross(plane_, up);
+    return up * std::sin(pitch) + downrange * std::cos(pitch);
+  }
 
   // Reports a malformed line of this vessel's block as the host reports its own lines'.
   void refuse_line(const std::string &why) const {
@@ -170,6 +207,7 @@ class PlainVessel : public VESSEL2 {
   double empty_mass_, size_, max_fuel_, thrust_, isp_, cog_;
   std::string mesh_;
   std::vector<PitchRow> programme_;
+  PROPELLANT_HANDLE tank_ = nullptr;
   THRUSTER_HANDLE main_ = nullptr;
   double liftoff_ = NAN;  // simulation time of the first step in flight
   bool plane_known_ = false;

@@ -162,10 +162,12 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
     d.u = d.u + push;
     pushes = pushes + push * weight;
     if (turns) {
-      const VECTOR3 inertia = pmi * m;
-      const VECTOR3 l{inertia.x * x.w.x, inertia.y * x.w.y, inertia.z * x.w.z};
-      const VECTOR3 t = load.torque - cross(x.w, l);
-      d.w = {t.x / inertia.x, t.y / inertia.y, t.z / inertia.z};
+      if (!s.turn_held) {
+        const VECTOR3 inertia = pmi * m;
+        const VECTOR3 l{inertia.x * x.w.x, inertia.y * x.w.y, inertia.z * x.w.z};
+        const VECTOR3 t = load.torque - cross(x.w, l);
+        d.w = {t.x / inertia.x, t.y / inertia.y, t.z / inertia.z};
+      }
       d.q = scaled(product(x.q, Quat{0, x.w.x, x.w.y, x.w.z}), 0.5);
     }
     return d;

@@ -15,8 +15,9 @@ namespace vk::host {
 struct FlightState {
   VECTOR3 rpos{0, 0, 0};
   VECTOR3 rvel{0, 0, 0};
-  Mat3 orientation;       // vessel frame to global axes
-  VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
+  Mat3 orientation;        // vessel frame to global axes
+  VECTOR3 vrot{0, 0, 0};   // angular velocity in the vessel frame, rad/s
+  bool turn_held = false;  // it turns at vrot through the step whatever the torques
 };
 
 // The bodies at the times within one step, tau seconds after its start t0. The lists for the

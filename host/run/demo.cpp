@@ -3,6 +3,7 @@
 // achieved, measured on the world: what moved, what was released, where things landed,
 // where the dishes point.
 #include "host/run/demo.h"
+#include "host/world/numbers.h"
 
 #include <memory>
 
@@ -33,7 +34,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   }
 #else
   struct NoOutput {
-    void event(const Event &) {}
+    void event(const World &, const Event &) {}
     void frame(World &) {}
     void finish(World &, std::FILE *) {}
   };
@@ -46,14 +47,14 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   world.on_event([&](const Event &e) {
     mission->event(e);
     summary.event(world, e);
-    if (files) files->event(e);
+    if (files) files->event(world, e);
   });
   std::filesystem::path script_file =
       world.find_file(std::filesystem::path("Scenarios") / entry.script());
   if (script_file.empty()) throw InputError(entry.script(), 0, "no such script file");
   ScriptRunner runner(read_script(script_file), [&](const Event &e) {
     timeline.record(e);
-    if (files) files->event(e);
+    if (files) files->event(world, e);
   });
   world.load_scenario(entry.scenario());
   FlightEnd how = fly(world, runner, runner.last_time(), 0.1, [&] {
@@ -65,7 +66,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
   timeline.finish();
   for (const Event &e : summary.report(world)) {
     timeline.record(e);
-    if (files) files->event(e);
+    if (files) files->event(world, e);
   }
   Report r = mission->report(world);
   if (how != FlightEnd::Reached)
@@ -77,8 +78,9 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     timeline.commit();
   }
   if (!world.diagnostics().empty())
-    r.check(false, format("%zu diagnostics, the first: %s", world.diagnostics().size(),
-                          world.diagnostics().front().text().c_str()));
+    r.check(false,
+            format("%s, the first: %s", counted(world.diagnostics().size(), "diagnostic").c_str(),
+                   world.diagnostics().front().text().c_str()));
   return r;
 }
 

@@ -42,8 +42,8 @@ std::filesystem::path DemoOutput::file(const std::string &what, const std::strin
   return dir_ / (mission_ + "-" + file_part(what) + ext);
 }
 
-void DemoOutput::event(const Event &e) {
-  plot_.event(e);
+void DemoOutput::event(const World &world, const Event &e) {
+  plot_.event(world, e);
   replay_.event(e);
 }
 

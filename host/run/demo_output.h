@@ -23,7 +23,7 @@ class DemoOutput {
   // Files go to dir/<mission>-...; the folder is made if missing.
   DemoOutput(std::filesystem::path dir, std::string mission);
 
-  void event(const Event &e);
+  void event(const World &world, const Event &e);
   // At every frame boundary, the first and the last included.
   void frame(World &world);
   // Writes the files and lists them on out.

@@ -1,5 +1,6 @@
 // `list` and `describe`: the installation and its vessel classes, found out by flying them.
 #include "host/run/describe.h"
+#include "host/world/numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -353,13 +354,14 @@ std::string describe_text(const Json &d) {
            fmt("%.6g", d["propellant"][i]["max_mass"].get<double>()) + " kg (PRPLEVEL " +
            std::to_string(i) + ":1 is full)\n";
   if (d["propellant"].empty()) out += "  none\n";
-  out += "\nThruster groups (" + std::to_string(d["thrusters"].get<int>()) +
-         " thrusters; a script's \"thrust VESSEL GROUP LEVEL\" takes the name or type number):\n";
+  out += "\nThruster groups (" + counted(d["thrusters"].get<std::size_t>(), "thruster") +
+         "; a script's \"thrust VESSEL GROUP LEVEL\" takes the name or type number):\n";
   for (const Json &g : d["thruster_groups"]) {
     char line[256];
-    std::snprintf(line, sizeof line, "  %-2d %-22s %2d thrusters, %.6g N in all, Isp %.6g m/s\n",
+    std::snprintf(line, sizeof line, "  %-2d %-22s %12s, %.6g N in all, Isp %.6g m/s\n",
                   g["type"].get<int>(), g["name"].get<std::string>().c_str(),
-                  g["thrusters"].get<int>(), g["thrust"].get<double>(), g["isp"].get<double>());
+                  counted(g["thrusters"].get<std::size_t>(), "thruster").c_str(),
+                  g["thrust"].get<double>(), g["isp"].get<double>());
     out += line;
   }
   if (d["thruster_groups"].empty()) out += "  none\n";

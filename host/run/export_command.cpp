@@ -6,6 +6,7 @@
 #include "host/run/scene_at.h"
 #include "host/view/gltf_scene.h"
 #include "host/view/output_file.h"
+#include "host/world/numbers.h"
 
 namespace vk::host {
 
@@ -19,8 +20,8 @@ struct ExportOptions {
 int export_scene(const CommandLine &cl, const ExportOptions &o) {
   const std::unique_ptr<World> world = world_at(cl, o.scene);
   write_whole(o.output, scene_glb(*world));
-  std::printf("%zu vessels at %g s written to %s\n", world->vessels().size(), world->sim_time(),
-              o.output.c_str());
+  std::printf("%s at %g s written to %s\n", counted(world->vessels().size(), "vessel").c_str(),
+              world->sim_time(), o.output.c_str());
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/run/telemetry.h"
 #include "host/run/timeline.h"
+#include "host/view/plot.h"
 
 #include <cmath>
 #include <cstdio>
@@ -137,7 +138,7 @@ void ReplayRecorder::frame(World &world) {
     Sample now = sample(world, *v);
     tr.body = now.body;
     keep(tr, t, now.altitude, now.landed ? 0 : now.ground_speed);
-    std::vector<HudText> drawn = world.draw_hud(*v, hud_width_, hud_height_);
+    std::vector<HudText> drawn = hud_as_shown(world, *v, hud_width_, hud_height_);
     std::vector<Row> rows;
     for (const HudText &h : drawn) rows.push_back({h.x, h.y, h.text, h.colour});
     bool same = !tr.hud.empty() && tr.hud.back().rows.size() == rows.size();
@@ -172,6 +173,7 @@ std::string ReplayRecorder::record_json() const {
                        {"size", tr.size},
                        {"created", tr.created},
                        {"hud", hud},
+                       {"moving", moving_span(s.t, s.altitude, s.speed)},
                        {"series", {{"t", s.t}, {"altitude", s.altitude}, {"speed", s.speed}}}});
   }
   json events = json::array();

@@ -1,5 +1,6 @@
 // The replay page of a run: one self-contained HTML file that shows the run's glTF scene, its
-// events, each vessel's HUD as it was and its altitude and speed over time. The page's
+// events, each vessel's HUD as it was and its altitude and speed over time, charted over
+// the time in which it moves. The page's
 // template (three.js and the page's script bundled in at build time) is read from the
 // installation's Web/replay.html; nothing is fetched when the page is opened.
 #pragma once

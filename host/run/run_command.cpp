@@ -18,6 +18,7 @@
 #include "host/run/summary.h"
 #include "host/run/timeline.h"
 #include "host/world/nearest.h"
+#include "host/world/numbers.h"
 
 namespace vk::host {
 
@@ -167,27 +168,39 @@ int run(const CommandLine &cl, RunOptions &o) {
     timeline.record({world.sim_time(),
                      "max_frames",
                      "",
-                     "stopped after " + std::to_string(o.max_frames) + " frames (--max-frames)",
+                     "stopped after " + counted(static_cast<std::size_t>(o.max_frames), "frame") +
+                         " (--max-frames)",
                      {{"frames", std::to_string(o.max_frames)}}});
-    std::fprintf(stderr, "vesselhost: stopped after %ld frames (--max-frames) at %g s of %g s\n",
-                 o.max_frames, world.sim_time(), end);
+    std::fprintf(stderr, "vesselhost: stopped after %s (--max-frames) at %g s of %g s\n",
+                 counted(static_cast<std::size_t>(o.max_frames), "frame").c_str(), world.sim_time(),
+                 end);
     status = 1;
   }
   for (const Event &e : summary.report(world)) {
     timeline.record(e);
     to_parts(e);
   }
+  // Where a count's events are to be read: the timeline, unless its filters hide them.
+  auto where = [&](const char *type, const std::string &first) {
+    if (timeline.shown(Event{0, type, "", "", {}})) return std::string("see the timeline");
+    return "hidden by " + std::string(o.filter.quiet ? "--quiet" : "--only") +
+           "; the first: " + first;
+  };
   if (warnings)
-    std::fprintf(stderr,
-                 "vesselhost: %zu warnings (see the timeline; --strict makes them errors)\n",
-                 warnings);
+    std::fprintf(stderr, "vesselhost: %s (%s; --strict makes them errors)\n",
+                 counted(warnings, "warning").c_str(),
+                 where("warning", event_text(*first_warning)).c_str());
   if (how == FlightEnd::Reached && runner.pending()) {
-    std::fprintf(stderr, "vesselhost: %zu script actions lie after %g s and were not run\n",
-                 runner.pending(), end);
+    const std::size_t n = runner.pending();
+    std::fprintf(stderr, "vesselhost: %s %s after %g s and %s not run\n",
+                 counted(n, "script action").c_str(), n == 1 ? "lies" : "lie", end,
+                 n == 1 ? "was" : "were");
   }
-  if (!world.diagnostics().empty())
-    std::fprintf(stderr, "vesselhost: %zu diagnostics (see the timeline)\n",
-                 world.diagnostics().size());
+  if (!world.diagnostics().empty()) {
+    std::fprintf(stderr, "vesselhost: %s (%s)\n",
+                 counted(world.diagnostics().size(), "diagnostic").c_str(),
+                 where("diagnostic", world.diagnostics().front().text()).c_str());
+  }
   for (RunPart &p : o.parts)
     if (p.finish) p.finish(world);
   if (!o.save.empty()) world.save_scenario(o.save);

@@ -1,4 +1,5 @@
 #include "host/run/scene_at.h"
+#include "host/world/numbers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -77,7 +78,7 @@ std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s, const s
           set + "\"");
     if (index >= v->animations.size())
       throw std::runtime_error("--set: " + v->name + " has " +
-                               std::to_string(v->animations.size()) + " animations (0 to " +
+                               counted(v->animations.size(), "animation") + " (0 to " +
                                std::to_string(static_cast<long>(v->animations.size()) - 1) +
                                "), not " + std::to_string(index));
     v->animations[index].state = state;

@@ -314,13 +314,16 @@ void Timeline::record(const Event &event, const std::vector<HudText> *rows) {
   counts_.emplace_back(e.type, 1);
 }
 
+std::vector<HudText> hud_as_shown(World &world, Vessel &vessel, int width, int height) {
+  if (world.frame() == 0) return {};
+  return world.draw_hud(vessel, width, height);
+}
+
 void Timeline::watch_hud(World &world) {
-  // As in the simulator, the HUD is drawn once a frame has been flown: before it, a vessel
-  // may not have all its values yet (an empty mass set in its first pre-step).
   if (world.frame() == 0) return;
   Vessel *focus = world.focus();
   std::vector<HudText> rows;
-  if (focus) rows = world.draw_hud(*focus, hud_width_, hud_height_);
+  if (focus) rows = hud_as_shown(world, *focus, hud_width_, hud_height_);
   std::string name = focus ? focus->name : std::string();
   double t = world.sim_time();
   bool burning = focus && burns(*focus);

@@ -52,11 +52,13 @@ class Timeline {
 
   std::size_t count(std::string_view type) const;  // events of a type recorded so far
 
+  // Whether the readable timeline shows an event (its --quiet and --only filters).
+  bool shown(const Event &e) const;
+
  private:
   std::FILE *out_;
   int hud_width_, hud_height_;
   std::unique_ptr<OutputFile> events_;
-  bool shown(const Event &e) const;
   void record_hud(double t);
   World *world_ = nullptr;
   Filter filter_;
@@ -82,6 +84,11 @@ const std::vector<std::string> &event_types();
 std::string event_what(const Event &e);
 // The readable line: time, vessel, type and what happened.
 std::string event_text(const Event &e);
+
+// A vessel's HUD rows as the simulator would show them now: none before the first frame has
+// been flown, when a vessel may not have all its values yet (an empty mass set in its first
+// pre-step gives an infinite dV).
+std::vector<HudText> hud_as_shown(World &world, Vessel &vessel, int width, int height);
 
 // The event with what a reader needs to know of the vessel at that moment: for "created",
 // "landed", "impact" and "liftoff", the body, altitude, longitude, latitude and speeds (the

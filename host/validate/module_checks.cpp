@@ -8,6 +8,7 @@
 #include "host/platform/platform.h"
 #include "host/validate/checks.h"
 #include "host/validate/export_table.h"
+#include "host/world/numbers.h"
 
 namespace vk::validate {
 
@@ -34,8 +35,9 @@ Outcome judge_growth(const Footprint &before, const Footprint &after, int cycles
   std::string figures = what + ": heap " + (growth >= 0 ? "+" : "") + std::to_string(growth) +
                         " bytes over " + std::to_string(cycles) + " cycles after warm-up";
   if (after.files > before.files)
-    return Outcome::failed(what + ": " + std::to_string(after.files - before.files) +
-                               " more open files after " + std::to_string(cycles) + " cycles",
+    return Outcome::failed(what + ": " +
+                               host::counted(after.files - before.files, "more open file") +
+                               " after " + host::counted(cycles, "cycle"),
                            "close every file the module opens before the callback returns");
   if (growth > 16LL * cycles && growth > 64 * 1024)
     return Outcome::failed(figures + " (" + std::to_string(growth / cycles) + " bytes per cycle)",
@@ -302,7 +304,7 @@ Outcome check_setup(Context &c) {
       if (mesh.found && g >= mesh.groups.size())
         faults.push_back("animation component " + std::to_string(i) + " moves group " +
                          std::to_string(g) + " of \"" + mesh.name + "\", which has " +
-                         std::to_string(mesh.groups.size()) + " groups");
+                         host::counted(mesh.groups.size(), "group"));
   }
   for (const host::Propellant &p : v.propellants) not_negative("propellant capacity", p.max_mass);
   for (std::size_t i = 0; i < v.thrusters.size(); ++i) {
@@ -326,11 +328,11 @@ Outcome check_setup(Context &c) {
                            "masses, sizes and inertia");
   }
   Outcome o = fail_on_diagnostics(*world, "during set-up");
-  o.notes.push_back(std::to_string(v.meshes.size()) + " meshes, " +
-                    std::to_string(v.thrusters.size()) + " thrusters in " +
-                    std::to_string(v.groups.size()) + " groups, " +
-                    std::to_string(v.animations.size()) + " animations of " +
-                    std::to_string(v.components.size()) + " components");
+  o.notes.push_back(host::counted(v.meshes.size(), "mesh", "meshes") + ", " +
+                    host::counted(v.thrusters.size(), "thruster") + " in " +
+                    host::counted(v.groups.size(), "group") + ", " +
+                    host::counted(v.animations.size(), "animation") + " of " +
+                    host::counted(v.components.size(), "component"));
   return o;
 }
 

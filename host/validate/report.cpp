@@ -1,4 +1,5 @@
 #include "host/validate/report.h"
+#include "host/world/numbers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,8 +34,9 @@ void print_finding(std::FILE *out, const Finding &f, const Settings &settings) {
 void print_summary(std::FILE *out, const std::vector<Finding> &findings) {
   int counts[4] = {};
   for (const Finding &f : findings) ++counts[static_cast<int>(f.outcome.status)];
-  std::fprintf(out, "%zu checks: %d passed, %d failed, %d skipped, %d crashed\n", findings.size(),
-               counts[0], counts[1], counts[2], counts[3]);
+  std::fprintf(out, "%s: %d passed, %d failed, %d skipped, %d crashed\n",
+               host::counted(findings.size(), "check").c_str(), counts[0], counts[1], counts[2],
+               counts[3]);
 }
 
 std::string findings_json(const std::vector<Finding> &findings, const Settings &settings) {

@@ -6,6 +6,7 @@
 
 #include "host/validate/checks.h"
 #include "host/validate/random_input.h"
+#include "host/world/numbers.h"
 
 namespace vk::validate {
 
@@ -178,8 +179,8 @@ Outcome check_state_round_trip(Context &c) {
       return o;
   }
   Outcome o;
-  o.notes.push_back(std::to_string(c.seeds().size()) + " runs of " + std::to_string(frames) +
-                    " frames saved, loaded and continued");
+  o.notes.push_back(host::counted(c.seeds().size(), "run") + " of " +
+                    host::counted(frames, "frame") + " saved, loaded and continued");
   return o;
 }
 
@@ -287,9 +288,9 @@ Outcome check_garbage_state(Context &c) {
     while (!world->vessels().empty()) world->remove_vessel(*world->vessels().back());
   }
   Outcome o;
-  o.notes.push_back(std::to_string(trials) + " hostile scenario blocks, " +
+  o.notes.push_back(host::counted(trials, "hostile scenario block") + ", " +
                     std::to_string(rejected) + " refused by the host's own lines, " +
-                    std::to_string(diagnosed) + " diagnostics for values passed on");
+                    host::counted(diagnosed, "diagnostic") + " for values passed on");
   return o;
 }
 

@@ -28,7 +28,7 @@ Airframe airframe(const Setup &s) {
 }
 
 FlightState flight_state(const VesselState &s) {
-  return {s.rpos, s.rvel, s.orientation, s.vrot};
+  return {s.rpos, s.rvel, s.orientation, s.vrot, s.turn_held};
 }
 
 void put(VesselState &s, const FlightState &f) {

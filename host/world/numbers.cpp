@@ -32,4 +32,15 @@ std::string fixed(double value, int decimals) {
   return buf;
 }
 
+std::string counted(std::size_t n, std::string_view noun, std::string_view plural) {
+  std::string out = std::to_string(n) + ' ';
+  if (n == 1)
+    out += noun;
+  else if (plural.empty())
+    out.append(noun).append("s");
+  else
+    out += plural;
+  return out;
+}
+
 }  // namespace vk::host

@@ -1,7 +1,9 @@
 // Numbers as the host writes them in files and events.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vk::host {
 
@@ -9,5 +11,8 @@ namespace vk::host {
 std::string number(double value);
 // A fixed number of decimals, without a negative zero.
 std::string fixed(double value, int decimals);
+// A count with its noun agreeing: "1 warning", "3 warnings" (plural: the noun with an s, or as
+// given).
+std::string counted(std::size_t n, std::string_view noun, std::string_view plural = {});
 
 }  // namespace vk::host

@@ -219,6 +219,9 @@ struct VesselState {
   VECTOR3 rvel{0, 0, 0};
   Mat3 orientation;       // vessel frame to global axes
   VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
+  // The vessel's own control holds its turn through the next step: it turns at vrot, and no
+  // torque changes that (a module-less rocket steered while its engine burns).
+  bool turn_held = false;
   bool landed = false;
   double longitude = 0, latitude = 0, heading = 0;  // while landed, rad
 };

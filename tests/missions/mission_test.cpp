@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,14 @@ TEST_F(Command, EachDemoMissionFliesToItsEndAndSavesWhatItDid) {
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<std::string> events = lines(read(name + ".jsonl"));
     EXPECT_FALSE(has(events, "\"type\":\"diagnostic\""));
+    // A vessel's first event is its creation: what its set-up went through is not a change.
+    std::set<std::string> seen;
+    const std::regex vessel_of("\"type\":\"([a-z_]+)\",\"vessel\":\"([^\"]+)\"");
+    for (const std::string &e : events) {
+      std::smatch m;
+      if (!std::regex_search(e, m, vessel_of) || !seen.insert(m[2].str()).second) continue;
+      EXPECT_EQ(m[1].str(), "created") << e;
+    }
     for (const std::string &e : m.events) EXPECT_TRUE(has(events, e)) << e;
     std::string saved = read(name + ".scn");
     for (const auto &[vessel, line] : m.saved) {
@@ -66,6 +76,22 @@ TEST_F(Command, DemoFliesEveryMissionToItsEnd) {
     for (const std::string &goal : m.goals) EXPECT_TRUE(has(out, goal)) << goal;
   }
   EXPECT_FALSE(has(out, "   ! ")) << r.output;
+  // Every speed a report gives says what it is measured against, and every place is written
+  // as the events write it: unsigned degrees north or south, east or west.
+  const std::regex speed("[0-9.]+ k?m/s(?=(.{0,16}))");
+  const std::regex signed_place("-[0-9.]+ deg [NSEW]");
+  for (const std::string &l : out) {
+    EXPECT_FALSE(std::regex_search(l, signed_place)) << l;
+    if (l.rfind("   + ", 0) != 0) continue;
+    for (auto it = std::sregex_iterator(l.begin(), l.end(), speed); it != std::sregex_iterator();
+         ++it) {
+      const std::string after = (*it)[1].str();
+      bool told = false;
+      for (const char *frame : {" over the ground", " inertial", " relative to", " down", " along"})
+        told = told || after.rfind(frame, 0) == 0;
+      EXPECT_TRUE(told) << it->str() << " in: " << l;
+    }
+  }
 }
 
 }  // namespace

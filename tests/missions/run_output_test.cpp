@@ -79,7 +79,14 @@ TEST_F(RunOutput, WhatIsKeptButLooksWrongIsAWarningAndWithStrictAnError) {
     EXPECT_TRUE(
         has(lines(r.out), std::string("HK-Bus         warning         ") + where + c.message))
         << r.out;
-    EXPECT_TRUE(has(lines(r.err), "vesselhost: 1 warnings")) << r.err;
+    EXPECT_TRUE(has(lines(r.err), "vesselhost: 1 warning (see the timeline;")) << r.err;
+    // A timeline that hides warnings does not send the reader to it: the count says so and
+    // gives the first.
+    Result quiet = vesselhost("run " + path("w.scn") + " --until 0.2 --quiet");
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_TRUE(has(lines(quiet.err), "vesselhost: 1 warning (hidden by --quiet; the first: "))
+        << quiet.err;
+    EXPECT_TRUE(has(lines(quiet.err), where + c.message)) << quiet.err;
     Result strict =
         vesselhost("run " + path("w.scn") + " --until 0.2 --strict --save " + path("out.scn"));
     EXPECT_EQ(strict.status, 1);
@@ -87,6 +94,24 @@ TEST_F(RunOutput, WhatIsKeptButLooksWrongIsAWarningAndWithStrictAnError) {
         << strict.err;
     EXPECT_EQ(files(), std::vector<std::string>{"w.scn"});  // nothing saved
   }
+}
+
+// Every count the command prints agrees with its noun: one of a thing is singular.
+TEST_F(RunOutput, ACountOfOneIsSingular) {
+  write("b.scn", bus_scenario("  RPOS 8000000 0 0\n  RVEL 0 0 7000\n"));
+  write("late.script", "at 5 warp 2\n");
+  Result late = vesselhost("run " + path("b.scn") + " --script " + path("late.script") +
+                           " --until 1 --quiet");
+  ASSERT_EQ(late.status, 0) << late.output;
+  EXPECT_TRUE(has(lines(late.err), "vesselhost: 1 script action lies after 1 s and was not run"))
+      << late.err;
+  Result frames = vesselhost("run " + path("b.scn") + " --until 10 --max-frames 1 --quiet");
+  EXPECT_TRUE(has(lines(frames.err), "stopped after 1 frame (--max-frames)")) << frames.err;
+  Result rocket = vesselhost("describe Rocket/plain_rocket");
+  ASSERT_EQ(rocket.status, 0) << rocket.output;
+  EXPECT_TRUE(has(lines(rocket.out), "Thruster groups (1 thruster;")) << rocket.out;
+  EXPECT_TRUE(has(lines(rocket.out), "  1 thruster, ")) << rocket.out;
+  EXPECT_FALSE(has(lines(rocket.out), " 1 thrusters")) << rocket.out;
 }
 
 TEST_F(RunOutput, ATimeAccelerationTooLargeForAnExactTouchdownIsAWarning) {

@@ -55,10 +55,12 @@ TEST_F(PitchProgramme, RocketTipsOverOnItsTableTowardItsHeadingAndFliesDownrange
     const Local l = local_axes(rocket);
     const VECTOR3 y = rocket.state.orientation.column(1), z = rocket.state.orientation.column(2);
     const double pitch = std::atan2(dot(y, l.up), length(y - l.up * dot(y, l.up))) * 180 / kPi;
-    EXPECT_NEAR(pitch, r.pitch, 1e-6) << r.after << " s after liftoff";
-    // Leaning along the plane: their horizontal parts have nothing across it.
-    EXPECT_NEAR(dot(y - l.up * dot(y, l.up), plane), 0, 1e-12) << r.after << " s after liftoff";
-    EXPECT_NEAR(dot(z - l.up * dot(z, l.up), plane), 0, 1e-12) << r.after << " s after liftoff";
+    // The physics flies each step's turn: where a step ends differs from where it was
+    // foreseen by the drag and gravity of the step, a few millionths of a degree.
+    EXPECT_NEAR(pitch, r.pitch, 1e-4) << r.after << " s after liftoff";
+    // Leaning along the plane: their horizontal parts have (almost) nothing across it.
+    EXPECT_NEAR(dot(y - l.up * dot(y, l.up), plane), 0, 1e-5) << r.after << " s after liftoff";
+    EXPECT_NEAR(dot(z - l.up * dot(z, l.up), plane), 0, 1e-5) << r.after << " s after liftoff";
     if (r.pitch < 90) {  // leaning east, where its great circle bends only slowly south
       EXPECT_NEAR(std::atan2(dot(y, l.east), dot(y, l.north)) * 180 / kPi, 90, 0.5)
           << r.after << " s after liftoff";
@@ -73,6 +75,51 @@ TEST_F(PitchProgramme, RocketTipsOverOnItsTableTowardItsHeadingAndFliesDownrange
   EXPECT_GT((lon - pad_lon) * earth.radius * std::cos(pad_lat), 30000) << lon;
   EXPECT_NEAR(lat, pad_lat, 0.01) << lat;
   EXPECT_GT(rocket.altitude(), 20000);
+}
+
+// Spent, the rocket falls back as a ballistic body: the programme steers only while the engine
+// burns, so its last row no longer holds the attitude against the air on the way down. The
+// descent never turns upward, and its sharpest deceleration stays within what a ballistic
+// entry gives (Allen and Eggers: v^2 sin(gamma) / (2 e H) at entry speed v and path angle
+// gamma, scale height H), with room for the drag of a body not flying nose first.
+TEST_F(PitchProgramme, ASpentRocketFallsBackWithoutSkippingOffTheAir) {
+  flight_world(false);
+  Body &earth = *world().find_body("Earth");
+  Vessel &rocket = world().add_vessel("Rocket", "Physics/steered_rocket");
+  world().place_landed(rocket, earth, 0.3, 0.2, kPi / 2);
+  rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
+  constexpr double dt = 0.1, kScaleHeight = 7200, kE = 2.718281828459045;
+  double top = 0, peak = 0, bound = 0, entry_speed = 0;
+  bool falling = false, lifted = false;
+  double turned_up = -HUGE_VAL;  // the highest vertical speed after the fall began
+  VECTOR3 v0 = rocket.state.rvel;
+  for (int k = 0; k < 40000 && !(lifted && rocket.state.landed); ++k) {
+    world().step(dt);
+    lifted = lifted || !rocket.state.landed;
+    if (rocket.state.landed) continue;
+    const VECTOR3 r = rocket.state.rpos, v = rocket.state.rvel;
+    const double vertical = dot(v, unit(r)), h = rocket.altitude();
+    top = std::max(top, h);
+    if (vertical < 0 && h > 100000) falling = true;
+    if (falling) turned_up = std::max(turned_up, vertical);
+    if (falling && entry_speed == 0 && h < 100000) {
+      const VECTOR3 air = v - air_velocity(earth, r);
+      entry_speed = length(air);
+      const double gamma = std::asin(-dot(air, unit(r)) / length(air));
+      bound = entry_speed * entry_speed * std::sin(gamma) / (2 * kE * kScaleHeight);
+    }
+    // The acceleration that is not gravity's, once the engine is spent.
+    const double gm = 6.674e-11 * 5.9722e24;
+    const VECTOR3 gravity = r * (-gm / std::pow(length(r), 3));
+    if (falling && rocket.propellants[0].mass <= 0)
+      peak = std::max(peak, length((v - v0) / dt - gravity));
+    v0 = v;
+  }
+  ASSERT_TRUE(falling) << "it climbed to " << top << " m";
+  ASSERT_GT(entry_speed, 1000);
+  EXPECT_LT(turned_up, 0) << "the fall turned upward at " << turned_up << " m/s";
+  EXPECT_LT(peak, 1.5 * bound) << "peak " << peak / 9.80665 << " g against a ballistic "
+                               << bound / 9.80665 << " g";
 }
 
 TEST_F(PitchProgramme, ClassFileValuesThatCannotBeFlownNameTheirFileAndLine) {

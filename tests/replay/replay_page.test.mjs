@@ -102,6 +102,54 @@ for (const mission of missions) {
         }
       });
 
+      await t.test('no HUD is shown before the host draws one', async () => {
+        // The host draws a HUD once a frame has been flown, as the simulator does.
+        const { huds, start } = await page.evaluate(() => ({
+          huds: window.replay.record.vessels.map((v) => ({ name: v.name, hud: v.hud })), start: window.replay.record.start }));
+        for (const v of huds)
+          for (const h of v.hud) {
+            assert.ok(h.t > start, `${v.name}'s HUD at ${h.t} s, before the first frame`);
+            for (const r of h.rows) assert.doesNotMatch(r.text, /\b(inf|nan)\b/i, `${v.name}'s HUD at ${h.t} s`);
+          }
+        for (const v of huds) {
+          await page.evaluate((name) => window.replay.setFocus(name), v.name);
+          await page.evaluate(() => window.replay.seek(window.replay.record.start));
+          const rows = await page.evaluate(() => document.querySelectorAll('#hud .hud-row').length);
+          assert.equal(rows, 0, `${v.name}'s HUD at the start`);
+        }
+      });
+
+      await t.test('the chart spans the time its vessel moves, its labels distinct and whole', async () => {
+        for (const v of await page.evaluate(() => window.replay.record.vessels.map((x) => x.name))) {
+          await page.evaluate((name) => window.replay.setFocus(name), v);
+          const c = await page.evaluate(() => {
+            const u = window.replay.chart.plot, vessel = window.replay.state.focus;
+            const ctx = u.ctx;
+            const axes = u.axes.slice(1).map((a) => {
+              ctx.font = a.font[0];
+              return { size: a._size, values: a._values.map(String),
+                widest: Math.max(...a._values.map((l) => ctx.measureText(String(l)).width / devicePixelRatio)) };
+            });
+            return { x: [u.scales.x.min, u.scales.x.max], moving: vessel.moving, record: [window.replay.record.start, window.replay.record.end],
+              y: ['alt', 'speed'].map((k) => [u.scales[k].min, u.scales[k].max]), axes };
+          });
+          assert.ok(Math.abs(c.x[0] - c.moving[0]) < 1e-6 && Math.abs(c.x[1] - c.moving[1]) < 1e-6,
+            `${v}: the chart spans ${c.x}, not the moving time ${c.moving}`);
+          for (const [lo, hi] of c.y) assert.ok(hi - lo >= 1e-3 * Math.max(Math.abs(lo), Math.abs(hi), 1) * 0.999, `${v}: an axis spans ${lo} to ${hi}`);
+          for (const a of c.axes) {
+            assert.equal(new Set(a.values).size, a.values.length, `${v}: labels ${a.values} repeat`);
+            assert.ok(a.widest <= a.size, `${v}: a label ${a.widest} wide on an axis ${a.size} wide`);
+          }
+        }
+        // Asked for, the whole run.
+        await page.click('#whole-run');
+        const whole = await page.evaluate(() => [window.replay.chart.plot.scales.x.min, window.replay.chart.plot.scales.x.max,
+          window.replay.record.start, window.replay.record.end]);
+        assert.deepEqual(whole.slice(0, 2), whole.slice(2));
+        await page.click('#whole-run');
+        await page.screenshot({ path: join(shots, `${mission.name}-chart.png`) });
+      });
+
       // A deployment: an animation of a vessel from its start to its stop.
       const stopOf = (start) => mission.events.find((e) => e.type === 'animation_stop' &&
         e.vessel === start.vessel && e.animation === start.animation && e.t > start.t);

@@ -53,7 +53,7 @@ async function main() {
     view.setTime(state.t);
     view.focus(v.name, v.size, v.body);
     layout();
-    chart.show(v, $('chart').clientWidth, 220);
+    chart.show(v, $('chart').clientWidth, 220, record);
     update();
   }
 
@@ -114,9 +114,15 @@ async function main() {
     last = performance.now();
   });
   $('speed').addEventListener('change', () => (state.speed = Number($('speed').value)));
+  // The chart over the vessel's moving time, or over the whole run.
+  $('whole-run').addEventListener('change', () => {
+    chart.wholeRun = $('whole-run').checked;
+    if (state.focus) chart.show(state.focus, $('chart').clientWidth, 220, record);
+    update();
+  });
   window.addEventListener('resize', () => {
     layout();
-    if (state.focus) chart.show(state.focus, $('chart').clientWidth, 220);
+    if (state.focus) chart.show(state.focus, $('chart').clientWidth, 220, record);
     update();
   });
 
@@ -136,7 +142,7 @@ async function main() {
   setFocus(record.focus);
   requestAnimationFrame(tick);
   // For tests and scripts: seek and focus from outside, and a sign that the page is ready.
-  window.replay = { seek, setFocus, state, record, view };
+  window.replay = { seek, setFocus, state, record, view, chart };
   document.body.dataset.ready = 'true';
 }
 
