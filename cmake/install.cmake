@@ -1,11 +1,10 @@
 # The installation's data and manual (the programs, the host's library and the modules are
-# installed where they are built). Data is installed by folder, so that a file added to
-# data/Config, data/Meshes, data/Scenarios or docs/ is installed without an edit here; what
-# only the build and the tests use (the mesh generators) is left out by pattern.
+# installed where they are built). Data is installed by folder: every folder of data/ (today
+# Config/, Meshes/ and Scenarios/) and all of docs/, so that a file or a folder added there is
+# installed without an edit here; what only the build and the tests use (the mesh generators)
+# is left out by pattern.
 set(VK_NOT_INSTALLED PATTERN "*.py" EXCLUDE PATTERN "__pycache__" EXCLUDE)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/Config ${PROJECT_SOURCE_DIR}/data/Meshes
-                  ${PROJECT_SOURCE_DIR}/data/Scenarios
-  DESTINATION ${VK_INSTALL_DATADIR} ${VK_NOT_INSTALLED})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${VK_INSTALL_DATADIR} ${VK_NOT_INSTALLED})
 if(VK_REPLAY_PAGE)
   install(FILES ${VK_ROOT}/Web/replay.html DESTINATION ${VK_INSTALL_DATADIR}/Web)
 endif()

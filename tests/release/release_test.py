@@ -68,6 +68,11 @@ def classes_modules(data_root):
     return modules
 
 
+def data_folders(source):
+    """The folders of data/, each installed whole (Config, Meshes, Scenarios, ...)."""
+    return {p.name for p in (source / "data").iterdir() if p.is_dir()}
+
+
 def files_under(root):
     return sorted(p.relative_to(root).as_posix() for p in root.rglob("*") if p.is_file())
 
@@ -151,7 +156,7 @@ def test_install(args, scratch):
                              f"{sorted(wanted)}")
     check(sorted(os.listdir(library)) == ["Modules", "libvesselhost.so"],
           f"lib/vesselkit holds {sorted(os.listdir(library))}")
-    for tree in ("Config", "Meshes", "Scenarios"):
+    for tree in data_folders(source):
         src = {f for f in files_under(source / "data" / tree) if not f.endswith(".py")}
         check(set(files_under(data / tree)) == src, f"share/vesselkit/{tree} differs from data/{tree}")
     check_nothing_extra(prefix, files)
@@ -242,9 +247,9 @@ def test_zip(args, scratch):
     folder.mkdir()
     run([args.cmake, "-E", "tar", "xf", archive], cwd=folder)
     files = files_under(folder)
-    check(set(os.listdir(folder)) == {"vesselhost.exe", "vesselhost.dll", "Modules", "Config",
-                                     "Meshes", "Scenarios", "Doc"},
-          f"the archive's top level is {sorted(os.listdir(folder))}")
+    top = set(os.listdir(folder))
+    check(top == {"vesselhost.exe", "vesselhost.dll", "Modules", "Doc"} | data_folders(args.source),
+          f"the archive's top level is {sorted(top)}")
     listed = (folder / "Doc" / "FILES.txt").read_text().split()
     check(listed == files, "Doc/FILES.txt is not the archive's list of files")
     readme = (folder / "Doc" / "README.txt").read_text()
