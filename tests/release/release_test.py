@@ -77,13 +77,15 @@ def files_under(root):
     return sorted(p.relative_to(root).as_posix() for p in root.rglob("*") if p.is_file())
 
 
-def check_nothing_extra(prefix, files):
-    """No generator, test, fixture or benchmark in an installation."""
+def check_nothing_extra(files):
+    """No generator, development file, or test, fixture or benchmark program in an
+    installation (the manual may speak of tests)."""
     for f in files:
         name = Path(f).name
         check(not name.endswith((".py", ".pyc", ".a", ".h", ".lib")),
               f"{f}: a build or development file is installed")
-        check(not re.search(r"(test|fixture|bench|fuzz)", name, re.IGNORECASE),
+        manual = f.startswith("Doc/") or "/doc/" in f
+        check(manual or not re.search(r"(test|fixture|bench|fuzz)", name, re.IGNORECASE),
               f"{f}: a test's file is installed")
 
 
@@ -159,7 +161,7 @@ def test_install(args, scratch):
     for tree in data_folders(source):
         src = {f for f in files_under(source / "data" / tree) if not f.endswith(".py")}
         check(set(files_under(data / tree)) == src, f"share/vesselkit/{tree} differs from data/{tree}")
-    check_nothing_extra(prefix, files)
+    check_nothing_extra(files)
 
     # The same installation as the build tree's, found from the program's own place.
     env = plain_environment()
@@ -221,7 +223,7 @@ def test_deb(args, scratch):
     for f in ("./usr/bin/vesselhost", "./usr/lib/vesselkit/libvesselhost.so",
               "./usr/share/man/man1/vesselhost.1", "./usr/share/vesselkit/Config/Sol.cfg"):
         check(f in contents, f"the package lacks {f}")
-    check_nothing_extra(root, files_under(root))
+    check_nothing_extra(files_under(root))
     program = root / "usr" / "bin" / "vesselhost"
     env = plain_environment()
     work = scratch / "work"
@@ -258,7 +260,7 @@ def test_zip(args, scratch):
         check(f"\n{name}: " in readme, f"Doc/README.txt says nothing of {name}")
     check("Keys:" in readme, "Doc/README.txt gives no keys")
     check((folder / "Doc" / "README.md").is_file(), "the manual is not in Doc/")
-    check_nothing_extra(folder, files)
+    check_nothing_extra(files)
 
     modules = sorted((folder / "Modules").glob("*.dll"))
     check({m.stem for m in modules} == classes_modules(folder),
