@@ -11,16 +11,15 @@
 
 namespace vk::host {
 
+#if defined(VK_INSTALL_LIBDIR) && defined(VK_INSTALL_DATADIR)
 namespace {
 
 // The prefix of an installation whose library folder is `folder`: `folder` without its
 // trailing VK_INSTALL_LIBDIR; empty for any other folder.
-std::filesystem::path installation_prefix([[maybe_unused]] const std::filesystem::path &folder) {
-#ifdef VK_INSTALL_LIBDIR
+std::filesystem::path installation_prefix(const std::filesystem::path &folder) {
   std::error_code ec;
-  std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+  std::filesystem::path prefix = std::filesystem::weakly_canonical(folder, ec);
   if (ec) return {};
-  std::filesystem::path prefix = real;
   std::filesystem::path libdir = std::filesystem::path(VK_INSTALL_LIBDIR).lexically_normal();
   std::vector<std::filesystem::path> parts(libdir.begin(), libdir.end());
   for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
@@ -28,12 +27,10 @@ std::filesystem::path installation_prefix([[maybe_unused]] const std::filesystem
     prefix = prefix.parent_path();
   }
   return prefix;
-#else
-  return {};
-#endif
 }
 
 }  // namespace
+#endif
 
 std::vector<std::filesystem::path> default_roots() {
   std::vector<std::filesystem::path> roots;
@@ -49,7 +46,7 @@ std::vector<std::filesystem::path> default_roots() {
   }
   std::filesystem::path host = platform::host_file();
   if (host.empty()) return {std::filesystem::current_path()};
-#ifdef VK_INSTALL_DATADIR
+#if defined(VK_INSTALL_LIBDIR) && defined(VK_INSTALL_DATADIR)
   if (std::filesystem::path prefix = installation_prefix(host.parent_path()); !prefix.empty())
     return {prefix / VK_INSTALL_LIBDIR, prefix / VK_INSTALL_DATADIR};
 #endif
