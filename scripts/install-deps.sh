@@ -26,6 +26,8 @@ packages=(
   fonts-wine
   clang-14
   libclang-rt-14-dev
+  dpkg-dev
+  file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -145,7 +145,8 @@ class Module {
   int (*GetModuleVersion)() = nullptr;
 };
 
-// The default installation roots: $VK_ROOT (folders separated by ':'), else the build tree.
+// The default installation roots: $VK_ROOT (folders separated by ':'), else the installation
+// that holds the host's library (a build tree, an unpacked archive or an installation prefix).
 std::vector<std::filesystem::path> default_roots();
 
 }  // namespace vk::host
