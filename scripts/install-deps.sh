@@ -26,6 +26,7 @@ packages=(
   fonts-wine
   clang-14
   libclang-rt-14-dev
+  liberfa-dev
 )
 missing=()
 for p in "${packages[@]}"; do
