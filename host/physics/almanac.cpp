@@ -14,6 +14,7 @@ namespace {
 constexpr double kMjdZero = 2400000.5;  // the Julian date of MJD 0
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kTtMinusTai = 32.184;  // s
+constexpr double kNoPolarMotion[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 // Equatorial (ICRS) axes into the right-handed ecliptic of J2000.
 struct EclipticMatrix {
@@ -97,14 +98,62 @@ double obliquity_j2000() {
   return eraObl80(ERFA_DJ00, 0.0);
 }
 
+namespace {
+
+// The terrestrial axes' directions are the rows of the celestial-to-terrestrial matrix; the
+// host's body axes are terrestrial x, the pole (terrestrial z) and terrestrial y, in that order.
+Mat3 body_axes(const double c2t[3][3]) {
+  return Mat3::columns(from_equatorial(c2t[0]), from_equatorial(c2t[2]), from_equatorial(c2t[1]));
+}
+
+// Celestial to terrestrial: the rotation angle of the date about the pole after the
+// precession-nutation matrix c2i (polar motion left out).
+Mat3 terrestrial(const double c2i[3][3], double mjd_utc) {
+  double c2t[3][3];
+  eraC2tcio(const_cast<double(*)[3]>(c2i), eraEra00(kMjdZero, mjd_utc),
+            const_cast<double(*)[3]>(kNoPolarMotion), c2t);
+  return body_axes(c2t);
+}
+
+}  // namespace
+
 Mat3 earth_axes(double mjd_utc) {
   TwoPart t = tt(mjd_utc);
-  double c2t[3][3];
-  eraC2t06a(t.a, t.b, kMjdZero, mjd_utc, 0.0, 0.0, c2t);
-  // The terrestrial axes' directions are the rows of the celestial-to-terrestrial matrix;
-  // the host's body axes are terrestrial x, the pole (z) and terrestrial y, in that order.
-  const double *lon0 = c2t[0], *lon90 = c2t[1], *pole = c2t[2];
-  return Mat3::columns(from_equatorial(lon0), from_equatorial(pole), from_equatorial(lon90));
+  double c2i[3][3];
+  eraC2i06a(t.a, t.b, c2i);
+  return terrestrial(c2i, mjd_utc);
+}
+
+Mat3 EarthAxes::at(double mjd_utc) const {
+  double hour = std::round(mjd_utc * 24);
+  if (hour != hour_) {
+    TwoPart t = tt(hour / 24);
+    eraC2i06a(t.a, t.b, celestial_to_intermediate_);
+    hour_ = hour;
+  }
+  return terrestrial(celestial_to_intermediate_, mjd_utc);
+}
+
+Track::Point Track::at(double mjd_utc) const {
+  constexpr double kStep = 3600;  // s between nodes
+  double hour = std::floor(mjd_utc * 24);
+  if (hour != hour_) {
+    start_ = model_(hour / 24);
+    end_ = model_((hour + 1) / 24);
+    hour_ = hour;
+  }
+  // Cubic Hermite on s in [0, 1] over the hour, and its first and second derivatives.
+  const double s = (mjd_utc * 24 - hour), s2 = s * s, s3 = s2 * s;
+  const VECTOR3 p0 = start_.pos, p1 = end_.pos, m0 = start_.vel * kStep, m1 = end_.vel * kStep;
+  Point out;
+  out.pos = (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 + (-2 * s3 + 3 * s2) * p1 +
+            (s3 - s2) * m1;
+  out.vel = ((6 * s2 - 6 * s) * p0 + (3 * s2 - 4 * s + 1) * m0 + (-6 * s2 + 6 * s) * p1 +
+             (3 * s2 - 2 * s) * m1) /
+            kStep;
+  out.acc = ((12 * s - 6) * p0 + (6 * s - 4) * m0 + (-12 * s + 6) * p1 + (6 * s - 2) * m1) /
+            (kStep * kStep);
+  return out;
 }
 
 }  // namespace vk::host::almanac

@@ -9,6 +9,8 @@
 // equator).
 #pragma once
 
+#include <functional>
+
 #include "host/physics/geometry.h"
 
 namespace vk::host::almanac {
@@ -59,5 +61,35 @@ Mat3 earth_axes(double mjd_utc);
 // A direction of the right-handed ecliptic J2000 axes in the global frame, and back.
 VECTOR3 from_ecliptic(VECTOR3 ecliptic);
 VECTOR3 to_ecliptic(VECTOR3 global);
+
+// A body's published path asked often, for a few operations a call: the model is evaluated at
+// whole hours of the date and joined by cubic Hermite interpolation of position and velocity,
+// which stays within centimetres of the model for the Earth and the Moon. A Track keeps the
+// last hour it was asked about; one thread asks it.
+class Track {
+ public:
+  struct Point {
+    VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, acc{0, 0, 0};  // m, m/s, m/s^2
+  };
+  explicit Track(std::function<PosVel(double mjd_utc)> model) : model_(std::move(model)) {}
+  Point at(double mjd_utc) const;
+
+ private:
+  std::function<PosVel(double)> model_;
+  mutable double hour_ = -1e300;  // the hour (in hours since MJD 0) the nodes bound
+  mutable PosVel start_, end_;
+};
+
+// The Earth's axes (as earth_axes) asked often: the slow part, precession and nutation, is
+// taken at the nearest whole hour of the date (it moves the pole 0.006 arcseconds an hour);
+// the rotation angle is evaluated at every call.
+class EarthAxes {
+ public:
+  Mat3 at(double mjd_utc) const;
+
+ private:
+  mutable double hour_ = -1e300;
+  mutable double celestial_to_intermediate_[3][3] = {};
+};
 
 }  // namespace vk::host::almanac

@@ -123,3 +123,43 @@ TEST(Almanac, TheEarthsAxesAreARotationWithItsPoleTiltedByTheObliquity) {
   double tilt = std::acos(a.column(1).y) / kDeg;
   EXPECT_NEAR(tilt, 23.44, 0.05);
 }
+
+TEST(Almanac, TracksAndAxesAskedEveryFrameKeepToTheModels) {
+  // The Moon's model gives a velocity that differs from its position's rate by some mm/s, so
+  // the interpolation through both keeps to it within a metre or two.
+  struct Case {
+    const char *what;
+    almanac::PosVel (*model)(double);
+    double metres, metres_per_second;
+  };
+  const double t0 = mjd(2025, 3, 14, 6, 0);
+  for (const Case &c : {Case{"Earth", almanac::earth_heliocentric, 0.1, 1e-4},
+                        Case{"Moon", almanac::moon_geocentric, 2, 1e-2}}) {
+    almanac::Track track(c.model);
+    double worst_pos = 0, worst_vel = 0;
+    for (double minutes = 0; minutes < 3 * 24 * 60; minutes += 7.3) {
+      const double t = t0 + minutes / 1440;
+      almanac::Track::Point p = track.at(t);
+      almanac::PosVel m = c.model(t);
+      worst_pos = std::fmax(worst_pos, length(p.pos - m.pos));
+      worst_vel = std::fmax(worst_vel, length(p.vel - m.vel));
+    }
+    EXPECT_LT(worst_pos, c.metres) << c.what;
+    EXPECT_LT(worst_vel, c.metres_per_second) << c.what;
+  }
+  // The acceleration is the velocity's rate: the Earth's pull toward the Sun, 5.9 mm/s^2.
+  almanac::Track earth(almanac::earth_heliocentric);
+  almanac::Track::Point p = earth.at(t0 + 0.3);
+  EXPECT_NEAR(length(p.acc), 5.9e-3, 0.1e-3);
+  EXPECT_LT(dot(unit(p.acc), unit(p.pos)), -0.999);
+
+  almanac::EarthAxes axes;
+  double worst_axis = 0;
+  for (double minutes = 0; minutes < 24 * 60; minutes += 7.3) {
+    const double t = t0 + minutes / 1440;
+    Mat3 a = axes.at(t), b = almanac::earth_axes(t);
+    for (int c = 0; c < 3; ++c)
+      worst_axis = std::fmax(worst_axis, length(a.column(c) - b.column(c)));
+  }
+  EXPECT_LT(worst_axis, 5e-8);  // rad, 0.3 m on the surface
+}
