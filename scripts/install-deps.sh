@@ -28,6 +28,7 @@ packages=(
   libclang-rt-14-dev
   dpkg-dev
   file
+  liberfa-dev
 )
 missing=()
 for p in "${packages[@]}"; do
