@@ -3,6 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
 #include <thread>
 
 #include "tests/missions/command.h"
@@ -243,6 +249,59 @@ TEST_F(Validate, AKilledValidatorLeavesItsRowsAndReportAndTheNextRemovesItsScrat
       vesselhost("validate " + fixture("none") + " --only exports", "", {{"TMPDIR", temp}});
   EXPECT_EQ(next.status, 0) << next.output;
   EXPECT_EQ(scratch_roots(), 0);
+}
+
+TEST_F(Validate, SigintOrSigtermEndsTheRunningCheckWithTheSummaryOfThoseFinished) {
+  // The first module's check passes; the second's hangs until the signal comes.
+  const std::string temp = path("temp");
+  std::filesystem::create_directories(temp);
+  for (auto [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(sig);
+    std::string cli = Command::cli(),
+                root = std::string("VK_ROOT=") + VK_ROOT + ":" + VK_FIXTURE_ROOT,
+                tmpdir = "TMPDIR=" + temp;
+    std::vector<std::string> args = {cli,
+                                     "validate",
+                                     fixture("none"),
+                                     fixture("hang_on_nan"),
+                                     "--only",
+                                     "garbage_state",
+                                     "--strictness",
+                                     "1",
+                                     "--time-limit",
+                                     "100"};
+    std::vector<char *> argv, envp = {root.data(), tmpdir.data(), nullptr};
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    auto start = std::chrono::steady_clock::now();
+    while (read("out").find("passed   garbage_state") == std::string::npos &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the hanging check
+    kill(pid, sig);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), status);
+    EXPECT_NE(read("out").find("1 checks: 1 passed, 0 failed, 0 skipped, 0 crashed"),
+              std::string::npos)
+        << read("out");
+    EXPECT_NE(
+        read("err").find(std::string("interrupted by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM")),
+        std::string::npos)
+        << read("err");
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the scratch root is left";
+  }
 }
 
 TEST_F(Validate, AModuleWritingWithoutEndCostsTheValidatorABoundedMemory) {
