@@ -1,10 +1,10 @@
 // Soak: every vessel class with a module (or the classes and module files named), created and
 // destroyed by the thousand and flown for thousands of frames with their keys pressed. Fails
-// (exit 1) on any diagnostic, or when the live heap grows after the warm-up rounds, or the
-// resident memory does; the sanitizer build adds its leak check at exit. Memory is measured
-// after the allocator has handed back what is free; under AddressSanitizer, whose shadow
-// memory and quarantine of freed blocks make the resident figure no measure of the program's
-// own memory, the live heap alone is judged. Figures go to standard output, one line per
+// (exit 1) on any diagnostic, or when the live heap, the mapped memory or the resident memory
+// grows after the warm-up rounds; the sanitizer build adds its leak check at exit. Memory is
+// measured after the allocator has handed back what is free; under AddressSanitizer, whose
+// quarantine of freed blocks makes the resident figure no measure of the program's own
+// memory, the resident memory is not judged. Figures go to standard output, one line per
 // round.
 //
 //   soak [--rounds N] [--vessels-per-class N] [--frames N] [--warmup N] [CLASS|MODULE ...]
@@ -74,7 +74,7 @@ int main(int argc, char **argv) {
   std::mt19937_64 rng(1);
   const DWORD keys[] = {OAPI_KEY_G, OAPI_KEY_J, OAPI_KEY_K, OAPI_KEY_B, OAPI_KEY_V};
   long long created = 0, flown = 0, rss_after_warmup = 0, heap_after_warmup = 0;
-  long long rss_peak = 0, heap_peak = 0;
+  long long rss_peak = 0, heap_peak = 0, mapped_after_warmup = 0, mapped_peak = 0;
   for (int round = 1; round <= rounds; ++round) {
     for (const auto &t : targets)
       for (int i = 0; i < per_class; ++i) {
@@ -96,11 +96,12 @@ int main(int argc, char **argv) {
     while (!world.vessels().empty()) world.remove_vessel(*world.vessels().back());
     vk::host::platform::release_free_memory();
     const long long rss = vk::host::platform::resident_bytes(),
-                    heap = vk::host::platform::heap_bytes();
+                    heap = vk::host::platform::heap_bytes(),
+                    mapped = vk::host::platform::mapped_bytes();
     std::printf(
         "round %2d: %lld vessels created (%zu released in this round), %lld vessel-frames, "
-        "resident %.1f MB, live heap %.1f MB\n",
-        round, created, released, flown, rss / 1048576.0, heap / 1048576.0);
+        "resident %.1f MB, live heap %.1f MB, mapped %.1f MB\n",
+        round, created, released, flown, rss / 1048576.0, heap / 1048576.0, mapped / 1048576.0);
     std::fflush(stdout);
     if (!world.diagnostics().empty()) {
       std::printf("soak: %zu diagnostics, the first: %s\n", world.diagnostics().size(),
@@ -110,23 +111,29 @@ int main(int argc, char **argv) {
     if (round == warmup) {
       rss_after_warmup = rss;
       heap_after_warmup = heap;
+      mapped_after_warmup = mapped;
     } else if (round > warmup) {
       rss_peak = std::max(rss_peak, rss);
       heap_peak = std::max(heap_peak, heap);
+      mapped_peak = std::max(mapped_peak, mapped);
     }
   }
   if (rounds <= warmup) return 0;
   const long long rss_growth = rss_peak - rss_after_warmup,
-                  heap_growth = heap_peak - heap_after_warmup;
-  std::printf("after warm-up: resident +%.2f MB at most, live heap +%.2f MB at most\n",
-              rss_growth / 1048576.0, heap_growth / 1048576.0);
+                  heap_growth = heap_peak - heap_after_warmup,
+                  mapped_growth = mapped_peak - mapped_after_warmup;
+  std::printf(
+      "after warm-up: resident +%.2f MB at most, live heap +%.2f MB at most, mapped +%.2f MB at "
+      "most\n",
+      rss_growth / 1048576.0, heap_growth / 1048576.0, mapped_growth / 1048576.0);
   // Flat: the heap back where it was after each round, and the resident memory within what
   // the allocator keeps for reuse.
-  const bool heap_flat = heap_growth < 256 * 1024,
+  const bool heap_flat = heap_growth < 256 * 1024, mapped_flat = mapped_growth < 8 * 1048576,
              rss_flat = !kJudgeResident || rss_growth < 8 * 1048576;
-  std::printf("soak: %s (judged by the live heap%s)\n", heap_flat && rss_flat ? "flat" : "GROWING",
+  const bool flat = heap_flat && mapped_flat && rss_flat;
+  std::printf("soak: %s (judged by the live heap, the mapped memory%s)\n",
+              flat ? "flat" : "GROWING",
               kJudgeResident ? " and the resident memory"
-                             : " alone: the resident memory holds the sanitizer's own");
-  const bool flat = heap_flat && rss_flat;
+                             : "; not the resident memory, which holds the sanitizer's quarantine");
   return flat ? 0 : 1;
 }

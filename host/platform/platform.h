@@ -123,6 +123,11 @@ std::string take_standard_input();
 // whatever else writes to standard output from now on goes to standard error instead.
 std::FILE *take_standard_output();
 
+// From here on, the process is ended when the process that started it ends (on Windows the
+// job object every child runs in does so already): a child whose parent was killed does not
+// run on alone.
+void end_with_parent();
+
 // From here on, a crash ends the process at once, by its signal or exception code, without a
 // dialog box or a debugger: what a parent that runs it as a child needs to see.
 void end_quietly_on_crash();

@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -401,6 +404,14 @@ std::FILE *take_standard_output() {
   dup2(2, 1);
   std::FILE *stream = fdopen(own, "w");
   return stream ? stream : stdout;
+}
+
+void end_with_parent() {
+#ifdef __linux__
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(137);  // it ended before the request was made
+#endif
 }
 
 // A signal already ends a process at once.

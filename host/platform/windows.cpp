@@ -399,6 +399,9 @@ std::FILE *take_standard_output() {
   return stream ? stream : stdout;
 }
 
+// The job object of run_process ends the child with its parent.
+void end_with_parent() {}
+
 void end_quietly_on_crash() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 }

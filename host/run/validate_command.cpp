@@ -39,6 +39,7 @@ struct ChildOptions {
   std::string token = platform::take_standard_input();
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.pop_back();
   std::FILE *channel = platform::take_standard_output();
+  platform::end_with_parent();
   platform::end_quietly_on_crash();
   const validate::Check *check = validate::find_check(o.fields[0]);
   if (!check) {

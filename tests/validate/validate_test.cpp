@@ -197,6 +197,8 @@ TEST_F(Validate, ValidationGoesOnAfterACrash) {
   EXPECT_EQ(status, 1);
 }
 
+#ifndef _WIN32
+// Every check (under Wine, the table's case does: starting each child costs far more there).
 TEST_F(Validate, AForgedReportPassesNoCheck) {
   int status = -1;
   json doc = results(fixture("forge") + " --strictness 1", status);
@@ -205,7 +207,6 @@ TEST_F(Validate, AForgedReportPassesNoCheck) {
   EXPECT_EQ(status, 1);
 }
 
-#ifndef _WIN32
 TEST_F(Validate, ADaemonStartedByTheModuleIsNamedAndEnded) {
   int status = -1;
   json doc = results(fixture("daemon") + " --only setup", status);
