@@ -26,6 +26,10 @@ packages=(
   fonts-wine
   clang-14
   libclang-rt-14-dev
+  libtomlplusplus-dev
+  libsqlite3-dev
+  python3-pandas
+  python3-pytest
 )
 missing=()
 for p in "${packages[@]}"; do
