@@ -1,42 +1,39 @@
-// Soak: every vessel class with a module, created and destroyed by the thousand and flown for
-// thousands of frames with their keys pressed. Fails (exit 1) on any diagnostic, or when the
-// resident memory or the live heap grows after the warm-up rounds; the sanitizer build adds
-// its leak check at exit. Figures go to standard output, one line per round.
+// Soak: every vessel class with a module (or the classes and module files named), created and
+// destroyed by the thousand and flown for thousands of frames with their keys pressed. Fails
+// (exit 1) on any diagnostic, or when the live heap grows after the warm-up rounds, or the
+// resident memory does; the sanitizer build adds its leak check at exit. Memory is measured
+// after the allocator has handed back what is free; under AddressSanitizer, whose shadow
+// memory and quarantine of freed blocks make the resident figure no measure of the program's
+// own memory, the live heap alone is judged. Figures go to standard output, one line per
+// round.
 //
-//   soak [--rounds N] [--vessels-per-class N] [--frames N] [--warmup N]
-#include <unistd.h>
-
+//   soak [--rounds N] [--vessels-per-class N] [--frames N] [--warmup N] [CLASS|MODULE ...]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "host/platform/platform.h"
 #include "host/validate/targets.h"
 #include "host/world/world.h"
 
+#ifdef __has_feature
+#if __has_feature(address_sanitizer)
+#define VK_SOAK_ASAN 1
+#endif
+#endif
 #ifdef __SANITIZE_ADDRESS__
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-long long live_heap() {
-  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-}
-#else
-#include <malloc.h>
-long long live_heap() {
-  struct mallinfo2 mi = mallinfo2();
-  return static_cast<long long>(mi.uordblks + mi.hblkhd);
-}
+#define VK_SOAK_ASAN 1
 #endif
 
 namespace {
 
-long long resident_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  long long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
+#ifdef VK_SOAK_ASAN
+constexpr bool kJudgeResident = false;
+#else
+constexpr bool kJudgeResident = true;
+#endif
 
 int option(int argc, char **argv, const char *name, int fallback) {
   for (int i = 1; i + 1 < argc; ++i)
@@ -51,13 +48,28 @@ int main(int argc, char **argv) {
   const int per_class = option(argc, argv, "--vessels-per-class", 100);
   const int frames = option(argc, argv, "--frames", 100);
   const int warmup = option(argc, argv, "--warmup", 3);
-  std::vector<vk::validate::Target> targets =
-      vk::validate::installed_targets(vk::host::default_roots());
+  const std::vector<std::filesystem::path> roots = vk::host::default_roots();
+  vk::validate::ScratchRoot scratch;
+  std::vector<vk::validate::Target> targets;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] == '-') {
+      ++i;  // an option and its value
+      continue;
+    }
+    try {
+      targets.push_back(vk::validate::resolve_target(argv[i], roots, scratch));
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "soak: %s\n", e.what());
+      return 2;
+    }
+  }
+  if (targets.empty()) targets = vk::validate::installed_targets(roots);
   if (targets.empty()) {
     std::fprintf(stderr, "soak: no vessel class with a module in the installation\n");
     return 1;
   }
   vk::host::WorldOptions options;
+  options.roots = targets.front().roots;  // with the scratch root of a module file
   vk::host::World world(options);
   std::mt19937_64 rng(1);
   const DWORD keys[] = {OAPI_KEY_G, OAPI_KEY_J, OAPI_KEY_K, OAPI_KEY_B, OAPI_KEY_V};
@@ -82,7 +94,9 @@ int main(int argc, char **argv) {
     const std::size_t released = world.vessels().size() - targets.size() * per_class;
     created += static_cast<long long>(released);
     while (!world.vessels().empty()) world.remove_vessel(*world.vessels().back());
-    const long long rss = resident_bytes(), heap = live_heap();
+    vk::host::platform::release_free_memory();
+    const long long rss = vk::host::platform::resident_bytes(),
+                    heap = vk::host::platform::heap_bytes();
     std::printf(
         "round %2d: %lld vessels created (%zu released in this round), %lld vessel-frames, "
         "resident %.1f MB, live heap %.1f MB\n",
@@ -108,7 +122,11 @@ int main(int argc, char **argv) {
               rss_growth / 1048576.0, heap_growth / 1048576.0);
   // Flat: the heap back where it was after each round, and the resident memory within what
   // the allocator keeps for reuse.
-  const bool flat = heap_growth < 256 * 1024 && rss_growth < 8 * 1048576;
-  std::printf("soak: %s\n", flat ? "flat" : "GROWING");
+  const bool heap_flat = heap_growth < 256 * 1024,
+             rss_flat = !kJudgeResident || rss_growth < 8 * 1048576;
+  std::printf("soak: %s (judged by the live heap%s)\n", heap_flat && rss_flat ? "flat" : "GROWING",
+              kJudgeResident ? " and the resident memory"
+                             : " alone: the resident memory holds the sanitizer's own");
+  const bool flat = heap_flat && rss_flat;
   return flat ? 0 : 1;
 }

@@ -176,6 +176,9 @@ Plan make_plan(const CampaignFile &c, const InputCheck &check) {
     run.scenario = inputs_of_run.scenario();
     run.script = inputs_of_run.script();
     if (Refusal r = check(run.scenario, run.script); !r.message.empty()) {
+      if (inputs.empty())  // the same texts as the mission's, which were accepted above
+        throw InputError(c.file.string(), 1,
+                         "run " + std::to_string(index) + " is refused: " + r.message);
       // The input that changed the refused line, else one that changed that file.
       auto by = changed.find({r.script, r.line});
       if (by == changed.end())

@@ -165,7 +165,12 @@ std::optional<RunResult> fly_once(const Prepared &c, const Prepared::Run &run,
   spec.arguments = run_arguments(c, run.index, o.roots);
   spec.stdout_file = dir / "timeline.txt";
   spec.time_limit = c.file.time_limit;
-  spec.grace_time = c.file.grace_time;
+  spec.grace = c.file.grace_time;
+  spec.output_limit = kStderrTail;
+  // In a group of its own, so that a Ctrl-C reaches the campaign alone, which then stops its
+  // runs as their time limit would (they write their outputs, and stay pending).
+  spec.own_group = true;
+  spec.stop = o.stopping;
   auto start = std::chrono::steady_clock::now();
   platform::ProcessEnd end = platform::run_process(spec);
   RunResult r;
@@ -174,6 +179,7 @@ std::optional<RunResult> fly_once(const Prepared &c, const Prepared::Run &run,
   r.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string tail =
       end.err.size() > kStderrTail ? end.err.substr(end.err.size() - kStderrTail) : end.err;
+  if (end.stopped) return std::nullopt;
   if (!end.started) {
     r.status = "failed";
     r.error = end.error;
@@ -196,7 +202,7 @@ std::optional<RunResult> fly_once(const Prepared &c, const Prepared::Run &run,
     else
       r.status = "failed";
   }
-  write_output_file(dir / "stderr.txt", "standard error", tail);
+  write_output_file(dir / "stderr.txt", "standard error", end.err);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <malloc.h>
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -200,34 +201,85 @@ const char *exception_name(DWORD code) {
   }
 }
 
-// Reads a pipe to its end into `into`, on a thread of its own.
-std::thread drain(HANDLE pipe, std::string &into) {
-  return std::thread([pipe, &into] {
+// Reads a pipe to its end into `into`, on a thread of its own, keeping its tail.
+std::thread drain(HANDLE pipe, std::string &into, std::size_t limit, long long &dropped) {
+  return std::thread([pipe, &into, limit, &dropped] {
+    StreamTail tail(into, limit);
     char buf[65536];
     DWORD n = 0;
-    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) into.append(buf, n);
+    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) tail.append(buf, n);
+    dropped = tail.finish();
     CloseHandle(pipe);
   });
+}
+
+// The processes of the job but `except`, as "pid N: program".
+std::vector<std::string> job_members(HANDLE job, DWORD except) {
+  std::vector<std::string> out;
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[255];
+  } ids{};
+  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+    return out;
+  for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+    DWORD pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+    if (pid == except) continue;
+    std::string name = "pid " + std::to_string(pid);
+    if (HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+      wchar_t file[MAX_PATH];
+      DWORD size = MAX_PATH;
+      if (QueryFullProcessImageNameW(h, 0, file, &size))
+        name += ": " + std::filesystem::path(file).string();
+      CloseHandle(h);
+    }
+    out.push_back(name);
+  }
+  return out;
 }
 
 }  // namespace
 
 ProcessEnd run_process(const ProcessSpec &spec) {
   ProcessEnd end;
+  if (spec.input.size() > kProcessInputLimit) {
+    end.error = "the input for " + spec.program.string() + " exceeds " +
+                std::to_string(kProcessInputLimit) + " bytes";
+    return end;
+  }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
-  if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
-      !CreatePipe(&err_read, &err_write, &inherit, 0)) {
-    end.error = "cannot make a pipe: " + last_error();
-    for (HANDLE h : {out_read, out_write})
+  HANDLE in_read = nullptr, in_write = nullptr;
+  auto close_pipes = [&] {
+    for (HANDLE h : {out_read, out_write, err_read, err_write, in_read, in_write})
       if (h) CloseHandle(h);
+  };
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+      !CreatePipe(&err_read, &err_write, &inherit, 0) ||
+      (!spec.input.empty() &&
+       !CreatePipe(&in_read, &in_write, &inherit, static_cast<DWORD>(kProcessInputLimit)))) {
+    end.error = "cannot make a pipe: " + last_error();
+    close_pipes();
     return end;
   }
   // The parent's ends stay with the parent.
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             OPEN_EXISTING, 0, nullptr);
+  HANDLE input = INVALID_HANDLE_VALUE;
+  if (spec.input.empty()) {
+    input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                        OPEN_EXISTING, 0, nullptr);
+  } else {
+    // Within the pipe's buffer: written whole before the child starts.
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    DWORD written = 0;
+    WriteFile(in_write, spec.input.data(), static_cast<DWORD>(spec.input.size()), &written,
+              nullptr);
+    CloseHandle(in_write);
+    in_write = nullptr;
+    input = in_read;
+    in_read = nullptr;
+  }
   HANDLE output = out_write;
   if (!spec.stdout_file.empty()) {
     output =
@@ -235,8 +287,8 @@ ProcessEnd run_process(const ProcessSpec &spec) {
                     &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
       end.error = "cannot open " + spec.stdout_file.string() + ": " + last_error();
-      for (HANDLE h : {out_read, out_write, err_read, err_write, input})
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      close_pipes();
+      if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
       return end;
     }
   }
@@ -263,14 +315,16 @@ ProcessEnd run_process(const ProcessSpec &spec) {
   CloseHandle(out_write);
   CloseHandle(err_write);
   std::string discarded;
-  std::thread out_reader = drain(out_read, spec.stdout_file.empty() ? end.out : discarded),
-              err_reader = drain(err_read, end.err);
+  std::thread out_reader = drain(out_read, spec.stdout_file.empty() ? end.out : discarded,
+                                 spec.output_limit, end.out_dropped),
+              err_reader = drain(err_read, end.err, spec.output_limit, end.err_dropped);
   if (!ok) {
     out_reader.join();
     err_reader.join();
     return end;
   }
   end.started = true;
+  // Every child runs in a job, which ends whatever it started along with it.
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (job) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -281,19 +335,32 @@ ProcessEnd run_process(const ProcessSpec &spec) {
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
 
-  DWORD wait = spec.time_limit > 0 ? static_cast<DWORD>(spec.time_limit * 1000) : INFINITE;
-  if (WaitForSingleObject(info.hProcess, wait) == WAIT_TIMEOUT) {
-    end.timed_out = true;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<long long>(spec.time_limit * 1000));
+  while (WaitForSingleObject(info.hProcess, 20) == WAIT_TIMEOUT) {
+    if (spec.stop && spec.stop())
+      end.stopped = true;
+    else if (spec.time_limit > 0 && std::chrono::steady_clock::now() >= deadline)
+      end.timed_out = true;
+    else
+      continue;
     if (!job || !TerminateJobObject(job, 1)) TerminateProcess(info.hProcess, 1);
     WaitForSingleObject(info.hProcess, INFINITE);
+    break;
   }
-  if (job) CloseHandle(job);  // ends whatever the child started and left running
+  if (job) {
+    if (spec.own_group) end.left_behind = job_members(job, info.dwProcessId);
+    CloseHandle(job);  // ends whatever the child started and left running
+  }
   out_reader.join();
   err_reader.join();
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (K32GetProcessMemoryInfo(info.hProcess, &memory, sizeof memory))
+    end.peak_resident = static_cast<long long>(memory.PeakWorkingSetSize);
   DWORD code = 0;
   GetExitCodeProcess(info.hProcess, &code);
   CloseHandle(info.hProcess);
-  if (end.timed_out) return end;
+  if (end.timed_out || end.stopped) return end;
   // An unhandled exception ends a process with the exception's code, an NTSTATUS of error
   // severity; a program's own exit codes are small.
   if ((code & 0xC0000000u) == 0xC0000000u) {
@@ -310,6 +377,16 @@ ProcessEnd run_process(const ProcessSpec &spec) {
 void binary_standard_streams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::string take_standard_input() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  std::string in;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) in.append(buf, n);
+  if (!std::freopen("NUL", "rb", stdin)) std::fclose(stdin);
+  SetStdHandle(STD_INPUT_HANDLE, nullptr);
+  return in;
 }
 
 std::FILE *take_standard_output() {
@@ -334,10 +411,49 @@ long long heap_bytes() {
   return used;
 }
 
+long long mapped_bytes() {
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(),
+                               reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&memory), sizeof memory))
+    return 0;
+  return static_cast<long long>(memory.PrivateUsage);
+}
+
+long long resident_bytes() {
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) return 0;
+  return static_cast<long long>(memory.WorkingSetSize);
+}
+
+// The C runtime's heap has no cache of freed blocks that it counts as in use.
+std::vector<std::pair<std::string, std::string>> exact_heap_environment() {
+  return {};
+}
+
+void release_free_memory() {
+  _heapmin();
+}
+
 int open_files() {
   DWORD handles = 0;
   GetProcessHandleCount(GetCurrentProcess(), &handles);
   return static_cast<int>(handles);
+}
+
+long process_id() {
+  return static_cast<long>(GetCurrentProcessId());
+}
+
+bool process_running(long pid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+  bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return running;
+}
+
+bool own_file(const std::filesystem::path &) {
+  return true;
 }
 
 // Beyond an 8K screen's worth of pixels (133 MB a frame) the module draws on the device

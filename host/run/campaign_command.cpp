@@ -131,7 +131,6 @@ int fly_local(const CommandLine &cl, const Prepared &c, const std::vector<long> 
     return 128 + interrupt_signal();
   }
   if (gather_after) print_status(c);
-  CampaignStatus s = campaign_status(c);
   for (long i : indices) {
     std::optional<nlohmann::ordered_json> r = read_result(c, i);
     if (!r || (*r)["status"] != "ok") return 1;

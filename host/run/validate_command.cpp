@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/interface/files.h"
 #include "host/platform/platform.h"
 #include "host/run/command_line.h"
+#include "host/run/interrupt.h"
 #include "host/validate/child_process.h"
 #include "host/validate/report.h"
 #include "host/validate/targets.h"
@@ -19,6 +21,7 @@ struct ValidateOptions {
   std::vector<std::string> targets;
   validate::Settings settings;
   std::string only;
+  std::string report;  // the JSON document, rewritten as each check ends
   bool json = false, list = false;
 };
 
@@ -32,6 +35,9 @@ struct ChildOptions {
 // the report is written, so that no exit handler nor the sanitizer's leak pass judges what
 // the module left behind (the checks judge that).
 [[noreturn]] void run_as_child(const CommandLine &cl, const ChildOptions &o) {
+  // The report's token, read and its pipe closed before the module is loaded.
+  std::string token = platform::take_standard_input();
+  while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.pop_back();
   std::FILE *channel = platform::take_standard_output();
   platform::end_quietly_on_crash();
   const validate::Check *check = validate::find_check(o.fields[0]);
@@ -41,7 +47,7 @@ struct ChildOptions {
     std::_Exit(2);
   }
   validate::Target target{o.fields[1], o.fields[2], o.fields[3], cl.world_options().roots};
-  validate::run_check(*check, target, o.settings, channel);
+  validate::run_check(*check, target, o.settings, channel, token);
   std::fflush(nullptr);
   std::_Exit(0);
 }
@@ -53,6 +59,8 @@ int run_validate(const CommandLine &cl, const ValidateOptions &o) {
   }
   std::vector<std::filesystem::path> roots = cl.world_options().roots;
   if (roots.empty()) roots = default_roots();
+  catch_interrupts();
+  validate::ScratchRoot::remove_stale();
   validate::ScratchRoot scratch;
   std::vector<validate::Target> targets;
   if (o.targets.empty()) {
@@ -64,15 +72,35 @@ int run_validate(const CommandLine &cl, const ValidateOptions &o) {
   }
   for (const std::string &t : o.targets)
     targets.push_back(validate::resolve_target(t, roots, scratch));
+  std::vector<validate::Finding> done;
+  auto write_report = [&](const std::string &state) {
+    if (!o.report.empty())
+      write_output_file(o.report, "report", validate::findings_json(done, o.settings, state));
+  };
+  write_report("running");
   auto row = [&](const validate::Finding &f) {
     if (!o.json) validate::print_finding(stdout, f, o.settings);
     std::fflush(stdout);
+    done.push_back(f);
+    write_report("running");
   };
-  std::vector<validate::Finding> findings = validate::validate(targets, o.settings, o.only, row);
+  auto stop = [] { return interrupt_signal() != 0; };
+  std::vector<validate::Finding> findings =
+      validate::validate(targets, o.settings, o.only, row, stop);
+  const int sig = interrupt_signal();
+  const std::string state =
+      sig ? std::string("interrupted by ") + signal_name(sig) : std::string("finished");
+  write_report(state);
   if (o.json)
-    std::fputs(validate::findings_json(findings, o.settings).c_str(), stdout);
+    std::fputs(validate::findings_json(findings, o.settings, state).c_str(), stdout);
   else
     validate::print_summary(stdout, findings);
+  std::fflush(stdout);
+  if (sig) {
+    std::fprintf(stderr, "vesselhost validate: %s: the summary is of the %zu checks finished\n",
+                 state.c_str(), findings.size());
+    return 128 + sig;
+  }
   return validate::all_good(findings) ? 0 : 1;
 }
 
@@ -109,12 +137,30 @@ void add_validate_command(CLI::App &app, CommandLine &cl) {
       ->check(positive_seconds())
       ->type_name("S");
   cmd->add_flag("--json", o->json, "Write the results as one JSON document");
+  cmd->add_option("--report", o->report,
+                  "Write the results as a JSON document into FILE,\nrewritten whole as each "
+                  "check ends (\"state\":\n\"running\" until the end), so that a validator "
+                  "that\nis killed leaves the checks it finished")
+      ->check(output_file())
+      ->type_name("FILE");
   cmd->add_flag("--list", o->list, "Print the table of checks and exit");
   cmd->footer(
       "Each check runs in a child process: a module that crashes or hangs is reported\n"
       "\"crashed\" with the signal (on Windows the exception) and the seed to replay, and\n"
-      "validation goes on.\n"
-      "Exit status: 0 when no check failed or crashed, 1 otherwise, 2 for a usage error.");
+      "validation goes on. The child and whatever it starts form a group of their own,\n"
+      "ended with the check; a process of it still running then fails the check, named.\n"
+      "Of its report and standard error the last 1 MiB each is kept.\n"
+      "What a check cannot tell: the module runs inside the check's process and can read\n"
+      "and change all of it, including the token that marks the check's report; the\n"
+      "token stops a module that writes a report of its own (\"status passed\") into the\n"
+      "channel, not one written to deceive the validator. A module can also end the\n"
+      "validator itself (it runs as the same user): the rows printed so far and --report\n"
+      "keep what was finished. Validate modules you do not trust in a sandbox.\n"
+      "SIGINT or SIGTERM ends the running check and prints the summary of those\n"
+      "finished; the temporary installation root is removed then, and one left by a\n"
+      "validator that was killed is removed at the next start.\n"
+      "Exit status: 0 when no check failed or crashed, 1 otherwise, 2 for a usage error,\n"
+      "130 or 143 when interrupted by SIGINT or SIGTERM.");
   on_parsed(*cmd, cl, [&cl, o] { return run_validate(cl, *o); });
 
   // How the validator runs each check in a child process; not for users, so in no group that

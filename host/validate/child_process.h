@@ -3,6 +3,8 @@
 // on its command line, which runs the check alone and writes its report to standard output.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,16 @@ inline constexpr const char *kChildCommand = "validate-child";
 std::vector<std::string> child_arguments(const Check &check, const Target &target,
                                          const Settings &settings);
 
-// Runs the check in a child and returns how it ended and what it wrote; the child's standard
-// error (a sanitizer's report, say) is passed on to this process's.
+// Bytes kept of each of the child's report and standard error: a module that writes without
+// end costs the validator no more than this.
+inline constexpr std::size_t kChildOutputLimit = 1u << 20;
+
+// Runs the check in a child, in a process group of its own that is ended with it, with the
+// token on its standard input; returns how it ended and what it wrote. The child's standard
+// error (a sanitizer's report, say) is passed on to this process's, its tail if it wrote
+// more than kChildOutputLimit. `stop`, asked while the child runs, ends it.
 host::platform::ProcessEnd run_in_child(const Check &check, const Target &target,
-                                        const Settings &settings);
+                                        const Settings &settings, const std::string &token,
+                                        const std::function<bool()> &stop);
 
 }  // namespace vk::validate

@@ -1,4 +1,5 @@
 // The checks of the module as a library and of its vessels' lifetime and set-up.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -16,33 +17,71 @@ using host::World;
 
 namespace {
 
-// Bytes the process holds on its heap, and its open files.
+// What the process holds: its heap, the memory it has mapped and its resident memory (each
+// after the allocator has handed back what is free), and its open files.
 struct Footprint {
-  long long heap = 0;
+  long long heap = 0, mapped = 0, resident = 0;
   int files = 0;
 };
 
 Footprint footprint() {
-  return {host::platform::heap_bytes(), host::platform::open_files()};
+  host::platform::release_free_memory();
+  return {host::platform::heap_bytes(), host::platform::mapped_bytes(),
+          host::platform::resident_bytes(), host::platform::open_files()};
 }
 
-// Fails when the heap or the open files grew over `cycles` after warm-up. The allowance is a
-// few bytes per cycle: what the host's own containers may still settle.
-Outcome judge_growth(const Footprint &before, const Footprint &after, int cycles,
-                     const std::string &what) {
-  long long growth = after.heap - before.heap;
-  std::string figures = what + ": heap " + (growth >= 0 ? "+" : "") + std::to_string(growth) +
-                        " bytes over " + std::to_string(cycles) + " cycles after warm-up";
-  if (after.files > before.files)
-    return Outcome::failed(what + ": " + std::to_string(after.files - before.files) +
-                               " more open files after " + std::to_string(cycles) + " cycles",
-                           "close every file the module opens before the callback returns");
-  if (growth > 16LL * cycles && growth > 64 * 1024)
-    return Outcome::failed(figures + " (" + std::to_string(growth / cycles) + " bytes per cycle)",
-                           "free in ovcExit (or in the destructor) everything the module "
-                           "allocates per vessel; module-wide data is built once");
+std::string signed_bytes(long long n) {
+  return (n >= 0 ? "+" : "") + std::to_string(n);
+}
+
+// Runs `cycle` for warm-up cycles (what the first cycles cost once: the module's first load,
+// the host's caches filling), then for `cycles` more, measuring after the warm-up, halfway
+// and at the end. Fails on what grew in both halves by more than a small allowance: a steady
+// growth per cycle, where a cost paid once falls into one half only.
+template <class Cycle>
+Outcome measure_growth(int warmup, int cycles, Cycle cycle, const std::string &what) {
+  for (int i = 0; i < warmup; ++i) cycle();
+  const Footprint start = footprint();
+  for (int i = 0; i < cycles / 2; ++i) cycle();
+  const Footprint middle = footprint();
+  for (int i = cycles / 2; i < cycles; ++i) cycle();
+  const Footprint end = footprint();
+  const int half = cycles - cycles / 2;
+  const std::string over =
+      " over " + std::to_string(cycles) + " cycles after " + std::to_string(warmup) + " of warm-up";
+  if (end.files > start.files)
+    return Outcome::failed(
+        what + ": " + std::to_string(end.files - start.files) + " more open files" + over,
+        "close every file the module opens before the callback returns");
+  struct Measure {
+    const char *name;
+    long long Footprint::*field;
+    long long per_cycle, floor;  // the allowance of a half: the larger of the two
+  };
+  // The heap is exact (the child runs without the allocator's cache of freed blocks); mapped
+  // and resident memory move by whole pages, and by what the allocator keeps in reserve.
+  const Measure measures[] = {{"heap", &Footprint::heap, 16, 4 << 10},
+                              {"mapped memory", &Footprint::mapped, 4096, 8 << 20},
+                              {"resident memory", &Footprint::resident, 4096, 8 << 20}};
+  std::string figures = what + over + ":";
+  for (const Measure &m : measures) {
+    const long long first = middle.*m.field - start.*m.field,
+                    second = end.*m.field - middle.*m.field;
+    figures += std::string(" ") + m.name + " " + signed_bytes(first) + " then " +
+               signed_bytes(second) + " bytes;";
+    const long long allowance = std::max(m.per_cycle * half, m.floor);
+    if (first > allowance && second > allowance)
+      return Outcome::failed(what + ": " + m.name + " grew steadily" + over + ", " +
+                                 signed_bytes(first) + " bytes in the first half and " +
+                                 signed_bytes(second) + " in the second (" +
+                                 std::to_string((first + second) / cycles) + " bytes per cycle)",
+                             "free in ovcExit (or in the destructor) everything the module "
+                             "allocates or maps per vessel, and in its detach code what it "
+                             "holds module-wide; module-wide data is built once");
+  }
+  figures.pop_back();
   Outcome o;
-  o.notes.push_back(figures);
+  o.notes.push_back(figures + " (halves of " + std::to_string(half) + " cycles)");
   return o;
 }
 
@@ -227,16 +266,13 @@ Outcome check_create_destroy(Context &c) {
     world->step(0.1);
     while (!world->vessels().empty()) world->remove_vessel(*world->vessels().back());
   };
-  for (int i = 0; i < 100; ++i) cycle();
-  Footprint before = footprint();
   const int cycles = 200 * c.settings.strictness;
-  for (int i = 0; i < cycles; ++i) cycle();
-  Footprint after = footprint();
-  if (Outcome o = fail_on_diagnostics(
+  Outcome o = measure_growth(100, cycles, cycle, "create and destroy");
+  if (Outcome d = fail_on_diagnostics(
           *world, "over " + std::to_string(cycles + 100) + " vessels created and destroyed");
-      o.status != Status::Passed)
-    return o;
-  return judge_growth(before, after, cycles, "create and destroy");
+      d.status != Status::Passed)
+    return d;
+  return o;
 }
 
 Outcome check_load_unload(Context &c) {
@@ -252,18 +288,15 @@ Outcome check_load_unload(Context &c) {
     // The world has unloaded the module: it must be gone from the process.
     if (host::platform::library_loaded(c.target.library)) ++stayed;
   };
-  for (int i = 0; i < 5; ++i) cycle();
-  Footprint before = footprint();
-  const int cycles = 20 * c.settings.strictness;
-  for (int i = 0; i < cycles; ++i) cycle();
-  Footprint after = footprint();
+  const int warmup = 5, cycles = 20 * c.settings.strictness;
+  Outcome o = measure_growth(warmup, cycles, cycle, "load and unload");
   if (stayed)
     return Outcome::failed("the library stayed loaded after " + std::to_string(stayed) + " of " +
-                               std::to_string(cycles + 5) + " unloads",
+                               std::to_string(cycles + warmup) + " unloads",
                            "do not load the module from itself, and build without symbols "
                            "that pin a library (inline function statics of unique linkage: "
                            "use -fno-gnu-unique)");
-  return judge_growth(before, after, cycles, "load and unload");
+  return o;
 }
 
 Outcome check_setup(Context &c) {

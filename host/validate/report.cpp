@@ -37,8 +37,10 @@ void print_summary(std::FILE *out, const std::vector<Finding> &findings) {
                counts[0], counts[1], counts[2], counts[3]);
 }
 
-std::string findings_json(const std::vector<Finding> &findings, const Settings &settings) {
+std::string findings_json(const std::vector<Finding> &findings, const Settings &settings,
+                          const std::string &state) {
   nlohmann::json doc;
+  doc["state"] = state;
   doc["seed"] = settings.seed;
   doc["strictness"] = settings.strictness;
   doc["passed"] = all_good(findings);

@@ -15,8 +15,10 @@ void print_checks(std::FILE *out);
 void print_finding(std::FILE *out, const Finding &f, const Settings &settings);
 // The closing line: counts per result.
 void print_summary(std::FILE *out, const std::vector<Finding> &findings);
-// Every finding as one JSON document.
-std::string findings_json(const std::vector<Finding> &findings, const Settings &settings);
+// Every finding as one JSON document; `state` says whether validation has finished
+// ("finished", "running", "interrupted by SIGINT").
+std::string findings_json(const std::vector<Finding> &findings, const Settings &settings,
+                          const std::string &state = "finished");
 // True when nothing failed or crashed.
 bool all_good(const std::vector<Finding> &findings);
 

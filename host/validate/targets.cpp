@@ -66,12 +66,35 @@ ScratchRoot::~ScratchRoot() {
   if (!path_.empty()) fs::remove_all(path_, ec);
 }
 
+namespace {
+constexpr const char *kScratchPrefix = "vesselhost-validate-";
+}
+
+void ScratchRoot::remove_stale() {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return;
+  const std::string prefix = kScratchPrefix;
+  for (auto it = fs::directory_iterator(temp, ec); !ec && it != fs::end(it); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    char *rest = nullptr;
+    long pid = std::strtol(name.c_str() + prefix.size(), &rest, 10);
+    if (pid <= 0 || *rest != '-') continue;  // not of this form: not ours to judge
+    std::error_code ignored;
+    if (!host::platform::process_running(pid) && fs::is_directory(it->symlink_status(ignored)) &&
+        host::platform::own_file(it->path()))
+      fs::remove_all(it->path(), ignored);
+  }
+}
+
 const fs::path &ScratchRoot::path() {
   if (path_.empty()) {
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      char name[32];
-      std::snprintf(name, sizeof name, "vesselhost-validate-%08x", static_cast<unsigned>(random()));
+      char name[64];
+      std::snprintf(name, sizeof name, "%s%ld-%08x", kScratchPrefix, host::platform::process_id(),
+                    static_cast<unsigned>(random()));
       fs::path candidate = fs::temp_directory_path() / name;
       std::error_code ec;
       if (fs::create_directory(candidate, ec)) path_ = candidate;  // false: it exists already

@@ -11,10 +11,14 @@
 namespace vk::validate {
 
 // A temporary installation root for module files that no class file names: it holds a link
-// to each such module and a class file for it, and is removed with this object.
+// to each such module and a class file for it, and is removed with this object. Its name,
+// vesselhost-validate-PID-RANDOM in the temporary folder, holds the validator's process id,
+// so that one left by a validator that was killed is known as such.
 class ScratchRoot {
  public:
   ScratchRoot() = default;
+  // Removes the scratch roots of validators that no longer run (this user's).
+  static void remove_stale();
   ~ScratchRoot();
   ScratchRoot(const ScratchRoot &) = delete;
   ScratchRoot &operator=(const ScratchRoot &) = delete;

@@ -37,6 +37,7 @@ class Context {
   std::vector<std::uint64_t> seeds(int per_strictness = 1) const;
   void announce(std::uint64_t seed) const;
   std::FILE *channel = nullptr;  // where a child writes its report
+  std::string token;             // what begins each line of the report
 };
 
 enum class Status { Passed, Failed, Skipped, Crashed };
@@ -84,14 +85,17 @@ struct Finding {
 };
 
 // Runs the checks (all, or the one named) against each target, each check in a child
-// process; `progress` is called after each check.
+// process; `progress` is called after each check. When `stop` says so (asked while a check
+// runs), the running check's child is ended and the checks finished so far are returned.
 std::vector<Finding> validate(const std::vector<Target> &targets, const Settings &settings,
                               const std::string &only,
-                              const std::function<void(const Finding &)> &progress = {});
+                              const std::function<void(const Finding &)> &progress = {},
+                              const std::function<bool()> &stop = {});
 
 // The child's side: runs one check here and writes its report to `channel`, each line as
-// soon as it is known (the seed of a trial before the trial runs), the result last.
+// soon as it is known (the seed of a trial before the trial runs), the result last; each
+// line begins with `token`, which the parent gave this child alone.
 void run_check(const Check &check, const Target &target, const Settings &settings,
-               std::FILE *channel);
+               std::FILE *channel, const std::string &token);
 
 }  // namespace vk::validate

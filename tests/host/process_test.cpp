@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "host/platform/platform.h"
 
@@ -74,30 +76,6 @@ TEST(ChildProcess, ExitStatusCrashAndTimeLimitAreToldApart) {
   EXPECT_LT(seconds, 30) << "killed at the limit, not waited for";
 }
 
-#ifndef _WIN32  // Windows has no termination request: a child is killed at the limit
-TEST(ChildProcess, AtTheLimitAGraceTimeLetsTheChildEndItselfThenKillsIt) {
-  ProcessSpec spec;
-  spec.program = VK_PROCESS_FIXTURE;
-  spec.time_limit = 0.3;
-  spec.grace_time = 20;
-  spec.arguments = {"hang-term"};
-  ProcessEnd asked = run_process(spec);
-  EXPECT_TRUE(asked.timed_out);
-  EXPECT_FALSE(asked.exited);
-  EXPECT_NE(asked.err.find("terminated"), std::string::npos) << "SIGTERM reached it first";
-
-  spec.arguments = {"hang-deaf"};
-  spec.grace_time = 0.3;
-  auto start = std::chrono::steady_clock::now();
-  ProcessEnd deaf = run_process(spec);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_TRUE(deaf.timed_out);
-  EXPECT_FALSE(deaf.exited);
-  EXPECT_TRUE(deaf.crash.empty());
-  EXPECT_LT(seconds, 15) << "killed once the grace time is over";
-}
-#endif
-
 TEST(ChildProcess, EnvironmentAndStandardOutputFileAreTheChildsOwn) {
   ProcessSpec spec;
   spec.program = VK_PROCESS_FIXTURE;
@@ -129,5 +107,107 @@ TEST(ChildProcess, AProgramThatCannotStartIsAnErrorNamingIt) {
   EXPECT_FALSE(end.exited);
   EXPECT_NE(end.error.find("vk_no_such_program"), std::string::npos) << end.error;
 }
+
+TEST(ChildProcess, InputReachesTheChildAndTooMuchIsAnError) {
+  ProcessSpec spec;
+  spec.program = VK_PROCESS_FIXTURE;
+  spec.arguments = {"cat"};
+  spec.input = "a token\nand a second line\n";
+  ProcessEnd end = run_process(spec);
+  EXPECT_EQ(end.out, spec.input);
+  spec.input.assign(vk::host::platform::kProcessInputLimit + 1, 'x');
+  end = run_process(spec);
+  EXPECT_FALSE(end.started);
+  EXPECT_NE(end.error.find("exceeds"), std::string::npos) << end.error;
+}
+
+TEST(ChildProcess, OutputBeyondTheLimitKeepsItsTailAndCountsTheRest) {
+  ProcessSpec spec;
+  spec.program = VK_PROCESS_FIXTURE;
+  spec.arguments = {"flood", "40"};
+  spec.output_limit = 1 << 20;
+  ProcessEnd end = run_process(spec);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.out.size(), 1u << 20);
+  EXPECT_EQ(end.out_dropped, 39LL << 20);
+  EXPECT_EQ(end.out.find_first_not_of('x'), std::string::npos);
+  EXPECT_EQ(end.err_dropped, 0);
+}
+
+TEST(ChildProcess, StopEndsTheChildAndRunnersRunSideBySide) {
+  // Eight runners at once, from threads: each gets its own child's output; one is stopped.
+  std::atomic<bool> stop{false};
+  std::vector<ProcessEnd> ends(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      ProcessSpec spec;
+      spec.program = VK_PROCESS_FIXTURE;
+      spec.arguments = i == 0 ? std::vector<std::string>{"hang"}
+                              : std::vector<std::string>{"echo", "run " + std::to_string(i)};
+      spec.own_group = i % 2 == 0;
+      spec.stop = [&] { return stop.load(); };
+      ends[i] = run_process(spec);
+    });
+  for (int i = 1; i < 8; ++i) threads[i].join();
+  stop = true;
+  threads[0].join();
+  EXPECT_TRUE(ends[0].stopped);
+  EXPECT_FALSE(ends[0].exited);
+  EXPECT_TRUE(ends[0].crash.empty());
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_TRUE(ends[i].exited);
+    EXPECT_EQ(ends[i].out.substr(0, ends[i].out.find_first_of("\r\n")),
+              "[run " + std::to_string(i) + "]");
+  }
+}
+
+#ifndef _WIN32
+TEST(ChildProcess, AProcessLeftHoldingTheOutputIsNotWaitedForAndInAGroupIsEnded) {
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "own group" : "no group");
+    ProcessSpec spec;
+    spec.program = VK_PROCESS_FIXTURE;
+    spec.arguments = {"linger", "20"};
+    spec.own_group = group;
+    auto start = std::chrono::steady_clock::now();
+    ProcessEnd end = run_process(spec);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_LT(seconds, 10) << "waited for the process left behind";
+    if (group) {
+      ASSERT_EQ(end.left_behind.size(), 1u);
+      EXPECT_NE(end.left_behind[0].find("process_fixture linger 20"), std::string::npos)
+          << end.left_behind[0];
+      // Ended: no process runs with that id any more (or only its zombie).
+      long pid = std::strtol(end.left_behind[0].c_str() + 4, nullptr, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      EXPECT_TRUE(line.empty() || line.find(") Z") != std::string::npos) << line;
+    } else {
+      EXPECT_TRUE(end.left_behind.empty());
+    }
+  }
+}
+
+TEST(ChildProcess, AGraceTimeAsksTheChildToEndBeforeKillingIt) {
+  ProcessSpec spec;
+  spec.program = VK_PROCESS_FIXTURE;
+  spec.arguments = {"trap"};
+  spec.time_limit = 0.5;
+  spec.grace = 20;
+  ProcessEnd end = run_process(spec);
+  EXPECT_TRUE(end.timed_out);
+  EXPECT_NE(end.err.find("asked to end"), std::string::npos) << end.err;
+  spec.grace = 0;  // killed at once: no chance to say anything
+  end = run_process(spec);
+  EXPECT_TRUE(end.timed_out);
+  EXPECT_EQ(end.err.find("asked to end"), std::string::npos) << end.err;
+}
+#endif
 
 }  // namespace

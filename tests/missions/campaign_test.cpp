@@ -173,8 +173,8 @@ TEST_F(Campaign, AnInterruptedCampaignResumedGivesTheSameTable) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  // Once two runs have ended, interrupt the campaign itself (its running children are not
-  // signalled, so they end and are kept).
+  // Once two runs have ended, interrupt the campaign: it stops the runs it is flying, which
+  // stay pending, and starts no more.
   for (int i = 0; i < 6000 && manifest(dir).size() < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(pid, SIGINT);

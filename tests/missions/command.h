@@ -59,6 +59,7 @@ class Command : public ::testing::Test {
     int status;          // exit status, -1 if the command did not exit
     std::string output;  // standard output, then standard error
     std::string out, err;
+    long long peak_resident = 0;  // the command's largest resident memory, 0 if unknown
   };
 
   void SetUp() override {
@@ -99,16 +100,21 @@ class Command : public ::testing::Test {
   // vesselhost with these arguments (words(), no shell), the build tree and the fixtures
   // installed; standard output into the file stdout_to when given (a device, say) instead of
   // being kept in the result.
-  Result vesselhost(const std::string &args, const std::string &stdout_to = "") const {
+  // `environment` is set in its environment besides.
+  Result vesselhost(
+      const std::string &args, const std::string &stdout_to = "",
+      const std::vector<std::pair<std::string, std::string>> &environment = {}) const {
     host::platform::ProcessSpec spec;
     spec.program = cli();
     spec.arguments = words(args);
     spec.environment = {
         {"VK_ROOT", std::string(VK_ROOT) + host::platform::path_list_separator + VK_FIXTURE_ROOT}};
+    spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
     spec.stdout_file = stdout_to;
     host::platform::ProcessEnd end = host::platform::run_process(spec);
     EXPECT_TRUE(end.started) << end.error;
-    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err};
+    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err,
+            end.peak_resident};
   }
 
  private:

@@ -2,6 +2,9 @@
 // with one fault each, which the check meant for that fault catches.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/missions/command.h"
 
 namespace {
@@ -27,6 +30,8 @@ class Validate : public vk::test::Command {
     if (doc.is_discarded()) ADD_FAILURE() << "unreadable JSON:\n" << r.output;
     return doc;
   }
+  // The program's file as the system names it in a process's command line.
+  static std::string vesselhost_program() { return cli(); }
   static std::string fixture(const std::string &fault) {
     return std::string(VK_FIXTURE_ROOT) + "/Modules/validation_" + fault +
            vk::host::platform::module_suffix;
@@ -114,26 +119,39 @@ TEST_P(FaultFound, ByTheCheckMeantForIt) {
   EXPECT_EQ(doc["passed"], false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FaultFound,
-    ::testing::Values(
-        Fault{"extra_export", "exports", "failed", "fixture_helper"},
-        Fault{"bad_date", "exports", "failed", "\"2020-01-01\""},
-        Fault{"unstable_version", "exports", "failed", "GetModuleVersion returned"},
-        Fault{"constructor_logic", "lifetime_order", "failed", "constructor calls SetEmptyMass"},
-        Fault{"leak", "create_destroy", "failed", "bytes per cycle"},
-        Fault{"missing_mesh", "setup", "failed", "Fixture/no_such_mesh"},
-        Fault{"group_outside", "setup", "failed", "moves group 7"},
-        Fault{"no_resource", "setup", "failed", "has no propellant resource"},
-        Fault{"forgetful", "state_round_trip", "failed", "FLAP"},
-        Fault{"rerelease", "state_round_trip", "failed", "lost or duplicated"},
-        Fault{"crash_on_line", "garbage_state", "crashed", ""},  // a signal, or a sanitizer
-        Fault{"hang_on_nan", "garbage_state", "crashed", "did not finish within 10 s"},
-        Fault{"hud_outside", "hud", "failed", "outside the"},
-        Fault{"step_without_time", "zero_step", "failed", "frames of length 0"},
-        Fault{"runaway", "time_acceleration", "failed", "time acceleration"},
-        Fault{"shift_consumed", "shift_keys", "failed", "Shift key held was consumed"}),
-    [](const auto &info) { return std::string(info.param.fault); });
+// The fixtures, and the check that finds each one's fault.
+const Fault kFaults[] = {
+    Fault{"extra_export", "exports", "failed", "fixture_helper"},
+    Fault{"bad_date", "exports", "failed", "\"2020-01-01\""},
+    Fault{"unstable_version", "exports", "failed", "GetModuleVersion returned"},
+    Fault{"constructor_logic", "lifetime_order", "failed", "constructor calls SetEmptyMass"},
+    Fault{"leak", "create_destroy", "failed", "bytes per cycle"},
+    Fault{"missing_mesh", "setup", "failed", "Fixture/no_such_mesh"},
+    Fault{"group_outside", "setup", "failed", "moves group 7"},
+    Fault{"no_resource", "setup", "failed", "has no propellant resource"},
+    Fault{"forgetful", "state_round_trip", "failed", "FLAP"},
+    Fault{"rerelease", "state_round_trip", "failed", "lost or duplicated"},
+    Fault{"crash_on_line", "garbage_state", "crashed", ""},  // a signal, or a sanitizer
+    Fault{"hang_on_nan", "garbage_state", "crashed", "did not finish within 10 s"},
+    Fault{"hud_outside", "hud", "failed", "outside the"},
+    Fault{"step_without_time", "zero_step", "failed", "frames of length 0"},
+    Fault{"runaway", "time_acceleration", "failed", "time acceleration"},
+    Fault{"shift_consumed", "shift_keys", "failed", "Shift key held was consumed"},
+    // A report written into the channel by the module, not by the check.
+    Fault{"forge", "exports", "failed", "without the check's token"},
+    // A little per load: steady growth, where a cost paid once is not.
+    Fault{"load_leak", "load_unload", "failed", "heap grew steadily"},
+#ifndef _WIN32
+    // Reported in well under the time limit, though a process it started lives on.
+    Fault{"lingering_child", "setup", "failed", "still running when it ended"},
+    Fault{"daemon", "setup", "failed", "still running when it ended"},
+    // Its signal to its group reaches the check's child alone.
+    Fault{"kill_group", "setup", "crashed", "signal 15"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FaultFound, ::testing::ValuesIn(kFaults),
+                         [](const auto &info) { return std::string(info.param.fault); });
 
 TEST_F(Validate, ACrashNamesTheSeedThatReplaysIt) {
   int status = -1;
@@ -172,6 +190,81 @@ TEST_F(Validate, ValidationGoesOnAfterACrash) {
   EXPECT_EQ(passed, 21);
   EXPECT_EQ(status, 1);
 }
+
+TEST_F(Validate, AForgedReportPassesNoCheck) {
+  int status = -1;
+  json doc = results(fixture("forge") + " --strictness 1", status);
+  ASSERT_EQ(doc["results"].size(), 11u);
+  for (const json &r : doc["results"]) EXPECT_EQ(r["result"], "failed") << r["check"];
+  EXPECT_EQ(status, 1);
+}
+
+#ifndef _WIN32
+TEST_F(Validate, ADaemonStartedByTheModuleIsNamedAndEnded) {
+  int status = -1;
+  json doc = results(fixture("daemon") + " --only setup", status);
+  ASSERT_EQ(doc["results"].size(), 1u);
+  const std::string reason = doc["results"][0].value("reason", "");
+  std::size_t at = reason.find("pid ");
+  ASSERT_NE(at, std::string::npos) << reason;
+  const std::string pid = std::to_string(std::strtol(reason.c_str() + at + 4, nullptr, 10));
+  EXPECT_NE(reason.find(pid + ": " + vesselhost_program()), std::string::npos) << reason;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  EXPECT_TRUE(line.empty() || line.find(") Z") != std::string::npos) << "still running: " << line;
+}
+
+TEST_F(Validate, AKilledValidatorLeavesItsRowsAndReportAndTheNextRemovesItsScratchRoot) {
+  // The second module kills the validator in its first check: the first module's checks
+  // are in the rows printed and in the report, and the scratch root is left behind.
+  const std::string temp = path("temp");
+  std::filesystem::create_directories(temp);
+  auto scratch_roots = [&] {
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator(temp))
+      n += e.path().filename().string().rfind("vesselhost-validate-", 0) == 0;
+    return n;
+  };
+  Result killed = vesselhost("validate " + fixture("none") + " " + fixture("kill_parent") +
+                                 " --strictness 1 --report " + path("report.json"),
+                             "", {{"TMPDIR", temp}});
+  EXPECT_EQ(killed.status, -1) << killed.output;
+  EXPECT_EQ(std::count(killed.out.begin(), killed.out.end(), '\n') >= 11, true) << killed.out;
+  EXPECT_NE(killed.out.find("passed   shift_keys"), std::string::npos) << killed.out;
+  json report = json::parse(read("report.json"), nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << read("report.json");
+  EXPECT_EQ(report["state"], "running");
+  EXPECT_EQ(report["results"].size(), 11u);
+  EXPECT_EQ(scratch_roots(), 1);
+  // The next validator removes it, and its own at its end.
+  Result next =
+      vesselhost("validate " + fixture("none") + " --only exports", "", {{"TMPDIR", temp}});
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(scratch_roots(), 0);
+}
+
+TEST_F(Validate, AModuleWritingWithoutEndCostsTheValidatorABoundedMemory) {
+  // 300 MiB to the module's standard output: the validator keeps the last MiB of it.
+  Result r = vesselhost("validate " + fixture("flood") + " --only setup --json");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("were dropped"), std::string::npos) << r.out;
+  EXPECT_LT(r.err.size(), 2u << 20);
+  ASSERT_GT(r.peak_resident, 0);
+  EXPECT_LT(r.peak_resident, 200LL << 20);
+}
+
+TEST_F(Validate, MemoryMappedPerVesselAndNeverUnmappedIsALeak) {
+  int status = -1;
+  json doc = results(fixture("map_leak") + " --only create_destroy --strictness 1", status);
+  ASSERT_EQ(doc["results"].size(), 1u);
+  EXPECT_EQ(doc["results"][0]["result"], "failed");
+  EXPECT_NE(doc["results"][0].value("reason", "").find("mapped memory grew steadily"),
+            std::string::npos)
+      << doc["results"][0].value("reason", "");
+}
+#endif
 
 TEST_F(Validate, ListPrintsTheTableAndBadArgumentsAreUsageErrors) {
   Result list = vesselhost("validate --list");
