@@ -7,7 +7,8 @@
 //    on 1, 2, 4 and all workers (1,000 runs on all), each as runs per second over one worker's,
 //    beside the same for the same number of plain `vesselhost run` processes of the fixed
 //    scenario: what the machine gives for independent processes.
-// Usage: campaign_bench [--runs N] (the all-core campaign's runs, default 1000)
+// Usage: campaign_bench [--runs N] (the all-core campaign's runs, default 1000; 0: the own
+// cost alone)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,27 +66,30 @@ Prepared prepared(const std::string &text, const fs::path &dir) {
   return prepare(plan, dir);
 }
 
-// Flies every run of the campaign on `workers` workers; runs per second.
-double fly(const Prepared &c, int workers, long *not_ok = nullptr) {
+// Flies every run of the campaign on `workers` workers; runs per second. not_ok: the runs
+// that did not end ok, by status ("timeout 2, failed 1").
+double fly(const Prepared &c, int workers, std::string *not_ok = nullptr) {
   std::vector<long> all;
   for (const Prepared::Run &r : c.runs) all.push_back(r.index);
   FlyOptions o;
   o.program = kProgram;
   o.workers = workers;
-  std::atomic<long> bad{0};
-  o.ended = [&](const RunResult &r) {
-    if (r.status != "ok") ++bad;
+  std::map<std::string, long> bad;
+  o.ended = [&](const RunResult &r) {  // one call at a time
+    if (r.status != "ok") ++bad[r.status];
   };
   auto start = Clock::now();
   fly_runs(c, all, o);
   double wall = seconds_since(start);
-  if (not_ok) *not_ok = bad;
+  if (not_ok)
+    for (const auto &[status, n] : bad) *not_ok += " " + status + " " + std::to_string(n);
   return static_cast<double>(all.size()) / wall;
 }
 
 // The same commands as plain processes on `workers` threads, no campaign around them; runs
-// per second.
-double plain(const std::vector<std::string> &args, long runs, int workers, const fs::path &dir) {
+// per second. args(i, worker): the command line of the i-th run.
+double plain(const std::function<std::vector<std::string>(long, int)> &args, long runs, int workers,
+             const fs::path &dir) {
   std::atomic<long> next{0};
   auto start = Clock::now();
   std::vector<std::thread> pool;
@@ -91,11 +97,13 @@ double plain(const std::vector<std::string> &args, long runs, int workers, const
     pool.emplace_back([&, w] {
       platform::ProcessSpec spec;
       spec.program = kProgram;
-      spec.arguments = args;
-      spec.arguments.push_back("--events");
-      spec.arguments.push_back((dir / ("events-" + std::to_string(w) + ".jsonl")).string());
       spec.stdout_file = dir / ("timeline-" + std::to_string(w) + ".txt");
-      while (next++ < runs) platform::run_process(spec);
+      for (long i; (i = next++) < runs;) {
+        spec.arguments = args(i, w);
+        platform::ProcessEnd end = platform::run_process(spec);
+        if (!end.exited || end.exit_code != 0)
+          std::fprintf(stderr, "campaign_bench: a plain run did not end ok: %s\n", end.err.c_str());
+      }
     });
   for (std::thread &t : pool) t.join();
   return static_cast<double>(runs) / seconds_since(start);
@@ -131,8 +139,9 @@ int main(int argc, char **argv) {
   fly(quick, 1);
   double campaign_wall = seconds_since(start);
   double own_cpu = own_cpu_seconds() - cpu0;
-  double plain_wall =
-      short_runs / plain(run_arguments(quick, 0, {}), short_runs, 1, scratch);  // the same command
+  double plain_wall =  // the same commands
+      short_runs /
+      plain([&](long i, int) { return run_arguments(quick, i, {}); }, short_runs, 1, scratch);
   start = Clock::now();
   gather(quick);
   double gather_wall = seconds_since(start);
@@ -144,6 +153,11 @@ int main(int argc, char **argv) {
   std::printf("  gathering campaign.sqlite and summary.csv %7.3f ms\n",
               gather_wall / short_runs * 1e3);
   std::printf("  target: at most 10 ms per run\n\n");
+
+  if (big == 0) {  // --runs 0: the own cost alone
+    fs::remove_all(scratch);
+    return 0;
+  }
 
   // ---- Scaling: the sample-return mission.
   const std::string entry =
@@ -160,15 +174,22 @@ int main(int argc, char **argv) {
   for (int w : counts) {
     long runs = w == cores ? big : 16L * w;
     long plain_runs = 16L * w;
-    long not_ok = 0;
+    std::string not_ok;
     Prepared c = prepared(with_runs(entry, runs), scratch / ("entry-" + std::to_string(w)));
     double rate = fly(c, w, &not_ok);
-    double plain_rate = plain(mission, plain_runs, w, scratch);
+    double plain_rate = plain(
+        [&](long, int worker) {
+          std::vector<std::string> args = mission;
+          args.push_back("--events");
+          args.push_back((scratch / ("events-" + std::to_string(worker) + ".jsonl")).string());
+          return args;
+        },
+        plain_runs, w, scratch);
     if (w == 1) one_campaign = rate, one_plain = plain_rate;
     double ratio = rate / one_campaign, plain_ratio = plain_rate / one_plain;
-    std::printf("  %7d %6ld %10.2f %8.2f   %6ld %10.2f %8.2f   %6.1f %%%s\n", w, runs, rate, ratio,
-                plain_runs, plain_rate, plain_ratio, 100 * ratio / plain_ratio,
-                not_ok ? "  (some runs not ok)" : "");
+    std::printf("  %7d %6ld %10.2f %8.2f   %6ld %10.2f %8.2f   %6.1f %%%s%s\n", w, runs, rate,
+                ratio, plain_runs, plain_rate, plain_ratio, 100 * ratio / plain_ratio,
+                not_ok.empty() ? "" : "   not ok:", not_ok.c_str());
     fs::remove_all(scratch / ("entry-" + std::to_string(w)));
   }
   std::printf("  target: campaign/plain at least 85 %%\n");

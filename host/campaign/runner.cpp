@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "host/campaign/telemetry_table.h"
-#include "host/interface/files.h"
 #include "host/platform/platform.h"
 #include "host/world/numbers.h"
+#include "host/world/world.h"
 
 namespace vk::host::campaign {
 
@@ -79,6 +79,32 @@ struct Taken {
     return value ? Json(*value) : Json(nullptr);
   }
 };
+
+// A run's result, written whole or not at all: into a temporary file beside it, renamed over
+// it. Not synced to the disk, as the host's outputs are: a sync costs more than a short run on
+// a busy disk, and a result lost with the machine is flown again by resume.
+void write_result(const fs::path &file, const std::string &text) {
+  static std::atomic<unsigned long> counter{0};
+  const fs::path temp =
+      file.parent_path() /
+      (".result.json." + std::to_string(platform::process_id()) + "." + std::to_string(++counter));
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      throw InputError(file.string(), 0, "cannot write the run's result");
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, file, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    throw InputError(file.string(), 0, "cannot write the run's result: " + ec.message());
+  }
+}
 
 }  // namespace
 
@@ -167,9 +193,10 @@ std::optional<RunResult> fly_once(const Prepared &c, const Prepared::Run &run,
   spec.time_limit = c.file.time_limit;
   spec.grace = c.file.grace_time;
   spec.output_limit = kStderrTail;
-  // In a group of its own, so that a Ctrl-C reaches the campaign alone, which then stops its
-  // runs as their time limit would (they write their outputs, and stay pending).
-  spec.own_group = true;
+  // On the campaign's interruption its runs are stopped as their time limit would stop them
+  // (they write their outputs, and stay pending). A run is not put in a process group of its
+  // own: vesselhost starts no processes, and looking for what a group left behind costs more
+  // than a short run.
   spec.stop = o.stopping;
   auto start = std::chrono::steady_clock::now();
   platform::ProcessEnd end = platform::run_process(spec);
@@ -202,7 +229,8 @@ std::optional<RunResult> fly_once(const Prepared &c, const Prepared::Run &run,
     else
       r.status = "failed";
   }
-  write_output_file(dir / "stderr.txt", "standard error", end.err);
+  // Written straight (result.json, written whole after it, is what says the run has ended).
+  std::ofstream(dir / "stderr.txt", std::ios::binary) << end.err;
   return r;
 }
 
@@ -241,7 +269,7 @@ FlyCounts fly_runs(const Prepared &c, const std::vector<long> &indices, const Fl
         }
         r->metrics = run_metrics(c, run.index);
         const std::string text = r->json().dump(2) + "\n";
-        write_output_file(c.run_dir(run.index) / "result.json", "result", text);
+        write_result(c.run_dir(run.index) / "result.json", text);
         std::lock_guard<std::mutex> g(lock);
         ++counts.kept;
         if (manifest.is_open()) {
