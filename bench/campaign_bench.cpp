@@ -133,9 +133,11 @@ int main(int argc, char **argv) {
       "scenario = \"Examples/Velkor-SRC.scn\"\nruns = 200\nseed = 1\nuntil = 0\n"
       "[[dispersion]]\npath = \"Capsule.RVEL.1\"\ndistribution = \"normal\"\nsigma = 1\n"
       "[[metric]]\nname = \"least_altitude\"\nevent = \"summary\"\nfield = \"min_altitude\"\n";
-  Prepared quick = prepared(short_text, scratch / "quick");
-  double cpu0 = own_cpu_seconds();
   auto start = Clock::now();
+  Prepared quick = prepared(short_text, scratch / "quick");
+  double prepare_wall = seconds_since(start);
+  double cpu0 = own_cpu_seconds();
+  start = Clock::now();
   fly(quick, 1);
   double campaign_wall = seconds_since(start);
   double own_cpu = own_cpu_seconds() - cpu0;
@@ -152,6 +154,10 @@ int main(int argc, char **argv) {
       (campaign_wall - plain_wall) / short_runs * 1e3, campaign_wall, plain_wall);
   std::printf("  gathering campaign.sqlite and summary.csv %7.3f ms\n",
               gather_wall / short_runs * 1e3);
+  std::printf(
+      "  drawing and writing the run folders       %7.3f ms  (before any run; without\n"
+      "    the plan's reading back of each drawn scenario)\n",
+      prepare_wall / short_runs * 1e3);
   std::printf("  target: at most 10 ms per run\n\n");
 
   if (big == 0) {  // --runs 0: the own cost alone

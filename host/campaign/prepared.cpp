@@ -1,5 +1,6 @@
 #include "host/campaign/prepared.h"
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -17,6 +18,19 @@ fs::path Prepared::run_dir(long index) const {
   if (n.size() < 5) n.insert(0, 5 - n.size(), '0');
   return dir / "runs" / n;
 }
+
+namespace {
+
+// A run's input file, written straight: the plan, written whole last, is what makes the
+// folder a prepared campaign, so a folder left half-written by a failure is never flown.
+void write_input(const fs::path &file, const std::string &text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw InputError(file.string(), 0, "cannot write the run's input");
+}
+
+}  // namespace
 
 Prepared prepare(const Plan &plan, const fs::path &dir) {
   std::error_code ec;
@@ -43,9 +57,9 @@ Prepared prepare(const Plan &plan, const fs::path &dir) {
     fs::path run = p.run_dir(r.index);
     fs::create_directories(run, ec);
     if (ec) throw InputError(run.string(), 0, "cannot make the folder: " + ec.message());
-    write_output_file(run / "scenario.scn", "scenario", r.scenario);
-    if (!plan.file.script.empty()) write_output_file(run / "script.script", "script", r.script);
-    write_output_file(run / "params.json", "parameters", line.dump(2) + "\n");
+    write_input(run / "scenario.scn", r.scenario);
+    if (!plan.file.script.empty()) write_input(run / "script.script", r.script);
+    write_input(run / "params.json", line.dump(2) + "\n");
     p.runs.push_back({r.index, r.seed, r.parameters});
   }
   // The copy names the scenario and script as the run folders hold them.
