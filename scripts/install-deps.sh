@@ -29,6 +29,10 @@ packages=(
   dpkg-dev
   file
   liberfa-dev
+  libtomlplusplus-dev
+  libsqlite3-dev
+  python3-pandas
+  python3-pytest
 )
 missing=()
 for p in "${packages[@]}"; do
