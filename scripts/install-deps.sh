@@ -26,6 +26,12 @@ packages=(
   fonts-wine
   clang-14
   libclang-rt-14-dev
+  munge
+  slurmctld
+  slurmd
+  slurm-client
+  iproute2
+  procps
 )
 missing=()
 for p in "${packages[@]}"; do
