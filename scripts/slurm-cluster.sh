@@ -3,7 +3,9 @@
 # in a network namespace of their own (only the loopback, so nothing listens outside it), every
 # file of theirs in one scratch folder, the node's CPUs as `slurmd -C` reports them.
 #
-#   slurm-cluster.sh start DIR       start the cluster, wait until its node is idle
+#   slurm-cluster.sh start DIR [MAX_ARRAY_SIZE]
+#                                    start the cluster, wait until its node is idle; job
+#                                    arrays at most MAX_ARRAY_SIZE tasks (default 1001)
 #   slurm-cluster.sh exec DIR CMD..  run CMD inside the cluster's namespace, SLURM_CONF set
 #   slurm-cluster.sh env DIR         print the settings a client needs (SLURM_CONF, the namespace)
 #   slurm-cluster.sh stop DIR        stop the daemons by their pids and remove DIR
@@ -14,7 +16,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
   exit "${1:-2}"
 }
 
@@ -83,6 +85,8 @@ wait_for() {  # wait_for SECONDS WHAT COMMAND...: retries COMMAND every 0.1 s
 }
 
 start_cluster() {
+  local max_array=${1:-1001}
+  [[ $max_array =~ ^[1-9][0-9]*$ ]] || fail "MAX_ARRAY_SIZE must be a whole number above 0, got '$max_array'"
   [ "$(id -u)" -eq 0 ] || fail "start needs root (a network namespace and the daemons)"
   local tool
   for tool in munged slurmctld slurmd sinfo unshare nsenter ip; do
@@ -133,7 +137,7 @@ SlurmdDebug=info
 SchedulerType=sched/backfill
 SchedulerParameters=sched_interval=1
 MinJobAge=300
-MaxArraySize=1001
+MaxArraySize=$max_array
 NodeName=vk NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=${memory:-1000} State=UNKNOWN
 PartitionName=main Nodes=vk Default=YES MaxTime=INFINITE State=UP
 EOF
@@ -175,7 +179,10 @@ EOF
 }
 
 case $command in
-  start) start_cluster ;;
+  start)
+    (($# <= 1)) || fail "start takes the folder and at most a MAX_ARRAY_SIZE"
+    start_cluster "$@"
+    ;;
   stop) stop_cluster ;;
   env)
     pid=$(holder_pid)
