@@ -290,6 +290,9 @@ void convergence_chart(const MetricConvergence &c, const std::filesystem::path &
   draw(c.p99, kP99Colour);
   chart.unclip();
   const double ly = chart.y1() + 20;
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
+  cairo_rectangle(cr, chart.x0() + 8, chart.y1() + 6, 370, 50);
+  cairo_fill(cr);
   for (int i = 0; i < 2; ++i) {
     rgb(cr, i ? kP99Colour : kMeanColour);
     cairo_rectangle(cr, chart.x0() + 16, ly + 22 * i - 6, 22, 12);

@@ -127,6 +127,7 @@ function convergence(record) {
     const [lo, hi] = padded(Math.min(...all.map((p) => p[2])), Math.max(...all.map((p) => p[3])));
     const n1 = m.mean[m.mean.length - 1][0];
     const c = chart({
+      width: 600,
       title: `${m.name}: mean and 99th percentile`,
       x: { lo: Math.max(Math.min(m.mean[0][0], n1 / 2), 1), hi: Math.max(n1, 2), log: true },
       y: { lo, hi }, xTitle: 'runs', yTitle: m.name,
@@ -137,6 +138,7 @@ function convergence(record) {
       element('path', { d: path(band, c.mx, c.my) + 'Z', fill: colour, 'fill-opacity': 0.18 }, c.plot);
       element('path', { d: path(series.map((p) => [p[0], p[1]]), c.mx, c.my), stroke: colour, 'stroke-width': 2, fill: 'none', class: `estimate ${name === 'mean' ? 'mean' : 'p99'}` }, c.plot);
     }
+    element('rect', { class: 'legend-box', x: c.left + 6, y: c.top + 6, width: 300, height: 42 }, c.svg);
     [['mean', MEAN_COLOUR], ['99th percentile', P99_COLOUR]].forEach(([name, colour], i) => {
       const y = c.top + 18 + 18 * i;
       element('rect', { x: c.left + 12, y: y - 9, width: 18, height: 10, fill: colour }, c.svg);
