@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/interface/page_text.h"
 #include "host/report/report_charts.h"
 #include "host/report/report_data.h"
 #include "host/report/run_results.h"
@@ -11,50 +12,14 @@
 
 namespace vk::host::report {
 
-namespace {
-
-std::string html_text(const std::string &s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-void fill(std::string &text, const std::string &marker, const std::string &value) {
-  for (std::size_t at = text.find(marker); at != std::string::npos;
-       at = text.find(marker, at + value.size())) {
-    text.replace(at, marker.size(), value);
-  }
-}
-
-}  // namespace
-
 std::string report_page(const std::string &page_template, const std::string &title,
                         const std::string &record) {
   std::string html = page_template;
   fill(html, "@TITLE@", html_text(title));
   // The record holds no '<' (record_json writes each as \u003c): nothing in it can end
   // the script element.
-  const auto at = html.find("@RECORD@");
-  if (at != std::string::npos)
-    html.replace(at, 8,
-                 "<script type=\"application/json\" id=\"report-record\">" + record + "</script>");
+  fill(html, "@RECORD@",
+       "<script type=\"application/json\" id=\"report-record\">" + record + "</script>");
   return html;
 }
 

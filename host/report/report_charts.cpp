@@ -40,21 +40,6 @@ std::string percent(double share) {
   return text;
 }
 
-// Text anchored at (x, y): align 0 left, 0.5 centred, 1 right; vertically centred.
-void text(cairo_t *cr, double x, double y, const std::string &s, double size, double align,
-          double angle = 0) {
-  cairo_save(cr);
-  use_font(cr);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  cairo_translate(cr, x, y);
-  cairo_rotate(cr, angle);
-  cairo_move_to(cr, -e.x_advance * align, size * 0.35);
-  cairo_show_text(cr, s.c_str());
-  cairo_restore(cr);
-}
-
 // A value range on a pixel range, linear or logarithmic, with round ticks.
 struct Scale {
   double lo, hi, p0, p1;
@@ -105,7 +90,7 @@ class Chart {
     cairo_set_source_rgb(cr_, 1, 1, 1);
     cairo_paint(cr_);
     rgb(cr_, kInk);
-    text(cr_, kChartWidth / 2.0, 28, title, 18, 0.5);
+    draw_text(cr_, kChartWidth / 2.0, 28, title, 18, 0.5);
   }
   ~Chart() {
     cairo_destroy(cr_);
@@ -136,10 +121,10 @@ class Chart {
     rgb(cr_, kInk);
     cairo_rectangle(cr_, x0(), y1(), x1() - x0(), y0() - y1());
     cairo_stroke(cr_);
-    for (double v : x.ticks()) text(cr_, x.map(v), y0() + 16, number(v), 12, 0.5);
-    for (double v : y.ticks()) text(cr_, x0() - 8, y.map(v), number(v), 12, 1);
-    text(cr_, (x0() + x1()) / 2, kChartHeight - 24, x_title, 14, 0.5);
-    text(cr_, 22, (y0() + y1()) / 2, y_title, 14, 0.5, -1.5707963267948966);
+    for (double v : x.ticks()) draw_text(cr_, x.map(v), y0() + 16, number(v), 12, 0.5);
+    for (double v : y.ticks()) draw_text(cr_, x0() - 8, y.map(v), number(v), 12, 1);
+    draw_text(cr_, (x0() + x1()) / 2, kChartHeight - 24, x_title, 14, 0.5);
+    draw_text(cr_, 22, (y0() + y1()) / 2, y_title, 14, 0.5, -1.5707963267948966);
   }
   void clip() const {
     cairo_rectangle(cr_, x0(), y1(), x1() - x0(), y0() - y1());
@@ -218,10 +203,10 @@ void footprint_chart(const Footprint &f, const std::filesystem::path &file) {
     cairo_rectangle(cr, chart.x0() + 20, ly - 6, 22, 12);
     cairo_fill(cr);
     rgb(cr, kInk);
-    text(cr, chart.x0() + 50, ly,
-         number(r.k) + " sigma: holds " + percent(r.normal_share) + " of a normal, " +
-             percent(r.share) + " of runs inside",
-         13, 0);
+    draw_text(cr, chart.x0() + 50, ly,
+              number(r.k) + " sigma: holds " + percent(r.normal_share) + " of a normal, " +
+                  percent(r.share) + " of runs inside",
+              13, 0);
   }
   chart.write(file);
 }
@@ -298,8 +283,9 @@ void convergence_chart(const MetricConvergence &c, const std::filesystem::path &
     cairo_rectangle(cr, chart.x0() + 16, ly + 22 * i - 6, 22, 12);
     cairo_fill(cr);
     rgb(cr, kInk);
-    text(cr, chart.x0() + 46, ly + 22 * i,
-         std::string(i ? "99th percentile" : "mean") + ", with its 95 % bootstrap interval", 13, 0);
+    draw_text(cr, chart.x0() + 46, ly + 22 * i,
+              std::string(i ? "99th percentile" : "mean") + ", with its 95 % bootstrap interval",
+              13, 0);
   }
   chart.write(file);
 }
