@@ -32,6 +32,10 @@ packages=(
   slurm-client
   iproute2
   procps
+  libtomlplusplus-dev
+  libsqlite3-dev
+  python3-pandas
+  python3-pytest
 )
 missing=()
 for p in "${packages[@]}"; do

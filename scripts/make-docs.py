@@ -27,7 +27,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 DOCS = ROOT / "docs"
 EXAMPLES = ROOT / "data" / "Scenarios" / "Examples"
 
-COMMANDS = ["run", "demo", "list", "describe", "validate", "picture", "export"]
+COMMANDS = ["run", "demo", "list", "describe", "validate", "picture", "export", "campaign"]
 
 CLI_INTRO = """\
 vesselhost loads vessel modules from their shared libraries as the simulator does and flies
@@ -57,7 +57,16 @@ def commands(vesselhost):
     """The commands this vesselhost has, in the order of COMMANDS, and their help texts."""
     main_help = run(vesselhost, "--help")
     present = [c for c in COMMANDS if re.search(rf"^\s+{c}\b", main_help, re.M)]
-    return main_help, [(c, run(vesselhost, c, "--help")) for c in present]
+    helps = []
+    for c in present:
+        text = run(vesselhost, c, "--help")
+        helps.append((c, text))
+        # A command with subcommands of its own (campaign plan, ...): each one's help too.
+        listed = text.split("Subcommands:\n", 1)
+        if len(listed) == 2:
+            for sub in re.findall(r"^  (\w+)\s", listed[1].split("\n\n", 1)[0], re.M):
+                helps.append((f"{c} {sub}", run(vesselhost, c, sub, "--help")))
+    return main_help, helps
 
 
 def command_line_md(main_help, helps):

@@ -39,6 +39,10 @@ struct ProcessSpec {
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child's
   std::filesystem::path stdout_file;  // standard output into this file instead of `out`
   double time_limit = 0;              // seconds before the child is killed; 0 for none
+  // At the time limit, seconds the child is given to end by itself after SIGTERM before it is
+  // killed (so that it can write its outputs as of its last frame); 0: killed at once. Windows
+  // has no such request: the child is killed at the limit.
+  double grace_time = 0;
 };
 
 struct ProcessEnd {

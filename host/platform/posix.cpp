@@ -149,6 +149,12 @@ ProcessEnd run_process(const ProcessSpec &spec) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
                       .count();
+      if (left <= 0 && !end.timed_out && spec.grace_time > 0) {
+        kill(pid, SIGTERM);
+        end.timed_out = true;
+        deadline += std::chrono::milliseconds(static_cast<long long>(spec.grace_time * 1000));
+        continue;
+      }
       if (left <= 0) {
         kill(pid, SIGKILL);
         end.timed_out = true;

@@ -32,6 +32,7 @@ void add_describe_command(CLI::App &app, CommandLine &cl);
 void add_validate_command(CLI::App &app, CommandLine &cl);
 void add_picture_command(CLI::App &app, CommandLine &cl);
 void add_export_command(CLI::App &app, CommandLine &cl);
+void add_campaign_command(CLI::App &app, CommandLine &cl);
 
 // A usage error found once the options are parsed (two outputs on one file): exit status 2.
 class UsageError : public std::runtime_error {

@@ -16,10 +16,11 @@ namespace {
 
 using namespace vk::host;
 
-constexpr AddCommand kCommands[] = {add_run_command,      add_demo_command,     add_list_command,
-                                    add_describe_command, add_validate_command,
-#ifndef _WIN32  // pictures and scenes need Cairo, libpng and tinygltf
-                                    add_picture_command,  add_export_command
+constexpr AddCommand kCommands[] = {
+    add_run_command,      add_demo_command,   add_list_command,    add_describe_command,
+    add_validate_command,
+#ifndef _WIN32  // pictures and scenes need Cairo, libpng and tinygltf; campaigns SQLite
+    add_picture_command,  add_export_command, add_campaign_command
 #endif
 };
 

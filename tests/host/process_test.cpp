@@ -74,6 +74,30 @@ TEST(ChildProcess, ExitStatusCrashAndTimeLimitAreToldApart) {
   EXPECT_LT(seconds, 30) << "killed at the limit, not waited for";
 }
 
+#ifndef _WIN32  // Windows has no termination request: a child is killed at the limit
+TEST(ChildProcess, AtTheLimitAGraceTimeLetsTheChildEndItselfThenKillsIt) {
+  ProcessSpec spec;
+  spec.program = VK_PROCESS_FIXTURE;
+  spec.time_limit = 0.3;
+  spec.grace_time = 20;
+  spec.arguments = {"hang-term"};
+  ProcessEnd asked = run_process(spec);
+  EXPECT_TRUE(asked.timed_out);
+  EXPECT_FALSE(asked.exited);
+  EXPECT_NE(asked.err.find("terminated"), std::string::npos) << "SIGTERM reached it first";
+
+  spec.arguments = {"hang-deaf"};
+  spec.grace_time = 0.3;
+  auto start = std::chrono::steady_clock::now();
+  ProcessEnd deaf = run_process(spec);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(deaf.timed_out);
+  EXPECT_FALSE(deaf.exited);
+  EXPECT_TRUE(deaf.crash.empty());
+  EXPECT_LT(seconds, 15) << "killed once the grace time is over";
+}
+#endif
+
 TEST(ChildProcess, EnvironmentAndStandardOutputFileAreTheChildsOwn) {
   ProcessSpec spec;
   spec.program = VK_PROCESS_FIXTURE;

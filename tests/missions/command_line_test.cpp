@@ -115,10 +115,12 @@ TEST_F(Command, UsageErrorsNameTheOptionAndWhyAndExitWithTwo) {
       {"--modules", "--modules requires --version"},
       {"demo now", "now"},
       {"fly", "fly"},
-#ifdef _WIN32  // pictures and scenes are native only
+#ifdef _WIN32  // pictures, scenes and campaigns are native only
       {"", "a command is required (run, demo, list, describe or validate)"},
 #else
-      {"", "a command is required (run, demo, list, describe, validate, picture or export)"},
+      {"",
+       "a command is required (run, demo, list, describe, validate, picture, export or "
+       "campaign)"},
 #endif
   };
   for (const Case &c : cases) {

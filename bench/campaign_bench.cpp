@@ -1,0 +1,177 @@
+// The campaign's own cost per run and its scaling over workers, in one run:
+//  - own cost: a campaign of short runs flown on one worker, the campaign process's own
+//    processor time (RUSAGE_SELF: spawning, reading the run's outputs, writing its result and
+//    the manifest; the children's time is not in it) and its wall time beside the same
+//    commands run one after another through plain run_process calls; and gathering the table;
+//  - scaling: the sample-return mission flown as a dispersed campaign (docs/capsule-entry.toml)
+//    on 1, 2, 4 and all workers (1,000 runs on all), each as runs per second over one worker's,
+//    beside the same for the same number of plain `vesselhost run` processes of the fixed
+//    scenario: what the machine gives for independent processes.
+// Usage: campaign_bench [--runs N] (the all-core campaign's runs, default 1000)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/campaign/campaign_file.h"
+#include "host/campaign/plan.h"
+#include "host/campaign/prepared.h"
+#include "host/campaign/results.h"
+#include "host/campaign/runner.h"
+#include "host/interface/files.h"
+#include "host/platform/platform.h"
+
+namespace fs = std::filesystem;
+using namespace vk::host;
+using namespace vk::host::campaign;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const fs::path kProgram = fs::path(VK_ROOT) / "vesselhost";
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double own_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+fs::path locate(const std::string &name) {
+  return fs::path(VK_ROOT) / "Scenarios" / name;
+}
+
+// A campaign file's plan, prepared into a fresh folder. The bench draws without reading every
+// drawn scenario back (the command does, at plan time; that is not a cost per run flown).
+Prepared prepared(const std::string &text, const fs::path &dir) {
+  fs::remove_all(dir);
+  CampaignFile c = parse_campaign_text(text, dir.parent_path() / "bench.toml", locate);
+  Plan plan = make_plan(c, [](const std::string &, const std::string &) { return Refusal{}; });
+  return prepare(plan, dir);
+}
+
+// Flies every run of the campaign on `workers` workers; runs per second.
+double fly(const Prepared &c, int workers, long *not_ok = nullptr) {
+  std::vector<long> all;
+  for (const Prepared::Run &r : c.runs) all.push_back(r.index);
+  FlyOptions o;
+  o.program = kProgram;
+  o.workers = workers;
+  std::atomic<long> bad{0};
+  o.ended = [&](const RunResult &r) {
+    if (r.status != "ok") ++bad;
+  };
+  auto start = Clock::now();
+  fly_runs(c, all, o);
+  double wall = seconds_since(start);
+  if (not_ok) *not_ok = bad;
+  return static_cast<double>(all.size()) / wall;
+}
+
+// The same commands as plain processes on `workers` threads, no campaign around them; runs
+// per second.
+double plain(const std::vector<std::string> &args, long runs, int workers, const fs::path &dir) {
+  std::atomic<long> next{0};
+  auto start = Clock::now();
+  std::vector<std::thread> pool;
+  for (int w = 0; w < workers; ++w)
+    pool.emplace_back([&, w] {
+      platform::ProcessSpec spec;
+      spec.program = kProgram;
+      spec.arguments = args;
+      spec.arguments.push_back("--events");
+      spec.arguments.push_back((dir / ("events-" + std::to_string(w) + ".jsonl")).string());
+      spec.stdout_file = dir / ("timeline-" + std::to_string(w) + ".txt");
+      while (next++ < runs) platform::run_process(spec);
+    });
+  for (std::thread &t : pool) t.join();
+  return static_cast<double>(runs) / seconds_since(start);
+}
+
+std::string with_runs(std::string text, long runs) {
+  std::size_t at = text.find("runs = ");
+  std::size_t end = text.find('\n', at);
+  return text.replace(at, end - at, "runs = " + std::to_string(runs));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  long big = 1000;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "--runs")) big = std::atol(argv[i + 1]);
+  const int cores = default_workers();
+  const fs::path scratch =
+      fs::temp_directory_path() / ("vk_campaign_bench_" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+  setenv("VK_ROOT", VK_ROOT, 1);
+
+  // ---- Own cost: 200 runs that load the capsule and end at once.
+  const long short_runs = 200;
+  const std::string short_text =
+      "scenario = \"Examples/Velkor-SRC.scn\"\nruns = 200\nseed = 1\nuntil = 0\n"
+      "[[dispersion]]\npath = \"Capsule.RVEL.1\"\ndistribution = \"normal\"\nsigma = 1\n"
+      "[[metric]]\nname = \"least_altitude\"\nevent = \"summary\"\nfield = \"min_altitude\"\n";
+  Prepared quick = prepared(short_text, scratch / "quick");
+  double cpu0 = own_cpu_seconds();
+  auto start = Clock::now();
+  fly(quick, 1);
+  double campaign_wall = seconds_since(start);
+  double own_cpu = own_cpu_seconds() - cpu0;
+  double plain_wall =
+      short_runs / plain(run_arguments(quick, 0, {}), short_runs, 1, scratch);  // the same command
+  start = Clock::now();
+  gather(quick);
+  double gather_wall = seconds_since(start);
+  std::printf("campaign's own cost per run (%ld runs of --until 0, one worker):\n", short_runs);
+  std::printf("  processor time of the campaign process   %7.3f ms\n", own_cpu / short_runs * 1e3);
+  std::printf(
+      "  wall time beyond plain processes         %7.3f ms  (%.3f s campaign, %.3f s plain)\n",
+      (campaign_wall - plain_wall) / short_runs * 1e3, campaign_wall, plain_wall);
+  std::printf("  gathering campaign.sqlite and summary.csv %7.3f ms\n",
+              gather_wall / short_runs * 1e3);
+  std::printf("  target: at most 10 ms per run\n\n");
+
+  // ---- Scaling: the sample-return mission.
+  const std::string entry =
+      read_input_file(fs::path(VK_SOURCE_DIR) / "docs/capsule-entry.toml", "campaign file");
+  std::vector<int> counts = {1, 2, 4, cores};
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  std::vector<std::string> mission = {"run",      locate("Demo/sample_return.scn").string(),
+                                      "--script", locate("Demo/sample_return.script").string(),
+                                      "--quiet",  "--no-progress"};
+  std::printf("sample-return missions, runs per second over one worker's (%d cores):\n", cores);
+  std::printf("  %7s %6s %10s %8s   %6s %10s %8s   %s\n", "workers", "runs", "runs/s", "ratio",
+              "plain", "runs/s", "ratio", "campaign/plain");
+  double one_campaign = 0, one_plain = 0;
+  for (int w : counts) {
+    long runs = w == cores ? big : 16L * w;
+    long plain_runs = 16L * w;
+    long not_ok = 0;
+    Prepared c = prepared(with_runs(entry, runs), scratch / ("entry-" + std::to_string(w)));
+    double rate = fly(c, w, &not_ok);
+    double plain_rate = plain(mission, plain_runs, w, scratch);
+    if (w == 1) one_campaign = rate, one_plain = plain_rate;
+    double ratio = rate / one_campaign, plain_ratio = plain_rate / one_plain;
+    std::printf("  %7d %6ld %10.2f %8.2f   %6ld %10.2f %8.2f   %6.1f %%%s\n", w, runs, rate, ratio,
+                plain_runs, plain_rate, plain_ratio, 100 * ratio / plain_ratio,
+                not_ok ? "  (some runs not ok)" : "");
+    fs::remove_all(scratch / ("entry-" + std::to_string(w)));
+  }
+  std::printf("  target: campaign/plain at least 85 %%\n");
+  fs::remove_all(scratch);
+  return 0;
+}

@@ -1,0 +1,282 @@
+// `vesselhost campaign plan|run|status|resume|rerun|fly|gather`: one mission flown many times
+// with dispersed or swept inputs, each run a `vesselhost run` child process.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/campaign/campaign_file.h"
+#include "host/campaign/plan.h"
+#include "host/campaign/prepared.h"
+#include "host/campaign/results.h"
+#include "host/campaign/runner.h"
+#include "host/campaign/slurm_backend.h"
+#include "host/platform/platform.h"
+#include "host/run/command_line.h"
+#include "host/run/interrupt.h"
+#include "host/run/script.h"
+
+namespace vk::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace campaign;
+
+struct CampaignOptions {
+  std::string file, dir, backend = "local", runs;
+  std::vector<std::string> rerun;
+  int workers = 0;
+  std::vector<std::string> sbatch;
+};
+
+// The readers a run would use, on a drawn scenario and script, without flying them.
+Refusal read_as_a_run_would(const CommandLine &cl, const std::string &scenario,
+                            const std::string &script) {
+  try {
+    parse_script(script, "script");
+  } catch (const InputError &e) {
+    return {e.what(), true, e.line};
+  }
+  try {
+    WorldOptions options = cl.world_options();
+    options.motion = false;
+    World world(options);
+    world.load_scenario_text(scenario, "scenario");
+  } catch (const InputError &e) {
+    return {e.what(), false, e.line};
+  }
+  return {};
+}
+
+Plan plan_of(const CommandLine &cl, const std::string &file) {
+  CampaignFile c =
+      read_campaign_file(file, [&cl](const std::string &name) { return cl.locate(name); });
+  return make_plan(c, [&cl](const std::string &scenario, const std::string &script) {
+    return read_as_a_run_would(cl, scenario, script);
+  });
+}
+
+// Runs done, not ok, the rate and the time left, redrawn in place on a terminal; nothing
+// elsewhere, where a log would only fill with it.
+class CampaignProgress {
+ public:
+  explicit CampaignProgress(long total) : total_(total), terminal_(isatty(2)) {}
+  void ended(const RunResult &r) {
+    ++done_;
+    if (r.status != "ok") ++not_ok_;
+    if (!terminal_) return;
+    double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+    double rate = wall > 0 ? done_ / wall : 0;
+    long left = rate > 0 ? std::lround((total_ - done_) / rate) : 0;
+    std::fprintf(stderr, "\r  %ld/%ld runs done, %ld not ok, %.1f runs/s, %ld:%02ld left   ", done_,
+                 total_, not_ok_, rate, left / 60, left % 60);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  void clear() {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+    drawn_ = false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  long total_, done_ = 0, not_ok_ = 0;
+  bool terminal_, drawn_ = false;
+  Clock::time_point start_ = Clock::now();
+};
+
+void print_status(const Prepared &c) {
+  CampaignStatus s = campaign_status(c);
+  std::printf("%s: %zu runs", c.dir.string().c_str(), c.runs.size());
+  for (const char *status : {"ok", "failed", "timeout", "crashed", "max-frames", "pending"})
+    if (long n = s.counts[status]) std::printf(", %ld %s", n, status);
+  std::printf("\n");
+  for (const auto &r : s.not_ok) {
+    std::string signal = r["signal"].is_string() ? " " + r["signal"].get<std::string>() : "";
+    std::string exit = r["exit_status"].is_number()
+                           ? " exit status " + std::to_string(r["exit_status"].get<int>())
+                           : "";
+    std::printf("  run %ld %s%s%s: vesselhost campaign rerun %s --run %ld\n",
+                r["index"].get<long>(), r["status"].get<std::string>().c_str(), signal.c_str(),
+                exit.c_str(), c.dir.string().c_str(), r["index"].get<long>());
+  }
+}
+
+// Flies these runs of the campaign with the local runner, gathers, and says how it went.
+int fly_local(const CommandLine &cl, const Prepared &c, const std::vector<long> &indices,
+              int workers, bool manifest, bool gather_after) {
+  catch_interrupts();
+  FlyOptions o;
+  o.program = platform::program_file();
+  for (const fs::path &root : cl.world_options().roots) o.roots.push_back(root.string());
+  o.workers = workers;
+  o.manifest = manifest;
+  o.stopping = [] { return interrupt_signal() != 0; };
+  CampaignProgress progress(static_cast<long>(indices.size()));
+  o.ended = [&progress](const RunResult &r) { progress.ended(r); };
+  FlyCounts counts = fly_runs(c, indices, o);
+  progress.clear();
+  if (gather_after) gather(c);
+  if (interrupt_signal()) {
+    std::fprintf(stderr,
+                 "vesselhost campaign: stopped by %s: %ld runs kept, %ld not flown; \"vesselhost "
+                 "campaign resume %s\" flies the rest\n",
+                 signal_name(interrupt_signal()), counts.kept, counts.pending,
+                 c.dir.string().c_str());
+    return 128 + interrupt_signal();
+  }
+  if (gather_after) print_status(c);
+  CampaignStatus s = campaign_status(c);
+  for (long i : indices) {
+    std::optional<nlohmann::ordered_json> r = read_result(c, i);
+    if (!r || (*r)["status"] != "ok") return 1;
+  }
+  return 0;
+}
+
+std::vector<long> all_runs(const Prepared &c) {
+  std::vector<long> out;
+  for (const Prepared::Run &r : c.runs) out.push_back(r.index);
+  return out;
+}
+
+std::vector<long> run_list(const Prepared &c, const std::vector<std::string> &items,
+                           const char *option) {
+  std::string joined;
+  for (const std::string &i : items) joined += (joined.empty() ? "" : ",") + i;
+  try {
+    return parse_run_list(joined, static_cast<long>(c.runs.size()));
+  } catch (const std::invalid_argument &e) {
+    throw UsageError(std::string(option) + ": " + e.what());
+  }
+}
+
+CLI::App *add_dir(CLI::App *cmd, CampaignOptions &o) {
+  cmd->add_option("DIR", o.dir, "The campaign's folder")->required()->check(existing_folder());
+  return cmd;
+}
+
+void add_workers(CLI::App *cmd, CampaignOptions &o) {
+  cmd->add_option("--workers", o.workers, "Runs flown at once (default: one per core)")
+      ->check(positive_count())
+      ->type_name("N");
+}
+
+}  // namespace
+
+void add_campaign_command(CLI::App &app, CommandLine &cl) {
+  auto o = std::make_shared<CampaignOptions>();
+  CLI::App *campaign = app.add_subcommand(
+      "campaign",
+      "Fly one mission many times with dispersed\nor swept inputs, and gather the "
+      "results");
+  campaign->require_subcommand(1);
+  campaign->footer(
+      "A campaign file (TOML, see docs/campaign.md) names the scenario and script, the\n"
+      "number of runs, the seed, a time limit per run, the dispersions and sweeps of their\n"
+      "numbers and the metrics to keep. Each run is a \"vesselhost run\" child process with a\n"
+      "seed from the campaign's seed and its index alone, so the results are the same for\n"
+      "any number of workers. The results folder holds runs/NNNNN/ (inputs, events,\n"
+      "result.json), manifest.jsonl, campaign.sqlite and summary.csv.\n"
+      "Exit status: 0 when every run flown ended ok, 1 when one did not (or an error),\n"
+      "2 for a usage error, 130 stopped by SIGINT (every finished run kept).");
+
+  CLI::App *plan =
+      campaign->add_subcommand("plan", "Print the runs' draws as a table, flying none");
+  plan->add_option("FILE", o->file, "Campaign file")->required()->check(input_file());
+  on_parsed(*plan, cl, [&cl, o] {
+    std::fputs(plan_table(plan_of(cl, o->file)).c_str(), stdout);
+    return 0;
+  });
+
+  CLI::App *run = campaign->add_subcommand("run", "Plan the campaign into a folder and fly it");
+  run->add_option("FILE", o->file, "Campaign file")->required()->check(input_file());
+  run->add_option("--output", o->dir, "The results folder, new or empty")
+      ->required()
+      ->type_name("DIR");
+  add_workers(run, *o);
+  run->add_option("--backend", o->backend,
+                  "local: child processes on this machine;\nslurm: a job array on a Slurm cluster "
+                  "(default local)")
+      ->check(CLI::IsMember({"local", "slurm"}).description(""))
+      ->type_name("local|slurm");
+  run->add_option("--sbatch", o->sbatch,
+                  "An option passed to sbatch (repeatable;\n--backend slurm)")
+      ->type_name("OPTION")
+      ->allow_extra_args(false);
+  on_parsed(*run, cl, [&cl, o] {
+    if (o->backend == "slurm" && !slurm_unavailable().empty())
+      throw UsageError("--backend slurm: " + slurm_unavailable());
+    Prepared c = prepare(plan_of(cl, o->file), o->dir);
+    if (o->backend == "slurm") return submit_slurm(c, {o->sbatch, o->workers});
+    return fly_local(cl, c, all_runs(c), o->workers, true, true);
+  });
+
+  CLI::App *status = add_dir(
+      campaign->add_subcommand("status", "Count the runs by how they ended, from their\nown files"),
+      *o);
+  on_parsed(*status, cl, [o] {
+    print_status(open_prepared(o->dir));
+    return 0;
+  });
+
+  CLI::App *resume =
+      add_dir(campaign->add_subcommand("resume", "Fly the runs that have no result yet"), *o);
+  add_workers(resume, *o);
+  on_parsed(*resume, cl, [&cl, o] {
+    Prepared c = open_prepared(o->dir);
+    std::vector<long> missing;
+    for (const Prepared::Run &r : c.runs)
+      if (!read_result(c, r.index)) missing.push_back(r.index);
+    return fly_local(cl, c, missing, o->workers, true, true);
+  });
+
+  CLI::App *rerun =
+      add_dir(campaign->add_subcommand("rerun",
+                                       "Fly runs again from their kept inputs, replacing\ntheir "
+                                       "results"),
+              *o);
+  rerun->add_option("--run", o->rerun, "Runs to fly again: indices or ranges (3 7-9)")
+      ->required()
+      ->type_name("N")
+      ->delimiter(',');
+  add_workers(rerun, *o);
+  on_parsed(*rerun, cl, [&cl, o] {
+    Prepared c = open_prepared(o->dir);
+    return fly_local(cl, c, run_list(c, o->rerun, "--run"), o->workers, true, true);
+  });
+
+  CLI::App *fly =
+      add_dir(campaign->add_subcommand("fly",
+                                       "Fly the listed runs of a prepared folder, writing\nonly "
+                                       "their run folders (a cluster's task)"),
+              *o);
+  fly->add_option("--runs", o->runs, "The runs: indices and ranges, \"0-99,120\"")
+      ->required()
+      ->type_name("LIST");
+  add_workers(fly, *o);
+  on_parsed(*fly, cl, [&cl, o] {
+    Prepared c = open_prepared(o->dir);
+    return fly_local(cl, c, run_list(c, {o->runs}, "--runs"), o->workers, false, false);
+  });
+
+  CLI::App *gather_cmd =
+      add_dir(campaign->add_subcommand("gather",
+                                       "Write campaign.sqlite and summary.csv from the\nruns' "
+                                       "files"),
+              *o);
+  on_parsed(*gather_cmd, cl, [o] {
+    Prepared c = open_prepared(o->dir);
+    long results = gather(c);
+    std::printf("%s: %ld of %zu runs gathered into campaign.sqlite and summary.csv\n",
+                c.dir.string().c_str(), results, c.runs.size());
+    return 0;
+  });
+}
+
+}  // namespace vk::host
