@@ -14,10 +14,11 @@ export function label(parent, x, y, text, attributes = {}) {
   return t;
 }
 
+// Six significant digits, in exponent form when very large or small.
 export function format(v) {
   if (v === 0) return '0';
   const a = Math.abs(v);
-  if (a >= 1e5 || a < 1e-3) return v.toExponential(2);
+  if (a >= 1e7 || a < 1e-4) return v.toExponential(5);
   return Number(v.toPrecision(6)).toString();
 }
 
