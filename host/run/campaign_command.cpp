@@ -178,7 +178,15 @@ SlurmOptions slurm_options_of(const CommandLine &cl, const CampaignFile &file,
 
 // Submits these runs to Slurm; with --wait, says how they ended once the gather job has run.
 int fly_on_slurm(const Prepared &c, const std::vector<long> &indices, const SlurmOptions &options) {
-  const SlurmSubmission s = submit_to_slurm(c.dir, indices, options, platform::program_file());
+  SlurmSubmission s;
+  try {
+    s = submit_to_slurm(c.dir, indices, options, platform::program_file());
+  } catch (const std::runtime_error &e) {
+    // The folder is prepared: say how to submit it again once the cause is mended.
+    throw std::runtime_error(std::string(e.what()) + "\nThe runs are kept in " + c.dir.string() +
+                             ": \"vesselhost campaign rerun " + c.dir.string() + " --run " +
+                             run_list(indices) + " --backend slurm\" submits them again.");
+  }
   std::printf(
       "%s: %zu runs submitted to Slurm as job array %s of %zu tasks, gathered by job %s "
       "(scripts and logs in %s)\n",

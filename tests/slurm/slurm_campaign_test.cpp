@@ -120,6 +120,10 @@ TEST_F(SlurmCampaign, SbatchOptionsPassThroughAndItsRefusalIsShown) {
   EXPECT_TRUE(has(lines(refused.err), "sbatch refused the job")) << refused.err;
   EXPECT_TRUE(has(lines(refused.err), "nosuch") || has(lines(refused.err), "partition"))
       << refused.err;
+  // The prepared runs are kept, with the command that submits them again.
+  EXPECT_TRUE(
+      has(lines(refused.err), "campaign rerun " + path("a") + " --run 0-19 --backend slurm"))
+      << refused.err;
   // The command line wins over the file; the backend's own options are refused.
   Result own = on_cluster("campaign run " + path("capsule.toml") + " --output " + path("b") +
                           " --backend slurm --partition main --sbatch --array=0-3");
