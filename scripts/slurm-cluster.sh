@@ -58,10 +58,14 @@ stop_cluster() {
   if [ -f "$dir/holder.pid" ] && [ -e "/proc/$(cat "$dir/holder.pid")/ns/net" ]; then
     in_namespace scancel --quiet --full --user=root 2>/dev/null || true
   fi
+  local pids=()
   for name in slurmd slurmctld munged holder unshare; do
     [ -f "$dir/$name.pid" ] || continue
     pid=$(cat "$dir/$name.pid")
-    kill "$pid" 2>/dev/null || continue
+    kill "$pid" 2>/dev/null && pids+=("$pid")
+  done
+  # All at once, then each given 5 s to end before it is killed.
+  for pid in "${pids[@]}"; do
     for _ in $(seq 50); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
