@@ -29,6 +29,12 @@ packages=(
   dpkg-dev
   file
   liberfa-dev
+  munge
+  slurmctld
+  slurmd
+  slurm-client
+  iproute2
+  procps
   libtomlplusplus-dev
   libsqlite3-dev
   python3-pandas

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "host/campaign/slurm_backend.h"
 #include "host/interface/files.h"
 #include "host/world/world.h"
 
@@ -113,6 +114,30 @@ std::vector<const toml::table *> tables(const std::string &file, const toml::tab
     out.push_back(e.as_table());
   }
   return out;
+}
+
+SlurmSettings read_slurm(const std::string &file, const toml::table &t) {
+  Reader r(file, t, "slurm: ");
+  r.only({"partition", "time", "account", "qos", "tasks", "cpus_per_task", "sbatch"});
+  SlurmSettings s;
+  s.partition = r.text("partition");
+  s.time = r.text("time");
+  s.account = r.text("account");
+  s.qos = r.text("qos");
+  s.tasks = static_cast<long>(r.whole("tasks", 0, 1, 1000000));
+  s.cpus_per_task = static_cast<long>(r.whole("cpus_per_task", 0, 1, 4096));
+  if (const toml::node *n = t.get("sbatch")) {
+    const toml::array *a = n->as_array();
+    if (!a) r.fail("sbatch", "must be an array of strings, one sbatch option each");
+    for (const toml::node &e : *a) {
+      if (!e.is_string()) r.fail("sbatch", "must be an array of strings, one sbatch option each");
+      s.sbatch.push_back(e.as_string()->get());
+      if (reserved_sbatch_option(s.sbatch.back()))
+        r.fail("sbatch",
+               s.sbatch.back() + ": the Slurm backend sets this option itself; leave it out");
+    }
+  }
+  return s;
 }
 
 std::string where(const std::string &kind, const std::string &path) {
@@ -338,7 +363,7 @@ CampaignFile parse_campaign_text(
   }
   Reader r(name, root, "");
   r.only({"scenario", "script", "runs", "seed", "time_limit", "grace_time", "until", "dt",
-          "max_frames", "telemetry", "dispersion", "sweep", "metric"});
+          "max_frames", "telemetry", "dispersion", "sweep", "metric", "slurm"});
   CampaignFile c;
   c.file = file;
   c.text = text;
@@ -379,6 +404,12 @@ CampaignFile parse_campaign_text(
       throw InputError(name, c.metrics.back().line,
                        "metric \"" + c.metrics.back().name +
                            "\": reads the telemetry, which needs telemetry = INTERVAL");
+  }
+  if (const toml::node *n = root.get("slurm")) {
+    if (!n->is_table())
+      throw InputError(name, static_cast<int>(n->source().begin.line),
+                       "slurm: must be a table ([slurm])");
+    c.slurm = read_slurm(name, *n->as_table());
   }
   return c;
 }

@@ -76,6 +76,14 @@ struct Metric {
   Take take = Take::Last;
 };
 
+// The [slurm] table: sbatch's options for `--backend slurm` (the command line's win).
+struct SlurmSettings {
+  std::string partition, time, account, qos;
+  long tasks = 0;                   // array tasks; 0: the backend's default
+  long cpus_per_task = 0;           // each task's workers; 0: the backend's default
+  std::vector<std::string> sbatch;  // further sbatch options, one argument each
+};
+
 struct CampaignFile {
   std::filesystem::path file;              // the campaign file
   std::string text;                        // its contents, kept with the prepared campaign
@@ -90,6 +98,7 @@ struct CampaignFile {
   std::vector<Dispersion> dispersions;
   std::vector<Sweep> sweeps;
   std::vector<Metric> metrics;
+  SlurmSettings slurm;
 };
 
 // locate finds a scenario or script named in the file that is not beside it (under the

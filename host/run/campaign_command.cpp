@@ -16,6 +16,7 @@
 #include "host/campaign/runner.h"
 #include "host/campaign/slurm_backend.h"
 #include "host/platform/platform.h"
+#include "host/report/report.h"
 #include "host/run/command_line.h"
 #include "host/run/interrupt.h"
 #include "host/run/script.h"
@@ -28,10 +29,14 @@ namespace fs = std::filesystem;
 using namespace campaign;
 
 struct CampaignOptions {
-  std::string file, dir, backend = "local", runs;
+  std::string file, dir, backend = "local", runs, report_output;
   std::vector<std::string> rerun;
   int workers = 0;
+  // --backend slurm
   std::vector<std::string> sbatch;
+  std::string partition, time, account, qos;
+  int tasks = 0;
+  bool wait = false;
 };
 
 // The readers a run would use, on a drawn scenario and script, without flying them.
@@ -138,6 +143,67 @@ int fly_local(const CommandLine &cl, const Prepared &c, const std::vector<long> 
   return 0;
 }
 
+// sbatch's options: the command line's over the campaign file's. Refuses, as a usage error, an
+// option the backend sets itself.
+SlurmOptions slurm_options_of(const CommandLine &cl, const CampaignFile &file,
+                              const CampaignOptions &o) {
+  SlurmOptions given;
+  given.partition = o.partition;
+  given.time = o.time;
+  given.account = o.account;
+  given.qos = o.qos;
+  given.tasks = o.tasks;
+  given.cpus_per_task = o.workers;
+  given.sbatch = o.sbatch;
+  given.wait = o.wait;
+  for (const fs::path &root : cl.world_options().roots) given.roots.push_back(root.string());
+  for (const std::string &option : o.sbatch)
+    if (reserved_sbatch_option(option))
+      throw UsageError("--sbatch " + option +
+                       ": the Slurm backend sets this option itself; "
+                       "leave it out");
+  if (!slurm_unavailable().empty()) throw UsageError("--backend slurm: " + slurm_unavailable());
+  try {
+    for (const auto &[name, value] : {std::pair{"partition", o.partition},
+                                      {"time", o.time},
+                                      {"account", o.account},
+                                      {"qos", o.qos}})
+      if (!value.empty()) sbatch_option(name, value);
+  } catch (const std::invalid_argument &e) {
+    throw UsageError(e.what());
+  }
+  return slurm_options(file.slurm, given);
+}
+
+// Submits these runs to Slurm; with --wait, says how they ended once the gather job has run.
+int fly_on_slurm(const Prepared &c, const std::vector<long> &indices, const SlurmOptions &options) {
+  SlurmSubmission s;
+  try {
+    s = submit_to_slurm(c.dir, indices, options, platform::program_file());
+  } catch (const std::runtime_error &e) {
+    // The folder is prepared: say how to submit it again once the cause is mended.
+    throw std::runtime_error(std::string(e.what()) + "\nThe runs are kept in " + c.dir.string() +
+                             ": \"vesselhost campaign rerun " + c.dir.string() + " --run " +
+                             run_list(indices) + " --backend slurm\" submits them again.");
+  }
+  std::printf(
+      "%s: %zu runs submitted to Slurm as job array %s of %zu tasks, gathered by job %s "
+      "(scripts and logs in %s)\n",
+      c.dir.string().c_str(), indices.size(), s.array_job.c_str(), s.tasks, s.gather_job.c_str(),
+      s.folder.string().c_str());
+  if (!options.wait) {
+    std::printf("\"vesselhost campaign status %s\" shows how far they are\n",
+                c.dir.string().c_str());
+    return 0;
+  }
+  print_status(c);
+  for (long i : indices) {
+    std::optional<nlohmann::ordered_json> r = read_result(c, i);
+    if (!r || (*r)["status"] != "ok") return 1;
+  }
+  return 0;
+}
+
 std::vector<long> all_runs(const Prepared &c) {
   std::vector<long> out;
   for (const Prepared::Run &r : c.runs) out.push_back(r.index);
@@ -158,6 +224,37 @@ std::vector<long> run_list(const Prepared &c, const std::vector<std::string> &it
 CLI::App *add_dir(CLI::App *cmd, CampaignOptions &o) {
   cmd->add_option("DIR", o.dir, "The campaign's folder")->required()->check(existing_folder());
   return cmd;
+}
+
+// --backend and sbatch's options, for run and rerun.
+void add_backend(CLI::App *cmd, CampaignOptions &o) {
+  cmd->add_option("--backend", o.backend,
+                  "local: child processes on this machine;\nslurm: a job array on a Slurm cluster "
+                  "(default local)")
+      ->check(CLI::IsMember({"local", "slurm"}).description(""))
+      ->type_name("local|slurm");
+  CLI::App &c = *cmd;
+  auto slurm = [&c](const char *name, std::string &value, const char *what) {
+    c.add_option(name, value, what)->type_name("VALUE")->group("Slurm (--backend slurm)");
+  };
+  slurm("--partition", o.partition, "sbatch --partition (over the file's [slurm])");
+  slurm("--time", o.time, "sbatch --time, each task's limit");
+  slurm("--account", o.account, "sbatch --account");
+  slurm("--qos", o.qos, "sbatch --qos");
+  cmd->add_option("--tasks", o.tasks,
+                  "Array tasks the runs are shared among (default:\none per run, at most 100 "
+                  "and the cluster's\nMaxArraySize)")
+      ->check(positive_count())
+      ->type_name("N")
+      ->group("Slurm (--backend slurm)");
+  cmd->add_option("--sbatch", o.sbatch,
+                  "A further option passed to sbatch as one\nargument "
+                  "(repeatable)")
+      ->type_name("OPTION")
+      ->allow_extra_args(false)
+      ->group("Slurm (--backend slurm)");
+  cmd->add_flag("--wait", o.wait, "Return once the gather job has ended, with\nthe runs' status")
+      ->group("Slurm (--backend slurm)");
 }
 
 void add_workers(CLI::App *cmd, CampaignOptions &o) {
@@ -199,20 +296,16 @@ void add_campaign_command(CLI::App &app, CommandLine &cl) {
       ->required()
       ->type_name("DIR");
   add_workers(run, *o);
-  run->add_option("--backend", o->backend,
-                  "local: child processes on this machine;\nslurm: a job array on a Slurm cluster "
-                  "(default local)")
-      ->check(CLI::IsMember({"local", "slurm"}).description(""))
-      ->type_name("local|slurm");
-  run->add_option("--sbatch", o->sbatch,
-                  "An option passed to sbatch (repeatable;\n--backend slurm)")
-      ->type_name("OPTION")
-      ->allow_extra_args(false);
+  add_backend(run, *o);
   on_parsed(*run, cl, [&cl, o] {
-    if (o->backend == "slurm" && !slurm_unavailable().empty())
-      throw UsageError("--backend slurm: " + slurm_unavailable());
-    Prepared c = prepare(plan_of(cl, o->file), o->dir);
-    if (o->backend == "slurm") return submit_slurm(c, {o->sbatch, o->workers});
+    Plan plan = plan_of(cl, o->file);
+    if (o->backend == "slurm") {
+      // The options are checked before the folder is made.
+      const SlurmOptions options = slurm_options_of(cl, plan.file, *o);
+      Prepared c = prepare(plan, o->dir);
+      return fly_on_slurm(c, all_runs(c), options);
+    }
+    Prepared c = prepare(plan, o->dir);
     return fly_local(cl, c, all_runs(c), o->workers, true, true);
   });
 
@@ -245,9 +338,12 @@ void add_campaign_command(CLI::App &app, CommandLine &cl) {
       ->type_name("N")
       ->delimiter(',');
   add_workers(rerun, *o);
+  add_backend(rerun, *o);
   on_parsed(*rerun, cl, [&cl, o] {
     Prepared c = open_prepared(o->dir);
-    return fly_local(cl, c, run_list(c, o->rerun, "--run"), o->workers, true, true);
+    const std::vector<long> runs = run_list(c, o->rerun, "--run");
+    if (o->backend == "slurm") return fly_on_slurm(c, runs, slurm_options_of(cl, c.file, *o));
+    return fly_local(cl, c, runs, o->workers, true, true);
   });
 
   CLI::App *fly =
@@ -274,6 +370,44 @@ void add_campaign_command(CLI::App &app, CommandLine &cl) {
     long results = gather(c);
     std::printf("%s: %ld of %zu runs gathered into campaign.sqlite and summary.csv\n",
                 c.dir.string().c_str(), results, c.runs.size());
+    return 0;
+  });
+
+  CLI::App *report =
+      add_dir(campaign->add_subcommand("report",
+                                       "Write the campaign's report: a self-contained\npage "
+                                       "(report.html) and PNG charts"),
+              *o);
+  report->add_option("--output", o->report_output, "The report's folder (default: DIR/report)")
+      ->type_name("FOLDER");
+  report->footer(
+      "The report reads the runs' own files, so it may be written while runs still fly.\n"
+      "It shows the landing footprint (from the metrics PREFIXlongitude and\n"
+      "PREFIXlatitude) with its 1, 2 and 3-sigma ellipses and the share of runs inside\n"
+      "each, a table of percentiles per metric, the runs that did not end ok with the\n"
+      "command that flies each again, each metric's mean and 99th percentile against the\n"
+      "number of runs with bootstrap intervals, every run's altitude (when telemetry is\n"
+      "kept) and the drawn values' histograms.");
+  on_parsed(*report, cl, [&cl, o] {
+    const fs::path out =
+        o->report_output.empty() ? fs::path(o->dir) / "report" : fs::path(o->report_output);
+    fs::path page_template;
+    std::vector<fs::path> roots = cl.world_options().roots;
+    if (roots.empty()) roots = default_roots();
+    for (const fs::path &root : roots)
+      if (fs::is_regular_file(root / "Web" / "report.html")) {
+        page_template = root / "Web" / "report.html";
+        break;
+      }
+    if (page_template.empty())
+      throw std::runtime_error(
+          "campaign report: the page template Web/report.html is not in the installation; it is "
+          "built with the project when Node.js and its npm packages are there "
+          "(scripts/install-deps.sh)");
+    const report::ReportFiles f = report::write_report(o->dir, out, page_template, "vesselhost");
+    std::printf("%s: %zu runs (%zu ok, %zu not ok, %zu pending): %s and %zu charts beside it\n",
+                o->dir.c_str(), f.runs, f.ok, f.failed, f.pending, f.page.string().c_str(),
+                f.charts.size());
     return 0;
   });
 }

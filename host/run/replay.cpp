@@ -1,5 +1,6 @@
 #include "host/run/replay.h"
 
+#include "host/interface/page_text.h"
 #include "host/run/telemetry.h"
 #include "host/run/timeline.h"
 #include "host/view/plot.h"
@@ -50,36 +51,6 @@ std::string base64(const std::string &bytes) {
     out += {digits[n >> 18], digits[(n >> 12) & 63], digits[(n >> 6) & 63], '='};
   }
   return out;
-}
-
-std::string html_text(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-// Replaces every occurrence of key in text.
-void fill(std::string &text, const std::string &key, const std::string &value) {
-  for (std::size_t at = text.find(key); at != std::string::npos;
-       at = text.find(key, at + value.size()))
-    text.replace(at, key.size(), value);
 }
 
 }  // namespace

@@ -61,6 +61,20 @@ Image image_from(cairo_surface_t *s) {
   return image;
 }
 
+void draw_text(cairo_t *cr, double x, double y, const std::string &text, double size,
+               double align_x, double angle) {
+  cairo_save(cr);
+  use_font(cr);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, angle);
+  cairo_move_to(cr, -e.x_advance * align_x, size * 0.35);
+  cairo_show_text(cr, text.c_str());
+  cairo_restore(cr);
+}
+
 void draw_label(cairo_t *cr, double x, double y, const std::string &text, double size) {
   use_font(cr);
   cairo_set_font_size(cr, size);

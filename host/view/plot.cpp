@@ -163,16 +163,7 @@ double text_width(cairo_t *cr, const std::string &s, double size) {
 
 void text(cairo_t *cr, double x, double y, const std::string &s, double size, double align_x,
           double angle = 0) {
-  cairo_save(cr);
-  use_font(cr);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  cairo_translate(cr, x, y);
-  cairo_rotate(cr, angle);
-  cairo_move_to(cr, -e.x_advance * align_x, size * 0.35);
-  cairo_show_text(cr, s.c_str());
-  cairo_restore(cr);
+  draw_text(cr, x, y, s, size, align_x, angle);
 }
 
 // The widest tick label of a vertical axis.
