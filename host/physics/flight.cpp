@@ -144,12 +144,12 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   // The orientation exactly as given until the vessel turns.
   auto orientation = [&](Quat q) { return q == q0 ? r0 : matrix(q); };
 
-  VECTOR3 push{0, 0, 0};  // the loads' acceleration at the last evaluation
-  auto rate = [&](double tau, const Motion &x) {
+  // The loads' acceleration over a substep's four evaluations, each with its weight.
+  VECTOR3 pushes{0, 0, 0};
+  auto rate = [&](double tau, const Motion &x, double weight) {
     const std::vector<BodyMotion> &bm = bodies.at(tau);
     Motion d{x.u, gravity(list, ref, x.r, bm), {0, 0, 0, 0}, {0, 0, 0}};
     double m = burn.m0 + (burn.m1 - burn.m0) * (tau / dt);
-    push = {0, 0, 0};
     if (!(m > 0)) return d;
     const Mat3 rot = orientation(x.q);
     Load load{burn.force, burn.torque};
@@ -158,8 +158,9 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       Airflow air{rho, rot.transposed() * (x.u - body->surface_velocity(x.r))};
       load = load + aerodynamics(af, air, out.lift_faults) + rotational_drag(af, air, x.w);
     }
-    push = rot * load.force / m;
+    const VECTOR3 push = rot * load.force / m;
     d.u = d.u + push;
+    pushes = pushes + push * weight;
     if (turns) {
       const VECTOR3 inertia = pmi * m;
       const VECTOR3 l{inertia.x * x.w.x, inertia.y * x.w.y, inertia.z * x.w.z};
@@ -224,14 +225,11 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
     double tau = h * i;
     double mid = tau + h / 2;
     double end = i == substeps - 1 ? dt : tau + h;
-    Motion k1 = rate(tau, x);
-    VECTOR3 p = push;
-    Motion k2 = rate(mid, advanced(x, k1, h / 2));
-    p = p + push * 2;
-    Motion k3 = rate(mid, advanced(x, k2, h / 2));
-    p = p + push * 2;
-    Motion k4 = rate(end, advanced(x, k3, h));
-    p = p + push;
+    pushes = {0, 0, 0};
+    Motion k1 = rate(tau, x, 1);
+    Motion k2 = rate(mid, advanced(x, k1, h / 2), 2);
+    Motion k3 = rate(mid, advanced(x, k2, h / 2), 2);
+    Motion k4 = rate(end, advanced(x, k3, h), 1);
     Motion next;
     next.r = x.r + (x.u + k2.r * 2 + k3.r * 2 + k4.r) * (h / 6);
     next.u = x.u + (k1.u + k2.u * 2 + k3.u * 2 + k4.u) * (h / 6);
@@ -258,7 +256,7 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       out.contact = c;
     }
     const double span = out.contact ? out.contact->tau - tau : end - tau;
-    pushed = pushed + p * (span / 6);
+    pushed = pushed + pushes * (span / 6);
     flown += span;
     x = next;
     if (out.contact) break;

@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/physics/body.h"
-#include "host/physics/geometry.h"
-#include "host/run/measure.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -24,8 +21,8 @@ std::string short_number(double v) {
 namespace {
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
-std::string csv_field(const std::string &s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+std::string csv_field(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
   std::string out = "\"";
   for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";

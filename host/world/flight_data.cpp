@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -175,14 +176,14 @@ struct Place {
   VECTOR3 ground{0, 0, 0};  // velocity over the ground, 0 while landed
 };
 
-Place place(const Vessel &v) {
+Place place(const Vessel &v, bool axes) {
   Place p;
   p.body = v.state.ref;
   if (!p.body) return p;
   p.r = length(v.state.rpos);
   p.altitude = p.r - p.body->radius;
   p.point = surface_point(v.state.rpos, p.body->rotation);
-  p.axes = surface_axes(p.point.longitude, p.point.latitude, p.body->rotation);
+  if (axes) p.axes = surface_axes(p.point.longitude, p.point.latitude, p.body->rotation);
   if (!v.state.landed) p.ground = ground_velocity(*p.body, v.state.rpos, v.state.rvel);
   return p;
 }
@@ -205,26 +206,33 @@ void state_group(const World &world, const Vessel &v, const Place &p, FlightData
   set(d, t, world.sim_time());
   set(d, mjd, world.mjd());
   d.vessel = v.name;
-  d.body = p.body ? p.body->name : "";
+  d.body = p.body ? std::string_view(p.body->name) : std::string_view();
   d.status = s.landed ? "landed" : "flying";
-  set(d, landed, s.landed ? 1 : 0);
   set(d, mass, v.mass());
   double fuel = 0;
   for (const Propellant &pr : v.propellants) fuel += pr.mass;
   set(d, propellant, fuel);
   set(d, main_level, v.group_level(THGROUP_MAIN));
-  set(d, retro_level, v.group_level(THGROUP_RETRO));
-  set(d, hover_level, v.group_level(THGROUP_HOVER));
   set(d, inertial_speed, length(s.rvel));
-  set3(d, rpos_x, s.rpos);
-  set3(d, rvel_x, s.rvel);
-  set(d, load_factor, length(specific_force(v)) / kStandardGravity);
   if (!p.body) return;
   set(d, altitude, p.altitude);
   set(d, longitude, degrees(p.point.longitude));
   set(d, latitude, degrees(p.point.latitude));
   set(d, ground_speed, length(p.ground));
   set(d, vertical_speed, s.landed || !(p.r > 0) ? 0 : dot(s.rvel, s.rpos) / p.r);
+}
+
+// The rest of the state group, asked for apart: the run's readers that sample every frame
+// (the summary, plots) take only the default columns' part.
+void state_extra_part(const Vessel &v, const Place &p, FlightData &d) {
+  const VesselState &s = v.state;
+  set(d, landed, s.landed ? 1 : 0);
+  set(d, retro_level, v.group_level(THGROUP_RETRO));
+  set(d, hover_level, v.group_level(THGROUP_HOVER));
+  set3(d, rpos_x, s.rpos);
+  set3(d, rvel_x, s.rvel);
+  set(d, load_factor, length(specific_force(v)) / kStandardGravity);
+  if (!p.body) return;
   direction(d, flight_path_angle, velocity_heading, p.ground, p.axes);
   direction(d, inertial_flight_path_angle, inertial_velocity_heading, s.rvel, p.axes);
   // The body's turning axes: x through longitude 0, z through 90 degrees east.
@@ -302,7 +310,7 @@ std::string_view group_name(FlightGroup group) {
 std::optional<FlightGroups> group_named(std::string_view name) {
   if (name == "all") return kAllGroups;
   for (const auto &[g, n] : kGroups)
-    if (n == name) return g;
+    if (n == name) return g == kStateGroup ? kStateGroup | kStateExtraPart : g;
   return std::nullopt;
 }
 
@@ -336,7 +344,9 @@ std::string Quantity::column() const {
 }
 
 FlightGroups Quantity::group() const {
-  return kind == Kind::Fixed ? info(fixed).group : kMechanismsGroup;
+  if (kind != Kind::Fixed) return kMechanismsGroup;
+  const QuantityInfo &i = info(fixed);
+  return i.group == kStateGroup && !i.default_column ? kStateExtraPart : i.group;
 }
 
 std::optional<Quantity> quantity_named(std::string_view name) {
@@ -414,9 +424,10 @@ FlightData flight_data(const World &world, const Vessel &v, FlightGroups groups)
   d.computed = groups & kAllGroups;
   if (groups & kMechanismsGroup)
     for (const Animation &a : v.animations) d.animations.push_back(a.state);
-  if (!(groups & (kStateGroup | kAttitudeGroup | kOrbitGroup | kAeroGroup))) return d;
-  const Place p = place(v);
+  if (!(groups & ~kMechanismsGroup)) return d;
+  const Place p = place(v, groups & (kStateExtraPart | kAttitudeGroup));
   if (groups & kStateGroup) state_group(world, v, p, d);
+  if (groups & kStateExtraPart) state_extra_part(v, p, d);
   if (groups & kAttitudeGroup) attitude_group(v, p, d);
   if (groups & kOrbitGroup) orbit_group(v, p, d);
   if (groups & kAeroGroup) aero_group(v, p, d);

@@ -30,7 +30,10 @@ enum FlightGroup : unsigned {
   kOrbitGroup = 4,        // osculating elements about the reference body
   kAeroGroup = 8,         // the air: density, temperature, dynamic pressure, Mach number
   kMechanismsGroup = 16,  // every animation's state
-  kAllGroups = 31,
+  // Of the state group, the quantities beyond the default columns, derived apart: "state"
+  // names them too, and a quantity of them asks for this part alone (Quantity::group).
+  kStateExtraPart = 32,
+  kAllGroups = 63,
 };
 using FlightGroups = unsigned;
 
@@ -118,8 +121,9 @@ std::optional<std::size_t> animation_named(const Vessel &v, std::string_view nam
 struct FlightData {
   FlightGroups computed = 0;
   double values[static_cast<std::size_t>(Q::count_)];  // numbers, by Q (text ones unused)
-  std::string vessel, body, status;                    // the text quantities
-  std::vector<double> animations;                      // mechanisms: states by index
+  // The text quantities, valid while the vessel and its body are.
+  std::string_view vessel, body, status;
+  std::vector<double> animations;  // mechanisms: states by index
 
   double operator[](Q q) const { return values[static_cast<std::size_t>(q)]; }
 };
