@@ -87,7 +87,7 @@ const MissionRegistration kRegistration{{
     .events =
         {"{\"t\":0.1,\"type\":\"stream\",\"vessel\":\"Jets-A\",\"detail\":\"stream 0 on\"",
          "{\"t\":1020.01,\"type\":\"stream\",\"vessel\":\"Jets-B\",\"detail\":\"stream 1 off\"",
-         "{\"t\":60011.1,\"type\":\"stream\",\"vessel\":\"Jets-A\",\"detail\":\"stream 1 on\""},
+         "{\"t\":60000.1,\"type\":\"stream\",\"vessel\":\"Jets-A\",\"detail\":\"stream 1 on\""},
     .saved = {{"Jets-A", "STATUS Landed Kerrin-A"},
               {"Jets-B", "STATUS Landed Kerrin-B"},
               {"Jets-B", "PRPLEVEL 0:1"}},

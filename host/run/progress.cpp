@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <string>
 
 namespace vk::host {
 
@@ -49,6 +50,51 @@ void Progress::finish(double sim_time) {
   if (enabled_ && !terminal_ && drawn_)
     draw(sim_time, std::chrono::duration<double>(Clock::now() - start_).count());
   clear();
+}
+
+namespace {
+
+// "45 min", "3.2 h", "12 s": a wall time for a person.
+std::string duration(double seconds) {
+  char text[32];
+  if (seconds < 120)
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  else if (seconds < 7200)
+    std::snprintf(text, sizeof text, "%.0f min", seconds / 60);
+  else
+    std::snprintf(text, sizeof text, "%.1f h", seconds / 3600);
+  return text;
+}
+
+}  // namespace
+
+FrameCap::FrameCap(std::FILE *out, Progress &progress, double until, double frame_length,
+                   long max_frames)
+    : out_(out),
+      progress_(progress),
+      watching_(until / frame_length > static_cast<double>(max_frames)),
+      max_frames_(max_frames),
+      start_(Clock::now()) {
+  if (!watching_) return;
+  std::fprintf(out_,
+               "vesselhost: warning: %g s in frames of %g s is %.3g frames, beyond --max-frames "
+               "%ld: the run stops after %g s (unless a time acceleration lengthens the "
+               "frames)\n",
+               until, frame_length, until / frame_length, max_frames,
+               frame_length * static_cast<double>(max_frames));
+}
+
+void FrameCap::update(long frames) {
+  if (!watching_ || frames == 0) return;
+  double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+  if (wall < 1) return;
+  watching_ = false;
+  double rate = static_cast<double>(frames) / wall;
+  progress_.clear();
+  std::fprintf(out_,
+               "vesselhost: at %.3g frames per second, the %ld frames of --max-frames take "
+               "about %s\n",
+               rate, max_frames_, duration(static_cast<double>(max_frames_) / rate).c_str());
 }
 
 }  // namespace vk::host

@@ -26,4 +26,23 @@ class Progress {
   Clock::time_point start_, last_;
 };
 
+// The frame cap (--max-frames) of a run that asks for more frames than it allows: a warning
+// at the start, and once the run has taken a second of wall time, how long the cap takes at
+// the rate measured.
+class FrameCap {
+ public:
+  // Nothing is said when until over frame_length (the frames asked for, at no time
+  // acceleration) lies within max_frames. The progress line is cleared before a line.
+  FrameCap(std::FILE *out, Progress &progress, double until, double frame_length, long max_frames);
+  void update(long frames);  // at every frame boundary, with the frames flown so far
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::FILE *out_;
+  Progress &progress_;
+  bool watching_;
+  long max_frames_;
+  Clock::time_point start_;
+};
+
 }  // namespace vk::host

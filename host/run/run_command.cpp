@@ -11,7 +11,9 @@
 #include <string>
 
 #include "host/interface/files.h"
+#include "host/interface/words.h"
 #include "host/run/command_line.h"
+#include "host/run/condition.h"
 #include "host/run/interrupt.h"
 #include "host/run/progress.h"
 #include "host/run/script.h"
@@ -33,7 +35,8 @@ const std::vector<AddRunPart> kRunParts = {add_telemetry_part,
 
 struct RunOptions {
   std::string scenario, script, save, events;
-  std::optional<double> until;
+  std::string until;                 // a time, or a condition
+  std::optional<double> time_limit;  // with a condition in --until
   double dt = 0.1;
   long max_frames = kDefaultMaxFrames;
   std::string hud = "1280x1024";
@@ -72,6 +75,38 @@ CLI::Validator event_type_list() {
         return "";
       },
       "", "event types");
+}
+
+// How long a run with a condition in --until flies at most without --time-limit: a day.
+constexpr double kDefaultTimeLimit = 86400;
+
+// --until's condition, or none when it is a time. Throws InputError naming the column.
+std::optional<Condition> until_condition(const std::string &text) {
+  double t = 0;
+  if (text.empty() || finite_number(text, t)) return std::nullopt;
+  std::size_t end = 0;
+  Condition c = Condition::parse(text, 0, "--until", 1, end);
+  if (end < text.size())
+    throw InputError("--until", 1, "expected \"and\" or \"or\", got \"" + text.substr(end) + "\"",
+                     static_cast<int>(end) + 1);
+  return c;
+}
+
+// "--until T" (seconds, as sim_seconds() checks them) or "--until CONDITION".
+CLI::Validator time_or_condition() {
+  return CLI::Validator(
+      [](std::string &v) -> std::string {
+        double t = 0;
+        if (finite_number(v, t) || v.find_first_of(" \t") == std::string::npos)
+          return sim_seconds()(v);
+        try {
+          until_condition(v);
+        } catch (const InputError &e) {
+          return "column " + std::to_string(e.column) + ": " + e.reason;
+        }
+        return "";
+      },
+      "", "time or condition");
 }
 
 // A warning as the error --strict makes of it.
@@ -132,17 +167,27 @@ int run(const CommandLine &cl, RunOptions &o) {
     count(e);
     to_parts(e);
   });
+  std::optional<Condition> until = until_condition(o.until);
+  if (o.time_limit && !until)
+    throw UsageError(
+        "--time-limit bounds a run that --until gives a condition; a time in "
+        "--until is already the run's end");
+  double end = until              ? o.time_limit.value_or(kDefaultTimeLimit)
+               : !o.until.empty() ? std::strtod(o.until.c_str(), nullptr)
+                                  : std::fmax(10.0, runner.last_time());
+  if (until) runner.stop_when(std::move(*until));
   world.load_scenario(scenario);
   if (o.strict && first_warning) throw warning_error(*first_warning);
   for (RunPart &p : o.parts)
     if (p.start) p.start(world);
-  double end = o.until ? *o.until : std::fmax(10.0, runner.last_time());
   Progress progress(stderr,
                     o.no_progress ? Progress::Mode::Never
                     : o.progress  ? Progress::Mode::Always
                                   : Progress::Mode::Auto,
                     end);
   timeline.before_line([&] { progress.clear(); });
+  FrameCap cap(stderr, progress, end, o.dt, o.max_frames);
+  long frames = 0;
   FlightEnd how = fly(
       world, runner, end, o.dt,
       [&] {
@@ -151,12 +196,27 @@ int run(const CommandLine &cl, RunOptions &o) {
         for (RunPart &p : o.parts)
           if (p.boundary) p.boundary(world);
         progress.update(world.sim_time());
+        cap.update(frames++);
       },
       o.max_frames);
   progress.finish(world.sim_time());
   timeline.finish();
   int status = 0;
-  if (how == FlightEnd::Interrupted) {
+  for (const Event &e : runner.never_held(world)) {
+    timeline.record(e);
+    count(e);
+    to_parts(e);
+  }
+  if (how == FlightEnd::Reached && runner.until_pending()) {
+    timeline.record({world.sim_time(),
+                     "time_limit",
+                     "",
+                     "--until's condition did not hold by " + number(end) + " s (--time-limit)",
+                     {{"limit", number(end)}}});
+    std::fprintf(stderr, "vesselhost: the --until condition did not hold by %g s (--time-limit)\n",
+                 end);
+    status = 1;
+  } else if (how == FlightEnd::Interrupted) {
     int sig = interrupt_signal();
     timeline.record({world.sim_time(),
                      "interrupted",
@@ -195,6 +255,10 @@ int run(const CommandLine &cl, RunOptions &o) {
     std::fprintf(stderr, "vesselhost: %s %s after %g s and %s not run\n",
                  counted(n, "script action").c_str(), n == 1 ? "lies" : "lie", end,
                  n == 1 ? "was" : "were");
+  } else if (how == FlightEnd::Stopped && runner.pending()) {
+    const std::size_t n = runner.pending();
+    std::fprintf(stderr, "vesselhost: the run stopped at %g s; %s %s not run\n", world.sim_time(),
+                 counted(n, "script action").c_str(), n == 1 ? "was" : "were");
   }
   if (!world.diagnostics().empty()) {
     std::fprintf(stderr, "vesselhost: %s (%s)\n",
@@ -215,21 +279,29 @@ void add_run_command(CLI::App &app, CommandLine &cl) {
   CLI::App *run_cmd = app.add_subcommand("run", "Fly a scenario headless, with a script");
   run_cmd->footer(
       "A scenario or script is looked up as given, then under Scenarios/ of the installation.\n"
-      "A script holds one action per line, run at the first frame whose simulation time has\n"
-      "reached its time (# starts a comment):\n"
+      "A script holds one action per line (# starts a comment), run at its time (a frame\n"
+      "boundary falls on it), at each multiple of an interval, or once a condition holds:\n"
       "  at 1 key Tavrin-B K         a key for a vessel (also shift+K, rshift+K, ctrl+K)\n"
       "  at 20 warp 10               time acceleration\n"
       "  at 26 focus Tavrin-A        input focus\n"
       "  at 105 thrust Rocket main 1 a thruster group's level (main, retro, hover or a\n"
       "                              group type number), from 0 to 1\n"
       "  at 60 save /tmp/mid.scn     the scenario as it stands\n"
+      "  at 90 stop                  ends the run, its outputs written (exit status 0)\n"
+      "  every 600 save run-%t.scn   at 600, 1200, ... s; %t is the time\n"
+      "  when Courier-SRC altitude < 20000 save mid.scn\n"
+      "                              once, when the condition first holds: a flight\n"
+      "                              quantity compared with a number, or one that is\n"
+      "                              true or false (landed); joined with and, or, not\n"
+      "                              and parentheses (docs/script-format.md)\n"
       "The readable timeline goes to standard output, or to standard error when an output is\n"
       "\"-\". Outputs are written whole or not at all; no two may be one file, nor an output an\n"
       "input. Bounds: --dt from 1e-06 to 1000 s, times from 0 to 1e+10 s, time acceleration\n"
       "from 0.001 to 1e+06; input files are regular files of at most 64 MiB.\n"
       "SIGINT, SIGTERM or SIGHUP stops the run at the end of the frame and writes the outputs\n"
       "as of that frame. Exit status: 0 done; 1 a failed run (the file and line, or the vessel,\n"
-      "named; nothing written) or --max-frames reached; 2 a usage error; 130, 143 or 129\n"
+      "named; nothing written), --max-frames reached or --time-limit reached with --until's\n"
+      "condition false; 2 a usage error; 130, 143 or 129\n"
       "stopped by SIGINT, SIGTERM or SIGHUP.");
   run_cmd->add_option("SCENARIO", o->scenario, "Scenario file to fly")
       ->type_name("FILE")
@@ -240,9 +312,16 @@ void add_run_command(CLI::App &app, CommandLine &cl) {
   run_cmd
       ->add_option("--until", o->until,
                    "Simulation time to fly to, in seconds\n(default: the script's last action, "
-                   "at least 10)")
+                   "at least 10),\nor a condition that ends the run when it\nholds "
+                   "('Courier-SRC landed')")
+      ->type_name("T|COND")
+      ->check(time_or_condition());
+  run_cmd
+      ->add_option("--time-limit", o->time_limit,
+                   "With a condition in --until: the longest\nthe run flies, in seconds; "
+                   "reached, the run\nends with exit status 1 (default 86400)")
       ->type_name("T")
-      ->check(sim_seconds());
+      ->check(positive_seconds());
   run_cmd
       ->add_option("--dt", o->dt,
                    "Frame length in seconds, times the time\nacceleration (default 0.1)")

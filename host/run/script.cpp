@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "host/physics/geometry.h"
 #include "host/run/interrupt.h"
 #include "host/world/nearest.h"
+#include "host/world/numbers.h"
 
 namespace vk::host {
 
@@ -93,25 +95,21 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
-ScriptAction parse_line(const std::string &line, const std::string &file, int n) {
-  auto fail = [&](const std::string &why) { throw InputError(file, n, why); };
-  std::istringstream in(line);
-  std::string at, time, action;
-  in >> at >> time >> action;
-  ScriptAction a;
-  a.line = n;
-  if (at != "at" || action.empty()) fail("expected \"at TIME ACTION ...\"");
-  if (!finite_number(time, a.t) || a.t < 0)
-    fail("time \"" + time + "\" is not a number of seconds from 0 on");
-  if (a.t > kMaxSimTime)
-    fail("time \"" + time + "\" lies beyond " + bound(kMaxSimTime) +
-         " s, the longest run the host flies");
+// The action and its arguments, from the text after the trigger ("key HK-Bus J"). form is
+// the trigger as the messages show it ("at TIME").
+void parse_action(std::string_view text, ScriptAction &a, const std::string &form,
+                  const std::function<void(const std::string &)> &fail) {
+  std::istringstream in{std::string(text)};
+  std::string action;
+  in >> action;
   std::vector<std::string> args;
   for (std::string w; in >> w;) args.push_back(w);
-  auto want = [&](std::size_t count, const char *form) {
-    if (args.size() != count) fail(std::string("expected \"at TIME ") + form + "\"");
+  auto want = [&](std::size_t count, const char *rest) {
+    if (args.size() != count) fail("expected \"" + form + " " + rest + "\"");
   };
-  if (action == "key") {
+  if (action.empty()) {
+    fail("expected an action after \"" + form + "\" (key, warp, focus, thrust, save or stop)");
+  } else if (action == "key") {
     want(2, "key VESSEL KEY");
     a.kind = ScriptAction::Key;
     a.vessel = args[0];
@@ -149,13 +147,76 @@ ScriptAction parse_line(const std::string &line, const std::string &file, int n)
     if (!finite_number(args[2], a.value) || a.value < 0 || a.value > 1)
       fail("thrust level \"" + args[2] + "\" is not a number from 0 to 1");
   } else if (action == "save") {
-    if (args.empty()) fail("expected \"at TIME save FILE\"");
+    if (args.empty()) fail("expected \"" + form + " save FILE\"");
     a.kind = ScriptAction::Save;
     // The file is the rest of the line, so that it may hold blanks.
-    std::size_t pos = line.find(action, line.find(time) + time.size()) + action.size();
-    a.file = trim(std::string_view(line).substr(pos));
+    a.file = trim(text.substr(text.find(action) + action.size()));
+    std::filesystem::path folder = std::filesystem::path(a.file).parent_path();
+    if (folder.string().find("%t") != std::string::npos)
+      fail("\"%t\" belongs in the file's name, not in its folder (\"" + a.file + "\")");
+    if (a.trigger == ScriptAction::Every && a.file.find("%t") == std::string::npos)
+      fail("an every save writes a file each time: put %t (the time) in its name, as in \"" +
+           std::filesystem::path(a.file).stem().string() + "-%t" +
+           std::filesystem::path(a.file).extension().string() + "\"");
+  } else if (action == "stop") {
+    want(0, "stop");
+    a.kind = ScriptAction::Stop;
   } else {
-    fail("unknown action \"" + action + "\" (key, warp, focus, thrust or save)");
+    fail("unknown action \"" + action + "\" (key, warp, focus, thrust, save or stop" +
+         (a.trigger == ScriptAction::When ? "; \"and\" or \"or\" joins conditions)" : ")"));
+  }
+}
+
+// A time or interval word: seconds from 0 on, within the longest run.
+double parse_time(const std::string &word, const char *what,
+                  const std::function<void(const std::string &)> &fail) {
+  double t = 0;
+  if (!finite_number(word, t) || t < 0)
+    fail(std::string(what) + " \"" + word + "\" is not a number of seconds from 0 on");
+  if (t > kMaxSimTime)
+    fail(std::string(what) + " \"" + word + "\" lies beyond " + bound(kMaxSimTime) +
+         " s, the longest run the host flies");
+  return t;
+}
+
+ScriptAction parse_line(const std::string &line, const std::string &file, int n) {
+  auto fail = [&](const std::string &why) { throw InputError(file, n, why); };
+  std::istringstream in(line);
+  std::string trigger, time;
+  in >> trigger >> time;
+  ScriptAction a;
+  a.line = n;
+  // Where the trigger's argument ends: the action starts after it.
+  std::size_t rest = line.find(trigger) + trigger.size();
+  if (trigger == "at") {
+    a.trigger = ScriptAction::At;
+    if (time.empty()) fail("expected \"at TIME ACTION ...\"");
+    a.t = parse_time(time, "time", fail);
+    parse_action(std::string_view(line).substr(line.find(time, rest) + time.size()), a, "at TIME",
+                 fail);
+  } else if (trigger == "every") {
+    a.trigger = ScriptAction::Every;
+    if (time.empty()) fail("expected \"every INTERVAL ACTION ...\"");
+    a.t = parse_time(time, "interval", fail);
+    if (a.t < kMinFrame)
+      fail("interval \"" + time + "\" is shorter than " + bound(kMinFrame) +
+           " s, the shortest frame");
+    parse_action(std::string_view(line).substr(line.find(time, rest) + time.size()), a,
+                 "every INTERVAL", fail);
+  } else if (trigger == "when") {
+    a.trigger = ScriptAction::When;
+    std::size_t end = 0;
+    a.condition = Condition::parse(line, rest, file, n, end);
+    if (end >= line.size())
+      throw InputError(file, n,
+                       "expected an action after the condition (key, warp, focus, thrust, "
+                       "save or stop), got the end of the line",
+                       static_cast<int>(line.size()) + 1);
+    parse_action(std::string_view(line).substr(end), a, "when CONDITION", fail);
+  } else {
+    fail(
+        "expected \"at TIME ACTION ...\", \"when CONDITION ACTION ...\" or \"every INTERVAL "
+        "ACTION ...\"");
   }
   return a;
 }
@@ -196,6 +257,8 @@ std::string key_name(DWORD key) {
 }
 
 Script parse_script(std::string_view text, const std::string &file) {
+  double last_t = 0;  // the time and line of the last `at` action
+  int last_line = 0;
   Script script;
   script.file = file;
   std::istringstream in{std::string(text)};
@@ -203,13 +266,27 @@ Script parse_script(std::string_view text, const std::string &file) {
   for (int n = 1; std::getline(in, raw); ++n) {
     std::string line = trim(without_comment(raw));
     if (line.empty()) continue;
-    ScriptAction a = parse_line(line, file, n);
-    // Actions run in file order, so an earlier time after a later one would run late.
-    if (!script.actions.empty() && a.t < script.actions.back().t)
+    ScriptAction a;
+    try {
+      a = parse_line(line, file, n);
+    } catch (const InputError &e) {
+      // Columns count in the line as written, blanks before it included.
+      if (e.column == 0) throw;
+      throw InputError(file, n, e.reason,
+                       e.column + static_cast<int>(raw.find_first_not_of(" \t\r\n")));
+    }
+    if (a.trigger != ScriptAction::At) {
+      script.actions.push_back(std::move(a));
+      continue;
+    }
+    // `at` actions run in file order, so an earlier time after a later one would run late.
+    if (last_line && a.t < last_t)
       throw InputError(file, n,
                        "time " + bound(a.t) + " s is earlier than that of line " +
-                           std::to_string(script.actions.back().line) + " (" +
-                           bound(script.actions.back().t) + " s); actions run in file order");
+                           std::to_string(last_line) + " (" + bound(last_t) +
+                           " s); actions run in file order");
+    last_t = a.t;
+    last_line = a.line;
     script.actions.push_back(std::move(a));
   }
   return script;
@@ -219,18 +296,127 @@ Script read_script(const std::filesystem::path &file) {
   return parse_script(read_input_file(file, "script file"), file.string());
 }
 
+namespace {
+
+// The same tolerance as World::run_until, so that an action at 1.0 runs after ten frames of
+// 0.1 s although their sum falls short of 1.0 by a rounding error.
+constexpr double kDueTolerance = 1e-9;
+
+// Decimals that the time x needs, at most six.
+int decimals_of(double x) {
+  for (int d = 0; d < 6; ++d) {
+    double scaled = x * std::pow(10.0, d);
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::fmax(1.0, scaled)) return d;
+  }
+  return 6;
+}
+
+}  // namespace
+
+std::string save_file_name(const ScriptAction &a, double t, double end) {
+  std::string name = a.file;
+  std::size_t at = name.find("%t");
+  if (at == std::string::npos) return name;
+  int decimals = a.trigger == ScriptAction::When ? 3 : decimals_of(a.t);
+  int digits = static_cast<int>(std::to_string(static_cast<long long>(std::fmax(end, t))).size());
+  char text[64];
+  std::snprintf(text, sizeof text, "%0*.*f", digits + (decimals ? decimals + 1 : 0), decimals, t);
+  for (; at != std::string::npos; at = name.find("%t", at + std::strlen(text)))
+    name.replace(at, 2, text);
+  return name;
+}
+
 ScriptRunner::ScriptRunner(Script script, std::function<void(const Event &)> report)
-    : script_(std::move(script)), report_(std::move(report)) {}
+    : script_(std::move(script)), runs_(script_.actions.size(), 0), report_(std::move(report)) {}
 
 double ScriptRunner::last_time() const {
-  return script_.actions.empty() ? 0 : script_.actions.back().t;
+  double last = 0;
+  for (const ScriptAction &a : script_.actions)
+    if (a.trigger == ScriptAction::At) last = std::fmax(last, a.t);
+  return last;
+}
+
+std::size_t ScriptRunner::pending() const {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < script_.actions.size(); ++i)
+    n += script_.actions[i].trigger == ScriptAction::At && runs_[i] == 0;
+  return n;
+}
+
+double ScriptRunner::next_time() const {
+  double next = HUGE_VAL;
+  for (std::size_t i = 0; i < script_.actions.size(); ++i) {
+    const ScriptAction &a = script_.actions[i];
+    if (a.trigger == ScriptAction::At && runs_[i] == 0) next = std::fmin(next, a.t);
+    if (a.trigger == ScriptAction::Every)
+      next = std::fmin(next, static_cast<double>(runs_[i] + 1) * a.t);
+  }
+  return next;
+}
+
+std::vector<Event> ScriptRunner::never_held(const World &world) const {
+  std::vector<Event> out;
+  std::vector<std::string> names;
+  for (const Vessel *v : world.vessels()) names.push_back(v->name);
+  for (std::size_t i = 0; i < script_.actions.size(); ++i) {
+    const ScriptAction &a = script_.actions[i];
+    if (a.trigger != ScriptAction::When || runs_[i] > 0) continue;
+    std::string why = "the condition \"" + a.condition->text() + "\" never held";
+    for (const std::string &missing : a.condition->never_seen())
+      why += "; no vessel \"" + missing + "\" existed" + valid_names(missing, names);
+    out.push_back(
+        Event{world.sim_time(),
+              "warning",
+              "",
+              script_.file + ":" + std::to_string(a.line) + ": " + why,
+              {{"file", script_.file}, {"line", std::to_string(a.line)}, {"message", why}}});
+  }
+  return out;
 }
 
 void ScriptRunner::run_due(World &world) {
-  // The same tolerance as World::run_until, so that an action at 1.0 runs after ten
-  // frames of 0.1 s although their sum falls short of 1.0 by a rounding error.
-  while (next_ < script_.actions.size() && world.sim_time() >= script_.actions[next_].t - 1e-9)
-    perform(world, script_.actions[next_++]);
+  const double now = world.sim_time();
+  for (std::size_t i = 0; i < script_.actions.size() && !stopped_; ++i) {
+    ScriptAction &a = script_.actions[i];
+    long &runs = runs_[i];
+    switch (a.trigger) {
+      case ScriptAction::At:
+        if (runs == 0 && now >= a.t - kDueTolerance) ++runs, perform(world, a);
+        break;
+      case ScriptAction::Every:
+        while (!stopped_ && now >= static_cast<double>(runs + 1) * a.t - kDueTolerance)
+          ++runs, perform(world, a);
+        break;
+      case ScriptAction::When: {
+        if (runs > 0) break;
+        Condition::Outcome o = a.condition->evaluate(world);
+        if (!o.holds) break;
+        ++runs;
+        if (report_)
+          report_(Event{now,
+                        "when",
+                        "",
+                        script_.file + ":" + std::to_string(a.line) + ": " + a.condition->text() +
+                            " (from " + fixed(o.since, 3) + " s)",
+                        {{"file", script_.file},
+                         {"line", std::to_string(a.line)},
+                         {"condition", a.condition->text()},
+                         {"crossed", number(o.since)}}});
+        perform(world, a);
+        break;
+      }
+    }
+  }
+  if (!until_ || stopped_) return;
+  Condition::Outcome o = until_->evaluate(world);
+  if (!o.holds) return;
+  stopped_ = true;
+  if (report_)
+    report_(Event{now,
+                  "stop",
+                  "",
+                  "--until " + until_->text() + " (from " + fixed(o.since, 3) + " s)",
+                  {{"condition", until_->text()}, {"crossed", number(o.since)}}});
 }
 
 void ScriptRunner::perform(World &world, const ScriptAction &a) {
@@ -285,13 +471,20 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
              {{"group", std::to_string(static_cast<int>(a.group))}, {"level", level.str()}});
       break;
     }
-    case ScriptAction::Save:
+    case ScriptAction::Save: {
+      std::string file = save_file_name(a, world.sim_time(), end_);
       try {
-        world.save_scenario(a.file);
+        world.save_scenario(file);
       } catch (const InputError &e) {
         fail(e.what());
       }
-      report("save", "scenario saved to " + a.file, {{"file", a.file}});
+      report("save", "scenario saved to " + file, {{"file", file}});
+      break;
+    }
+    case ScriptAction::Stop:
+      stopped_ = true;
+      report("stop", script_.file + ":" + std::to_string(a.line) + ": the script stops the run",
+             {{"file", script_.file}, {"line", std::to_string(a.line)}});
       break;
   }
 }
@@ -343,14 +536,26 @@ std::string seconds(double t) {
 FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
               const std::function<void()> &boundary, long max_frames) {
   runner.set_frame_length(frame_length);
+  runner.set_end(until);
   for (long frames = 0;; ++frames) {
     runner.run_due(world);
     if (boundary) boundary();
-    if (world.sim_time() >= until - 1e-9) return FlightEnd::Reached;
+    if (runner.stopped()) return FlightEnd::Stopped;
+    if (world.sim_time() >= until - kDueTolerance) return FlightEnd::Reached;
     if (interrupt_signal()) return FlightEnd::Interrupted;
     if (frames >= max_frames) return FlightEnd::MaxFrames;
     double before = world.sim_time();
-    world.step(frame_length);
+    // A time asked for within this frame ends it there; one within the due tolerance of the
+    // frame's end is reached by the whole frame, as without a shortening. One just beyond
+    // that, by less than a millionth of the frame (the rounding of a sum of frames),
+    // lengthens the frame to end there, so that no sliver of a frame follows.
+    const double step = frame_length * world.time_acceleration();
+    const double target = std::fmin(until, runner.next_time());
+    const double miss = target - (before + step);
+    if (miss < -kDueTolerance || (miss > kDueTolerance && miss <= 1e-6 * step))
+      world.step_until(target);
+    else
+      world.step(frame_length);
     if (!(world.sim_time() > before))
       throw std::runtime_error("the frame at " + seconds(before) +
                                " did not advance the simulation time: its step of " +

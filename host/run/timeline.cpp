@@ -238,9 +238,10 @@ std::string event_text(const Event &e) {
 
 const std::vector<std::string> &event_types() {
   static const std::vector<std::string> types = {
-      "created", "landed", "impact", "liftoff", "mesh_removed", "animation_start", "animation_stop",
-      "light",   "stream", "key",    "hud",     "diagnostic",   "warning",         "warp",
-      "focus",   "thrust", "save",   "summary", "renamed",      "interrupted",     "max_frames"};
+      "created",        "landed",     "impact",  "liftoff", "mesh_removed", "animation_start",
+      "animation_stop", "light",      "stream",  "key",     "hud",          "diagnostic",
+      "warning",        "warp",       "focus",   "thrust",  "save",         "when",
+      "stop",           "time_limit", "summary", "renamed", "interrupted",  "max_frames"};
   return types;
 }
 

@@ -186,7 +186,7 @@ void World::Impl::fly_all(double dt) {
   }
 }
 
-void World::Impl::advance(double dt) {
+void World::Impl::advance(double dt, double end) {
   std::vector<Change> &changes = step_buffers.changes;
   changes.clear();
   if (!options.motion) {
@@ -196,7 +196,7 @@ void World::Impl::advance(double dt) {
   } else {
     fly_all(dt);
   }
-  clock.simt += dt;
+  clock.simt = end;
   update_bodies();
   // Every landed vessel, those that joined during the frame too, turns with its body.
   registry.each_state([](const VesselState &s) { return s.landed && s.ref; },

@@ -20,10 +20,14 @@ World::Impl *current_impl() {
   return current_world ? current_world->impl_.get() : nullptr;
 }
 
-InputError::InputError(std::string file_, int line_, const std::string &message)
-    : std::runtime_error(file_ + (line_ > 0 ? ":" + std::to_string(line_) : "") + ": " + message),
+InputError::InputError(std::string file_, int line_, const std::string &message, int column_)
+    : std::runtime_error(file_ + (line_ > 0 ? ":" + std::to_string(line_) : "") +
+                         (line_ > 0 && column_ > 0 ? ":" + std::to_string(column_) : "") + ": " +
+                         message),
       file(std::move(file_)),
-      line(line_) {}
+      line(line_),
+      column(column_),
+      reason(message) {}
 
 World::Impl::Impl(World &self_, WorldOptions options_) : self(self_), options(std::move(options_)) {
   clock.start_mjd = options.start_mjd;
@@ -286,9 +290,17 @@ void World::place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, 
 }
 
 void World::step(double frame_length) {
+  step_frame(frame_length * impl_->clock.warp,
+             impl_->clock.simt + frame_length * impl_->clock.warp);
+}
+
+void World::step_until(double sim_time) {
+  step_frame(sim_time - impl_->clock.simt, sim_time);
+}
+
+void World::step_frame(double dt, double end) {
   Impl &w = *impl_;
   const Registry &reg = w.registry;
-  double dt = frame_length * w.clock.warp;
   double simt0 = w.clock.simt, mjd0 = mjd();
   // Vessels created during the last frame join from this one. They are the newest: the
   // vessels of the frame are all but those at the end that joined later.
@@ -304,7 +316,7 @@ void World::step(double frame_length) {
         w, v, Phase::BeforeStep, {}, "clbkBeforeStep",
         [&](VESSEL2 &o) { o.clbkBeforeStep(simt0, dt, mjd0); }, simt0, dt, mjd0);
   });
-  w.advance(dt);
+  w.advance(dt, end);
   double simt1 = w.clock.simt, mjd1 = mjd();
   w.each_stepping([&](Vessel &v) {
     run_callback(

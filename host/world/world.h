@@ -18,12 +18,15 @@
 
 namespace vk::host {
 
-// An error in an input file, naming the file and line.
+// An error in an input file, naming the file and line, and the column where one is known
+// ("drop.script:3:22: expected ...").
 class InputError : public std::runtime_error {
  public:
-  InputError(std::string file, int line, const std::string &message);
+  InputError(std::string file, int line, const std::string &message, int column = 0);
   const std::string file;
   const int line;
+  const int column;          // from 1; 0 for none
+  const std::string reason;  // the message without the file, line and column
 };
 
 struct WorldOptions {
@@ -97,6 +100,9 @@ class World {
 
   // ---- Frames
   void step(double frame_length);  // one frame of frame_length x time acceleration
+  // One frame that ends at sim_time exactly (later than now): a frame shortened so that its
+  // end falls on a time asked for.
+  void step_until(double sim_time);
   void run_until(double sim_time, double frame_length);
   double sim_time() const;
   double mjd() const;
@@ -127,6 +133,7 @@ class World {
 
  private:
   friend Impl *current_impl();
+  void step_frame(double dt, double end);
   std::unique_ptr<Impl> impl_;
 };
 

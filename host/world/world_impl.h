@@ -148,8 +148,8 @@ struct World::Impl {
   // and the per-vessel lists of the vessels a few places ahead are fetched while one runs.
   template <class Each>
   void each_stepping(Each &&each);
-  void advance(double dt);
-  void update_bodies();  // every body to the present time
+  void advance(double dt, double end);  // a step of dt that ends at the time end
+  void update_bodies();                 // every body to the present time
   Ephemeris ephemeris() const { return {registry.bodies(), clock.start_mjd, options.motion}; }
   // A vessel that touched down or lifted off during a step, reported after it.
   struct Change {

@@ -42,7 +42,7 @@ TEST_F(Command, RunFliesAScriptAndWritesItsTimelineAsJsonLines) {
                   "acceleration 2\",\"factor\":2}"));
   EXPECT_TRUE(has(events, "\"type\":\"thrust\",\"vessel\":\"F1-3\""));
   EXPECT_TRUE(has(events,
-                  "{\"t\":1.6,\"type\":\"hud\",\"vessel\":\"F2\",\"detail\":\"fixture\","
+                  "{\"t\":1.5,\"type\":\"hud\",\"vessel\":\"F2\",\"detail\":\"fixture\","
                   "\"rows\":[{\"x\":640,\"y\":512,\"text\":\"fixture\"}]}"));
   EXPECT_TRUE(has(lines(r.output), "F1-3           thrust          main thrusters at 0.5"));
 

@@ -95,6 +95,88 @@ TEST(ScriptLines, MalformedLinesNameTheFileAndLine) {
   }
 }
 
+TEST(ScriptLines, ConditionsAndIntervalsReadTheirParts) {
+  Script s = parse_script(
+      "when Courier-SRC altitude < 20000 save mid.scn\n"
+      "  when (A altitude<=5 or B landed) and not A landed stop  # comment\n"
+      "every 600 save run-%t.scn\n"
+      "at 5 stop\n"
+      "when A mass != -1.5e3 thrust A main 1\n",
+      "s.script");
+  ASSERT_EQ(s.actions.size(), 5u);
+  const auto &a = s.actions;
+  EXPECT_EQ(a[0].trigger, ScriptAction::When);
+  EXPECT_EQ(a[0].kind, ScriptAction::Save);
+  EXPECT_EQ(a[0].file, "mid.scn");
+  EXPECT_EQ(a[0].condition->text(), "Courier-SRC altitude < 20000");
+  EXPECT_EQ(a[1].kind, ScriptAction::Stop);
+  EXPECT_EQ(a[1].condition->text(), "(A altitude<=5 or B landed) and not A landed");
+  EXPECT_EQ(a[2].trigger, ScriptAction::Every);
+  EXPECT_EQ(a[2].t, 600);
+  EXPECT_EQ(a[2].file, "run-%t.scn");
+  EXPECT_EQ(a[3].trigger, ScriptAction::At);
+  EXPECT_EQ(a[3].kind, ScriptAction::Stop);
+  EXPECT_EQ(a[4].condition->text(), "A mass != -1.5e3");
+  EXPECT_EQ(a[4].kind, ScriptAction::Thrust);
+}
+
+TEST(ScriptLines, AMalformedConditionNamesTheColumnAndWhatWasExpected) {
+  struct Case {
+    const char *line;
+    const char *message;  // after "drop.script:3"
+  } cases[] = {
+      {"when Courier-SRC altitude < km save mid.scn",
+       ":29: expected a number after \"<\", got \"km\""},
+      {"  when Courier-SRC altitude < 1e400 stop",
+       ":31: expected a number after \"<\", got \"1e400\""},
+      {"when Courier-SRC altitude <",
+       ":28: expected a number after \"<\", got the end of the line"},
+      {"when Courier-SRC altitude save x.scn",
+       ":27: expected a comparison (<, <=, >, >=, ==, !=) after \"altitude\", got \"save\""},
+      {"when Courier-SRC altitude = 5 stop",
+       ":27: expected a comparison (<, <=, >, >=, ==, !=) after \"altitude\", got \"=\""},
+      {"when Courier-SRC landed < 1 stop",
+       ":25: \"landed\" is true or false: it stands alone (\"Courier-SRC landed\", \"not "
+       "Courier-SRC landed\"), without a comparison"},
+      {"when Courier-SRC altitud < 5 stop", ":18: unknown quantity \"altitud\" (valid: altitude"},
+      {"when Courier-SRC",
+       ":17: expected a quantity after \"Courier-SRC\", got the end of the line"},
+      {"when", ":5: expected a vessel name, got the end of the line"},
+      {"when and A landed stop", ":6: expected a vessel name, got \"and\""},
+      {"when A landed or stop", ":22: expected a quantity after \"stop\", got the end of the line"},
+      {"when (A landed stop", ":16: expected \"and\", \"or\" or \")\", got \"stop\""},
+      {"when A landed) stop", ":14: \")\" without a \"(\" before it"},
+      {"when A landed",
+       ":14: expected an action after the condition (key, warp, focus, thrust, "
+       "save or stop), got the end of the line"},
+      {"when A landed adn B landed stop",
+       ": unknown action \"adn\" (key, warp, focus, thrust, save or stop; \"and\" or \"or\" "
+       "joins conditions)"},
+      {"every 0 save a-%t.scn", ": interval \"0\" is shorter than 1e-06 s, the shortest frame"},
+      {"every x stop", ": interval \"x\" is not a number of seconds from 0 on"},
+      {"every 600 save /tmp/run.scn",
+       ": an every save writes a file each time: put %t (the time) in its name, as in "
+       "\"run-%t.scn\""},
+      {"every 60 save runs-%t/x.scn",
+       ": \"%t\" belongs in the file's name, not in its folder (\"runs-%t/x.scn\")"},
+      {"at 5 stop now", ": expected \"at TIME stop\""},
+      {"at 5", ": expected an action after \"at TIME\" (key, warp, focus, thrust, save or stop)"},
+      {"whenever A landed stop",
+       ": expected \"at TIME ACTION ...\", \"when CONDITION ACTION ...\" or \"every INTERVAL "
+       "ACTION ...\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    try {
+      parse_script(std::string("at 0 warp 1\n# fine so far\n") + c.line + "\n", "drop.script");
+      ADD_FAILURE() << "no error";
+    } catch (const InputError &e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string("drop.script:3") + c.message, 0), 0u)
+          << e.what();
+    }
+  }
+}
+
 TEST(ScriptLines, ATimeEarlierThanTheLineBeforeNamesBothLines) {
   try {
     parse_script("at 5 warp 2\n\nat 4.5 warp 1\n", "m.script");
@@ -155,11 +237,11 @@ class ScriptRun : public test::WorldTest {
   std::vector<Event> events;
 };
 
-TEST_F(ScriptRun, ActionsRunInFileOrderAtTheFirstFrameThatReachesTheirTime) {
+TEST_F(ScriptRun, ActionsRunInFileOrderAtTheirTimes) {
   fly_script(
       "at 0.25 warp 2\n"
       "at 0.25 thrust F1 main 0.5\n"
-      "at 1 key F1 J\n"  // frames of 0.2 s now: 0.3, 0.5, ... 1.1
+      "at 1 key F1 J\n"  // frames of 0.2 s from 0.25 on: 0.45, ... 0.85, 1 (shortened), 1.1
       "at 1.1 thrust F1 main 0\n",
       2);
   std::vector<std::pair<std::string, double>> seen;
@@ -167,11 +249,11 @@ TEST_F(ScriptRun, ActionsRunInFileOrderAtTheFirstFrameThatReachesTheirTime) {
     if (e.type == "warp" || e.type == "thrust" || e.type == "key") seen.emplace_back(e.type, e.t);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].first, "warp");
-  EXPECT_NEAR(seen[0].second, 0.3, 1e-9);
+  EXPECT_EQ(seen[0].second, 0.25);
   EXPECT_EQ(seen[1].first, "thrust");
-  EXPECT_NEAR(seen[1].second, 0.3, 1e-9);
+  EXPECT_EQ(seen[1].second, 0.25);
   EXPECT_EQ(seen[2].first, "key");
-  EXPECT_NEAR(seen[2].second, 1.1, 1e-9);
+  EXPECT_EQ(seen[2].second, 1);
   EXPECT_NEAR(seen[3].second, 1.1, 1e-9);
   EXPECT_EQ(world().time_acceleration(), 2);
   EXPECT_EQ(world().vessel("F1").thrusters[0].level, 0);
@@ -183,6 +265,65 @@ TEST_F(ScriptRun, ATimeReachedWithinRoundingRunsAtThatFrame) {
   fly_script("at 1 warp 3\n", 2);
   ASSERT_NE(find("warp"), nullptr);
   EXPECT_NEAR(find("warp")->t, 1.0, 1e-9);
+}
+
+TEST_F(ScriptRun, TheFlightEndsAndTimedActionsRunExactlyAtTheirTimes) {
+  // Neither time is a whole number of frames: the frame before each is shortened.
+  fly_script("at 0.05 warp 3\nat 1.234 thrust F1 main 0.5\n", 2.5);
+  ASSERT_NE(find("warp"), nullptr);
+  EXPECT_EQ(find("warp")->t, 0.05);
+  ASSERT_NE(find("thrust"), nullptr);
+  EXPECT_EQ(find("thrust")->t, 1.234);
+  EXPECT_EQ(world().sim_time(), 2.5);
+  // Flown on from there, with frames (x 3) that overshoot each end.
+  struct Case {
+    double dt, until;
+  } cases[] = {{0.1, 10.05}, {0.3, 20}, {0.7, 23.5}, {0.25, 100.0 / 3}, {1e-3, 33.334}};
+  for (const Case &c : cases) {
+    ScriptRunner runner(Script{});
+    fly(world(), runner, c.until, c.dt);
+    EXPECT_EQ(world().sim_time(), c.until) << c.dt;
+  }
+}
+
+TEST_F(ScriptRun, AConditionJoinsItsTestsAndOrNotInTheirOrder) {
+  // F1 flies above the Earth, F2 stands on it; F9 does not exist.
+  struct Case {
+    const char *condition;
+    bool holds;
+  } cases[] = {
+      {"F2 landed", true},
+      {"F1 landed", false},
+      {"not F1 landed", true},
+      {"F1 altitude > 1000", true},
+      {"F1 altitude <= 1000", false},
+      {"F1 altitude > 0 or F1 landed and F1 landed", true},  // "and" binds tighter
+      {"(F1 altitude > 0 or F1 landed) and F1 landed", false},
+      {"F2 landed and not F1 landed and F1 altitude != 0", true},
+      {"F9 landed", false},
+      {"not F9 landed", true},
+      {"F9 altitude < 1 or F2 landed", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.condition);
+    events.clear();
+    fresh_world();
+    world().load_scenario("fixture_flight.scn");
+    fly_script((std::string("when ") + c.condition + " warp 2\n").c_str(), 0.3);
+    ASSERT_EQ(find("when") != nullptr, c.holds);
+    EXPECT_EQ(find("warp") != nullptr, c.holds);
+    if (c.holds) {
+      EXPECT_EQ(find("when")->t, 0);
+    }
+  }
+}
+
+TEST_F(ScriptRun, EveryRepeatsOnItsMultiplesAndWhenFiresOnce) {
+  fly_script("every 0.25 thrust F1 main 1\nwhen F2 landed thrust F1 main 0\n", 1.1);
+  std::vector<double> times;
+  for (const Event &e : events)
+    if (e.type == "thrust") times.push_back(e.t);
+  EXPECT_EQ(times, (std::vector<double>{0, 0.25, 0.5, 0.75, 1.0}));
 }
 
 TEST_F(ScriptRun, AReleasedCraftCanBeNamedOnceItExists) {

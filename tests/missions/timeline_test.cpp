@@ -174,7 +174,8 @@ TEST_F(TimelineBurn, ACountingDvRowIsShownOnceASecondAndItsLastValueAtTheEnd) {
     // 0.1: the first rows; during the three-second burn a handful, not thirty.
     ASSERT_GE(hud.size(), 4u);
     EXPECT_LE(hud.size(), 7u);
-    for (std::size_t i = 2; i < hud.size(); ++i)
+    // The burn ends at 4.05 s: the last row, its final value, may follow the one before sooner.
+    for (std::size_t i = 2; i + 1 < hud.size(); ++i)
       EXPECT_GE(hud[i].first - hud[i - 1].first, 1 - 1e-6) << hud[i].second;
     // The value the row stopped at, once the burn is over.
     EXPECT_NE(hud.back().second.find(last), std::string::npos) << hud.back().second;
