@@ -8,6 +8,8 @@
 
 #include "host/campaign/slurm_backend.h"
 #include "host/interface/files.h"
+#include "host/world/flight_data.h"
+#include "host/world/nearest.h"
 #include "host/world/world.h"
 
 namespace vk::host::campaign {
@@ -275,6 +277,13 @@ Metric read_metric(const std::string &file, const toml::table &t) {
            "a metric reads either an event's field (event = TYPE, field = NAME) or a "
            "telemetry column (telemetry = COLUMN)");
   if (!m.column.empty() && r.has("field")) r.fail("field", "is for an event's metric");
+  if (!m.column.empty()) {
+    std::optional<Quantity> q = quantity_named(m.column);
+    if (!q || (q->kind == Quantity::Kind::Fixed && info(q->fixed).text))
+      r.fail("telemetry", "\"" + m.column + "\" is no numeric flight-data quantity" +
+                              valid_names(m.column, quantity_names()));
+    m.header = q->column();
+  }
   if (r.has("field")) m.field = r.text("field");
   static const std::map<std::string, Take> takes = {{"first", Take::First},
                                                     {"last", Take::Last},

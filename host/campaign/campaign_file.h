@@ -70,7 +70,8 @@ struct Metric {
   std::string name;
   int line = 0;
   std::string event;   // an event type, or empty for a telemetry column
-  std::string column;  // a telemetry column
+  std::string column;  // a flight-data quantity ("altitude", "load_factor", "anim_dish")
+  std::string header;  // its telemetry column ("altitude_m")
   std::string vessel;  // empty: any vessel
   std::string field = "t";
   Take take = Take::Last;

@@ -137,9 +137,15 @@ std::vector<std::string> run_arguments(const Prepared &c, long index,
   if (c.file.dt) args.insert(args.end(), {"--dt", number(*c.file.dt)});
   if (c.file.max_frames)
     args.insert(args.end(), {"--max-frames", std::to_string(*c.file.max_frames)});
-  if (c.file.telemetry)
+  if (c.file.telemetry) {
     args.insert(args.end(), {"--telemetry", (dir / "telemetry.csv").string(), "--every",
                              number(*c.file.telemetry)});
+    // The default columns and every quantity a metric reads.
+    std::string columns = "default";
+    for (const Metric &m : c.file.metrics)
+      if (!m.column.empty()) columns += "," + m.column;
+    args.insert(args.end(), {"--columns", columns});
+  }
   for (const std::string &root : roots) args.insert(args.end(), {"--root", root});
   return args;
 }
@@ -172,7 +178,7 @@ Json run_metrics(const Prepared &c, long index) {
       }
     } else {
       if (!telemetry) telemetry = read_telemetry(dir / "telemetry.csv");
-      telemetry->each(m.column, m.vessel, [&](double v) { taken.add(v); });
+      telemetry->each(m.header, m.vessel, [&](double v) { taken.add(v); });
     }
     out[m.name] = taken.json();
   }

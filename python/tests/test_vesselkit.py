@@ -58,8 +58,8 @@ def test_events_and_telemetry(folder):
     assert len(landed) == 4
     assert "latitude" in landed.columns
     one = vesselkit.telemetry(folder, 2)
-    assert {"t", "vessel", "altitude"} <= set(one.columns)
-    assert one["t"].is_monotonic_increasing
+    assert {"t_s", "vessel", "altitude_m"} <= set(one.columns)
+    assert one["t_s"].is_monotonic_increasing
 
 
 def test_a_missing_result_is_pending_and_resume_flies_it_again(folder):

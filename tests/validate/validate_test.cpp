@@ -294,7 +294,7 @@ TEST_F(Validate, SigintOrSigtermEndsTheRunningCheckWithTheSummaryOfThoseFinished
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), status);
-    EXPECT_NE(read("out").find("1 checks: 1 passed, 0 failed, 0 skipped, 0 crashed"),
+    EXPECT_NE(read("out").find("1 check: 1 passed, 0 failed, 0 skipped, 0 crashed"),
               std::string::npos)
         << read("out");
     EXPECT_NE(
