@@ -40,6 +40,14 @@ Json quantities_json() {
                  {"doc",
                   "state of the vessel's animation of that name: the first stem of its mesh "
                   "groups' names that no earlier animation took, as `describe` lists them"}});
+  out.push_back({{"name", "dir_BODY_x"},
+                 {"column", "dir_BODY_x"},
+                 {"unit", ""},
+                 {"group", group_name(kAttitudeGroup)},
+                 {"default", false},
+                 {"doc",
+                  "the body's direction seen from the vessel: the unit vector toward its centre "
+                  "along the vessel's x axis (dir_BODY_y, dir_BODY_z: its y and z axes)"}});
   return {{"quantities", out}};
 }
 

@@ -143,6 +143,8 @@ constexpr std::array<std::pair<FlightGroup, std::string_view>, 5> kGroups{{
 }};
 
 constexpr std::string_view kAnimationPrefix = "anim_";
+constexpr std::string_view kDirectionPrefix = "dir_";
+constexpr std::string_view kAxes = "xyz";
 
 double degrees(double rad) {
   return rad / kRadPerDeg;
@@ -339,11 +341,14 @@ std::string Quantity::column() const {
       return std::string(kAnimationPrefix) + std::to_string(index);
     case Kind::AnimationName:
       break;
+    case Kind::BodyDirection:
+      return std::string(kDirectionPrefix) + name + "_" + kAxes[index];
   }
   return std::string(kAnimationPrefix) + name;
 }
 
 FlightGroups Quantity::group() const {
+  if (kind == Kind::BodyDirection) return kAttitudeGroup;
   if (kind != Kind::Fixed) return kMechanismsGroup;
   const QuantityInfo &i = info(fixed);
   return i.group == kStateGroup && !i.default_column ? kStateExtraPart : i.group;
@@ -356,6 +361,14 @@ std::optional<Quantity> quantity_named(std::string_view name) {
       q.fixed = i.id;
       return q;
     }
+  // "dir_BODY_x": a body's name (any word without blanks) and an axis.
+  if (name.starts_with(kDirectionPrefix) && name.size() > kDirectionPrefix.size() + 2 &&
+      name[name.size() - 2] == '_' && kAxes.find(name.back()) != std::string_view::npos) {
+    q.kind = Quantity::Kind::BodyDirection;
+    q.name = name.substr(kDirectionPrefix.size(), name.size() - kDirectionPrefix.size() - 2);
+    q.index = kAxes.find(name.back());
+    return q;
+  }
   if (!name.starts_with(kAnimationPrefix) || name.size() == kAnimationPrefix.size())
     return std::nullopt;
   std::string_view rest = name.substr(kAnimationPrefix.size());
@@ -378,6 +391,7 @@ std::vector<std::string> quantity_names() {
   for (const QuantityInfo &i : kQuantities) out.emplace_back(i.name);
   out.push_back(std::string(kAnimationPrefix) + "N");
   out.push_back(std::string(kAnimationPrefix) + "NAME");
+  for (char axis : kAxes) out.push_back(std::string(kDirectionPrefix) + "BODY_" + axis);
   return out;
 }
 
@@ -420,6 +434,7 @@ std::optional<std::size_t> animation_named(const Vessel &v, std::string_view nam
 
 FlightData flight_data(const World &world, const Vessel &v, FlightGroups groups) {
   FlightData d;
+  d.world = &world;
   std::fill(std::begin(d.values), std::end(d.values), kNaN);
   d.computed = groups & kAllGroups;
   if (groups & kMechanismsGroup)
@@ -442,6 +457,13 @@ double value(const FlightData &d, const Vessel &v, const Quantity &q) {
       return q.index < d.animations.size() ? d.animations[q.index] : kNaN;
     case Quantity::Kind::AnimationName:
       break;
+    case Quantity::Kind::BodyDirection: {
+      const Body *b =
+          d.world && (d.computed & kAttitudeGroup) ? d.world->find_body(q.name) : nullptr;
+      if (!b) return kNaN;
+      const VECTOR3 toward = v.state.orientation.transposed() * unit(b->pos - global_pos(v.state));
+      return q.index == 0 ? toward.x : q.index == 1 ? toward.y : toward.z;
+    }
   }
   std::optional<std::size_t> a = animation_named(v, q.name);
   return a && *a < d.animations.size() ? d.animations[*a] : kNaN;

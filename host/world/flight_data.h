@@ -83,25 +83,28 @@ const QuantityInfo &info(Q q);
 // "load_factor_g"); the bare name for none.
 std::string column_name(std::string_view name, std::string_view unit);
 
-// A quantity resolved by name: a fixed one, or an animation of the vessel.
+// A quantity resolved by name: a fixed one, an animation of the vessel, or the direction of a
+// body seen from the vessel.
 struct Quantity {
-  enum class Kind { Fixed, AnimationIndex, AnimationName } kind = Kind::Fixed;
+  enum class Kind { Fixed, AnimationIndex, AnimationName, BodyDirection } kind = Kind::Fixed;
   Q fixed = Q::t;
-  std::size_t index = 0;  // AnimationIndex: the animation's index
-  std::string name;       // AnimationName: the name after "anim_"
+  std::size_t index = 0;  // AnimationIndex: the animation's index; BodyDirection: the axis
+  std::string name;       // AnimationName: the name after "anim_"; BodyDirection: the body
   static Quantity of(Q q) { return {Kind::Fixed, q, 0, {}}; }
   static Quantity animation(std::size_t index) { return {Kind::AnimationIndex, Q::t, index, {}}; }
   std::string column() const;  // the telemetry header's name for it
   FlightGroups group() const;  // the group that computes it
 };
 
-// A quantity by the name a condition or `--columns` gives: a fixed name, "anim_N" or
-// "anim_NAME". Which animation a name denotes is found per vessel when the value is read (a
-// vessel without it reads NaN), so that one name serves vessels that appear later. Nullopt
-// for a name that is none of these.
+// A quantity by the name a condition or `--columns` gives: a fixed name, "anim_N",
+// "anim_NAME", or "dir_BODY_x" (y, z): the component along the vessel's own axis of the unit
+// vector from the vessel toward the body's centre (NaN while no body has that name). Which
+// animation a name denotes is found per vessel when the value is read (a vessel without it reads
+// NaN), so that one name serves vessels that appear later. Nullopt for a name that is none of
+// these.
 std::optional<Quantity> quantity_named(std::string_view name);
-// Every name quantity_named knows without a vessel, for valid_names: the fixed names and
-// "anim_N".
+// Every name quantity_named knows without a vessel, for valid_names: the fixed names,
+// "anim_N", "anim_NAME" and "dir_BODY_x" (y, z).
 std::vector<std::string> quantity_names();
 
 // The name of a vessel's animation as the timeline gives it: the first stem of its mesh
@@ -120,6 +123,7 @@ std::optional<std::size_t> animation_named(const Vessel &v, std::string_view nam
 // are NaN.
 struct FlightData {
   FlightGroups computed = 0;
+  const World *world = nullptr;  // the world derived from, for the bodies' directions
   double values[static_cast<std::size_t>(Q::count_)];  // numbers, by Q (text ones unused)
   // The text quantities, valid while the vessel and its body are.
   std::string_view vessel, body, status;

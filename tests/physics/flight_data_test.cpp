@@ -203,4 +203,27 @@ TEST_F(FlightData, AnimationByIndexAndByTheNameOfWhatItMoves) {
     EXPECT_FALSE(quantity_named(bad)) << bad;
 }
 
+TEST_F(FlightData, ABodysDirectionIsSeenInTheVesselsOwnAxes) {
+  flight_world(false);
+  Vessel &ahead = world().add_vessel("Ahead", "Fixture/fixture_vessel");
+  Vessel &aside = world().add_vessel("Aside", "Fixture/fixture_vessel");
+  // Above longitude 0 (up +x), its z axis pointing down at the Earth: the Earth straight ahead.
+  place(ahead, earth(), {kR + 400000, 0, 0}, {0, 0, 7600}, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0});
+  // Above longitude 90 east (up +z), its x axis pointing up: the Earth along its -x axis.
+  place(aside, earth(), {0, 0, kR + 400000}, {7600, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
+  struct Case {
+    const Vessel &v;
+    VECTOR3 expected;
+  };
+  for (const Case &c : {Case{ahead, {0, 0, 1}}, Case{aside, {-1, 0, 0}}}) {
+    EXPECT_NEAR(read(c.v, "dir_Earth_x"), c.expected.x, 1e-12) << c.v.name;
+    EXPECT_NEAR(read(c.v, "dir_Earth_y"), c.expected.y, 1e-12) << c.v.name;
+    EXPECT_NEAR(read(c.v, "dir_Earth_z"), c.expected.z, 1e-12) << c.v.name;
+  }
+  EXPECT_TRUE(std::isnan(read(ahead, "dir_Vulcan_x")));
+  EXPECT_EQ(quantity_named("dir_Earth_z")->column(), "dir_Earth_z");
+  for (const char *bad : {"dir_Earth", "dir__x", "dir_Earth_w"})
+    EXPECT_FALSE(quantity_named(bad)) << bad;
+}
+
 }  // namespace
