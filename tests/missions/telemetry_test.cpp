@@ -135,14 +135,16 @@ TEST_F(Telemetry, EveryZeroTakesARowAtEveryFrameBoundary) {
 
 TEST_F(Telemetry, TheColumnsAreTheListOfTheManualInItsOrder) {
   // `list --columns` is what the manual's table is made of (the manual check holds them
-  // together); every quantity of it is a column of "all", in its order.
+  // together); every quantity of it is a column of "all", in its order, but for the patterns
+  // that name an animation (one column per animation the vessel has) or a body (none in "all").
   Result list = vesselhost("list --columns --json");
   ASSERT_EQ(list.status, 0) << list.output;
   std::string listed;
   const nlohmann::json table = nlohmann::json::parse(list.out);
   for (const nlohmann::json &q : table["quantities"]) {
     std::string column = q["column"];
-    if (column.compare(0, 5, "anim_") != 0) listed += (listed.empty() ? "" : ",") + column;
+    if (column.compare(0, 5, "anim_") != 0 && column.compare(0, 4, "dir_") != 0)
+      listed += (listed.empty() ? "" : ",") + column;
   }
   Result r =
       vesselhost("run fixture_flight.scn --until 1 --telemetry - --no-progress --columns all");
