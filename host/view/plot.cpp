@@ -442,25 +442,6 @@ void render(const std::filesystem::path &file, Draw draw_on) {
 
 }  // namespace
 
-std::pair<double, double> moving_span(const std::vector<double> &t,
-                                      const std::vector<double> &altitude,
-                                      const std::vector<double> &speed) {
-  if (t.empty()) return {0, 0};
-  std::size_t first = t.size(), last = 0;
-  for (std::size_t i = 1; i < t.size(); ++i) {
-    // A change of a millionth of the altitude (and a centimetre) is a move; less is noise.
-    const double still = 0.01 + 1e-6 * std::fabs(altitude[i]);
-    if (std::fabs(altitude[i] - altitude[i - 1]) > still || speed[i] > 0.01 ||
-        speed[i - 1] > 0.01) {
-      first = std::min(first, i - 1);
-      last = i;
-    }
-  }
-  if (first >= last) return {t.front(), t.back()};
-  const double margin = (t[last] - t[first]) / 20;
-  return {std::max(t.front(), t[first] - margin), std::min(t.back(), t[last] + margin)};
-}
-
 PlotLayout write_plot(const std::filesystem::path &file, const std::string &title,
                       const PlotSeries &s, const std::vector<PlotEvent> &events) {
   const std::size_t n = s.t.size();

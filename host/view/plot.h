@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/world/flight_data.h"  // moving_span
+
 namespace vk::host {
 
 struct PlotSeries {
@@ -57,12 +59,6 @@ struct PlotLayout {
 inline constexpr double kPlotWidth = 1000, kPlotHeight = 700;
 // The colour of event markers, red green blue from 0 to 1; nothing else is drawn in it.
 inline constexpr double kEventColour[3] = {0.75, 0.2, 0.55};
-
-// The span of time in which a vessel moves (its altitude or speed changing), with a margin
-// of a twentieth of it on each side, within the samples; all of them when it never moves.
-std::pair<double, double> moving_span(const std::vector<double> &t,
-                                      const std::vector<double> &altitude,
-                                      const std::vector<double> &speed);
 
 // Writes the plot, SVG or PNG by the file's extension, whole or not at all: altitude and
 // speed, and on a descent its load factor where the series has it. The time axis covers

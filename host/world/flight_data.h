@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/world/world.h"
@@ -141,5 +142,11 @@ double value(const FlightData &d, const Vessel &v, const Quantity &q);
 
 // The value of one quantity now, deriving only its group: for a condition.
 double value(const World &world, const Vessel &v, const Quantity &q);
+
+// The span of time in which a vessel moves (its altitude or speed changing), with a margin
+// of a twentieth of it on each side, within the samples; all of them when it never moves.
+std::pair<double, double> moving_span(const std::vector<double> &t,
+                                      const std::vector<double> &altitude,
+                                      const std::vector<double> &speed);
 
 }  // namespace vk::host
