@@ -131,8 +131,7 @@ values = [0.00001, -1]
     Json crashed = result(dir, 0), hung = result(dir, 1);
     EXPECT_EQ(crashed["status"], "crashed") << crashed.dump();
     EXPECT_EQ(crashed["attempts"], 2);
-    // SIGSEGV, or SIGABRT where AddressSanitizer reports the fault and aborts.
-    EXPECT_TRUE(crashed["signal"] == "SIGSEGV" || crashed["signal"] == "SIGABRT") << crashed.dump();
+    EXPECT_EQ(crashed["signal"], "SIGILL") << crashed.dump();
     EXPECT_TRUE(crashed["exit_status"].is_null());
     EXPECT_EQ(hung["status"], "timeout") << hung.dump();
     EXPECT_EQ(hung["attempts"], 1);
