@@ -226,14 +226,19 @@ std::vector<std::string> job_members(HANDLE job, DWORD except) {
     DWORD pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
     if (pid == except) continue;
     std::string name = "pid " + std::to_string(pid);
+    bool console_host = false;
     if (HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
       wchar_t file[MAX_PATH];
       DWORD size = MAX_PATH;
-      if (QueryFullProcessImageNameW(h, 0, file, &size))
-        name += ": " + std::filesystem::path(file).string();
+      if (QueryFullProcessImageNameW(h, 0, file, &size)) {
+        const std::filesystem::path image(file);
+        name += ": " + image.string();
+        // The system's console host, which it starts for every console child: not the child's.
+        console_host = _wcsicmp(image.filename().c_str(), L"conhost.exe") == 0;
+      }
       CloseHandle(h);
     }
-    out.push_back(name);
+    if (!console_host) out.push_back(name);
   }
   return out;
 }
