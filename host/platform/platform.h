@@ -57,6 +57,9 @@ struct ProcessSpec {
 };
 
 inline constexpr std::size_t kProcessInputLimit = 4096;
+// Seconds a child's group is given, once the child has ended, to end on its own before what
+// is left of it is ended and named as left behind.
+inline constexpr double kGroupSettle = 0.5;
 
 struct ProcessEnd {
   bool started = false;  // false: `error` says why the program could not be started

@@ -167,8 +167,16 @@ std::vector<std::pair<pid_t, std::string>> group_members(pid_t group, const std:
 }
 
 // Ends what is left of a child's group: stopped first, so that none of it starts more while
-// it is looked for, then killed. Returns what was found running.
-std::vector<std::string> end_group(pid_t group, const std::string &mark) {
+// it is looked for, then killed. Returns what was found running. A process that ends on its
+// own within `settle` seconds of the child is not left behind: a helper the child's runtime
+// started and that quits when the child's pipes close (a sanitizer's symbolizer) is one.
+std::vector<std::string> end_group(pid_t group, const std::string &mark, double settle) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(settle * 1000));
+  while (!group_members(group, mark, group).empty()) {
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::vector<std::string> found;
   std::vector<pid_t> stopped;
   kill(-group, SIGSTOP);
@@ -360,7 +368,7 @@ ProcessEnd run_process(const ProcessSpec &spec) {
     enforce_limits();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (spec.own_group) end.left_behind = end_group(pid, group_mark);
+  if (spec.own_group) end.left_behind = end_group(pid, group_mark, kGroupSettle);
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0)

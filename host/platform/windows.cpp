@@ -354,7 +354,12 @@ ProcessEnd run_process(const ProcessSpec &spec) {
     break;
   }
   if (job) {
-    if (spec.own_group) end.left_behind = job_members(job, info.dwProcessId);
+    if (spec.own_group) {
+      const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(kGroupSettle * 1000);
+      while (!(end.left_behind = job_members(job, info.dwProcessId)).empty() &&
+             GetTickCount64() < until)
+        Sleep(10);
+    }
     CloseHandle(job);  // ends whatever the child started and left running
   }
   out_reader.join();

@@ -153,6 +153,8 @@ const Fault kFaults[] = {
     Fault{"daemon", "setup", "failed", "still running when it ended"},
     // Its signal to its group reaches the check's child alone.
     Fault{"kill_group", "setup", "crashed", "signal 15"},
+    // A helper that quits on its own as the crashed child ends is not left behind.
+    Fault{"crash_with_helper", "setup", "crashed", "signal 4"},
 #endif
 };
 
@@ -164,7 +166,7 @@ TEST_F(Validate, ACrashNamesTheSeedThatReplaysIt) {
   json doc = results(fixture("crash_on_line") + " --only garbage_state --seed 40", status);
   ASSERT_EQ(doc["results"].size(), 1u);
   const json &crash = doc["results"][0];
-  ASSERT_EQ(crash["result"], "crashed");
+  ASSERT_EQ(crash["result"], "crashed") << crash.dump(2);
   const std::uint64_t seed = crash["seed"];
   EXPECT_GE(seed, 40u);
   EXPECT_NE(crash["replay"].get<std::string>().find("--seed " + std::to_string(seed)),
@@ -192,7 +194,7 @@ TEST_F(Validate, ValidationGoesOnAfterACrash) {
     crashed += r["result"] == "crashed";
     passed += r["result"] == "passed";
   }
-  EXPECT_EQ(crashed, 1);
+  EXPECT_EQ(crashed, 1) << doc.dump(2);
   EXPECT_EQ(passed, 21);
   EXPECT_EQ(status, 1);
 }
