@@ -38,9 +38,10 @@ struct ProcessSpec {
   std::filesystem::path program;
   std::vector<std::string> arguments;  // passed to the program as they are, through no shell
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child's
-  std::filesystem::path stdout_file;  // standard output into this file instead of `out`
-  std::string input;                  // its standard input, at most kProcessInputLimit bytes
-  double time_limit = 0;              // seconds before the child is ended; 0 for none
+  std::filesystem::path stdout_file;        // standard output into this file instead of `out`
+  std::filesystem::path working_directory;  // the child starts in it; empty: this process's
+  std::string input;                        // its standard input, at most kProcessInputLimit bytes
+  double time_limit = 0;                    // seconds before the child is ended; 0 for none
   // Seconds between asking the child to end (SIGTERM) and killing it, at the time limit or
   // when stopped; 0 kills at once. On Windows a child is always ended at once.
   double grace = 0;

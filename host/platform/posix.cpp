@@ -253,6 +253,11 @@ ProcessEnd run_process(const ProcessSpec &spec) {
   // left inheritable included).
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
+  // Last, so that the files above and a relative program name are this process's.
+  const std::filesystem::path program =
+      spec.working_directory.empty() ? spec.program : std::filesystem::absolute(spec.program);
+  if (!spec.working_directory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, spec.working_directory.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   std::vector<std::pair<std::string, std::string>> changes = spec.environment;
@@ -268,8 +273,7 @@ ProcessEnd run_process(const ProcessSpec &spec) {
   std::vector<char *> argv = pointers(args), envp = pointers(env);
   std::fflush(nullptr);  // nothing buffered reaches the child's output
   pid_t pid = -1;
-  int failed =
-      posix_spawn(&pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(out[1]);

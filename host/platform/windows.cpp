@@ -310,9 +310,10 @@ ProcessEnd run_process(const ProcessSpec &spec) {
   PROCESS_INFORMATION info{};
   std::fflush(nullptr);
   // Started suspended, so that it is in the job before it can start children of its own.
-  BOOL ok = CreateProcessW(spec.program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                           CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                           environment.data(), nullptr, &startup, &info);
+  BOOL ok = CreateProcessW(
+      spec.program.c_str(), command.data(), nullptr, nullptr, TRUE,
+      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+      spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(), &startup, &info);
   if (!ok) end.error = "cannot run " + spec.program.string() + ": " + last_error();
   // The child holds its own copies now; the pipes end when it does.
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);

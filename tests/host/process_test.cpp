@@ -76,7 +76,7 @@ TEST(ChildProcess, ExitStatusCrashAndTimeLimitAreToldApart) {
   EXPECT_LT(seconds, 30) << "killed at the limit, not waited for";
 }
 
-TEST(ChildProcess, EnvironmentAndStandardOutputFileAreTheChildsOwn) {
+TEST(ChildProcess, EnvironmentStandardOutputFileAndFolderAreTheChildsOwn) {
   ProcessSpec spec;
   spec.program = VK_PROCESS_FIXTURE;
   spec.arguments = {"env", "VK_PROCESS_TEST"};
@@ -97,6 +97,25 @@ TEST(ChildProcess, EnvironmentAndStandardOutputFileAreTheChildsOwn) {
   EXPECT_EQ(line.substr(0, line.find('\r')), "[into a file]");
   in.close();
   std::filesystem::remove(file);
+
+  // Started in a folder of its own, with the standard output file named relative to this
+  // process's folder and the program by a relative name.
+  const std::filesystem::path here = std::filesystem::current_path(),
+                              there = std::filesystem::temp_directory_path() / "vk_process_cwd";
+  std::filesystem::create_directories(there);
+  spec.program = std::filesystem::relative(VK_PROCESS_FIXTURE, here);
+  spec.arguments = {"pwd"};
+  spec.working_directory = there;
+  spec.stdout_file = "vk_process_cwd.txt";
+  end = run_process(spec);
+  EXPECT_TRUE(end.exited) << end.error;
+  std::ifstream relative_file(here / "vk_process_cwd.txt");
+  std::getline(relative_file, line);
+  EXPECT_EQ(std::filesystem::path(line.substr(0, line.find('\r'))),
+            std::filesystem::canonical(there));
+  relative_file.close();
+  std::filesystem::remove(here / "vk_process_cwd.txt");
+  std::filesystem::remove_all(there);
 }
 
 TEST(ChildProcess, AProgramThatCannotStartIsAnErrorNamingIt) {

@@ -111,6 +111,7 @@ class Command : public ::testing::Test {
         {"VK_ROOT", std::string(VK_ROOT) + host::platform::path_list_separator + VK_FIXTURE_ROOT}};
     spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
     spec.stdout_file = stdout_to;
+    spec.working_directory = dir_;  // a relative file it writes lands in the scratch folder
     host::platform::ProcessEnd end = host::platform::run_process(spec);
     EXPECT_TRUE(end.started) << end.error;
     return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err,
