@@ -190,3 +190,14 @@ class VK_API LightEmitter {
   LightEmitter() = default;
   ~LightEmitter() = default;
 };
+
+// The records' sizes are part of the binary interface: a module built elsewhere lays them out
+// so (64-bit targets).
+static_assert(sizeof(void *) != 8 ||
+                  (sizeof(VECTOR3) == 24 && sizeof(VESSELSTATUS) == 504 &&
+                   sizeof(StateRecordV2) == 208 && sizeof(PARTICLESTREAMSPEC) == 120 &&
+                   sizeof(MGROUP_TRANSFORM) == 24 && sizeof(MGROUP_ROTATE) == 80 &&
+                   sizeof(MGROUP_TRANSLATE) == 48 && sizeof(MGROUP_SCALE) == 72 &&
+                   sizeof(COLOUR4) == 16 && sizeof(ENGINESTATUS) == 24 &&
+                   sizeof(HUDPAINTSPEC) == 32),
+              "a record of the vessel interface changed its size");

@@ -1,5 +1,12 @@
 // The vessel classes. A module derives its class from VESSEL2 (or VESSEL3) and overrides
 // the callbacks it needs; every operation is defined by the host.
+//
+// Units are SI (metres, kilograms, seconds, newtons, radians) unless a line says otherwise.
+// Positions and directions "in the vessel frame" are from the centre of gravity along the
+// vessel's axes (x right, y up, z forward; left-handed, as the global frame). Every value
+// handed to an operation must be a finite number: one that is not is reported as a
+// diagnostic naming the operation, and not used (a setter keeps the value it had, a creator
+// returns null).
 #pragma once
 
 #include "frame/api/types.h"
@@ -12,25 +19,36 @@ class VK_API VESSEL {
   VESSEL(OBJHANDLE hVessel, int fmodel = 1);
   virtual ~VESSEL();
 
-  // ---- Set-up values. Any time; usually from clbkClassSetup.
-  void SetSize(double size) const;
-  void SetEmptyMass(double m) const;
+  // ---- Set-up values. Any time; usually from clbkClassSetup. Coefficients and areas below 0
+  // act as 0.
+  void SetSize(double size) const;    // mean radius, m: the lever of the moments and drag
+  void SetEmptyMass(double m) const;  // kg, above 0
+  // Drag coefficients (no unit) for airflow along +z, along -z, along x and along y.
   void SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const;
+  // Areas, m^2, seen along the vessel's x, y and z axes: each with its axis' drag coefficient.
   void SetCrossSections(const VECTOR3 &cs) const;
+  // Principal moments of inertia over the mass, m^2, about x, y and z; each above 0.
   void SetPMI(const VECTOR3 &pmi) const;
+  // Coefficients (no unit) of the air's damping of the rotation about x, y and z.
   void SetRotDrag(const VECTOR3 &rd) const;
-  void SetCOG_elev(double h) const;
+  void SetCOG_elev(double h) const;  // height of the centre of gravity when landed, m
+  // Three points of the vessel frame, m, that touch the ground when it stands on it.
   void SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const;
-  void SetCameraOffset(const VECTOR3 &co) const;
+  void SetCameraOffset(const VECTOR3 &co) const;  // vessel frame, m; kept, not used headless
+  // Fractions of the view's size below which the vessel and its lights are not drawn; kept,
+  // not used headless.
   void SetVisibilityLimit(double vislimit, double spotlimit = -1.0) const;
   void SetEnableFocus(bool enable) const;
-  void SetClipRadius(double rad) const;
+  void SetClipRadius(double rad) const;  // m; kept, not used headless
+  // Lift coefficient against the angle of attack (radians, about the x axis); lift acts in
+  // the y-z plane on the area along y.
   void SetLiftCoeffFunc(LiftCoeffFunc lcf) const;
-  void SetWingAspect(double aspect) const;
-  void SetWingEffectiveness(double eff) const;
-  void SetTrimScale(double scale) const;
-  void SetPitchMomentScale(double scale) const;
-  void SetBankMomentScale(double scale) const;
+  void SetWingAspect(double aspect) const;       // kept in the record, not used by the flight
+  void SetWingEffectiveness(double eff) const;   // kept in the record, not used by the flight
+  void SetTrimScale(double scale) const;         // lift's lever behind the centre, over size
+  void SetPitchMomentScale(double scale) const;  // weathervane moment about x (no unit)
+  void SetBankMomentScale(double scale) const;   // weathervane moment about y (no unit)
+  // A docking port: position, m, approach direction and its reference "up", vessel frame.
   void SetDockParams(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const;
 
   // ---- Meshes and animations. Any time.
@@ -43,23 +61,32 @@ class VK_API VESSEL {
                                                   MGROUP_TRANSFORM *trans,
                                                   ANIMATIONCOMPONENT_HANDLE parent = nullptr) const;
   bool SetAnimation(UINT anim, double state) const;  // state 0 to 1
+  // A mesh's offset is in the vessel frame, m.
 
   // ---- Propellant and thrusters. Any time.
+  // Masses in kg; mass -1: full. efficiency (no unit, 0 or less: 1) divides the specific
+  // impulse of the thrusters that draw on it.
   PROPELLANT_HANDLE CreatePropellantResource(double maxmass, double mass = -1.0,
-                                             double efficiency = 1.0) const;  // mass -1: full
+                                             double efficiency = 1.0) const;
   double GetPropellantMass(PROPELLANT_HANDLE ph) const;
   void SetPropellantMass(PROPELLANT_HANDLE ph, double mass) const;
   double GetEmptyMass() const;
+  // pos and dir (the direction of the thrust, made unit) in the vessel frame; maxth0 in N;
+  // isp0, the specific impulse, in m/s (the exhaust speed; 0: it uses no propellant). isp_ref and
+  // p_ref (a second impulse at an ambient pressure, Pa) are kept and written back, not used:
+  // the host's thrust does not change with the air's pressure.
   THRUSTER_HANDLE CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0,
                                  PROPELLANT_HANDLE hp = nullptr, double isp0 = 0.0,
                                  double isp_ref = 0.0, double p_ref = 101400.0) const;
   THGROUP_HANDLE CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE type) const;
   double GetThrusterLevel(THRUSTER_HANDLE th) const;
-  void SetThrusterLevel(THRUSTER_HANDLE th, double level) const;
-  void SetThrusterGroupLevel(THGROUP_TYPE type, double level) const;
+  void SetThrusterLevel(THRUSTER_HANDLE th, double level) const;      // 0 to 1
+  void SetThrusterGroupLevel(THGROUP_TYPE type, double level) const;  // 0 to 1
 
   // ---- Particle streams and lights. Any time.
-  // An exhaust stream flows while its thruster's level is above 0.
+  // An exhaust stream flows while its thruster's level is above 0; its pos is in the vessel
+  // frame, m. A spot light's pos and dir are in the vessel frame, range in m, its cone's
+  // umbra and penumbra angles in radians; its attenuation factors have no unit.
   PSTREAM_HANDLE AddExhaustStream(THRUSTER_HANDLE th, PARTICLESTREAMSPEC *pss = nullptr) const;
   PSTREAM_HANDLE AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3 &pos,
                                   PARTICLESTREAMSPEC *pss = nullptr) const;
@@ -72,12 +99,13 @@ class VK_API VESSEL {
   // ---- State and frames. Any time after the vessel exists.
   void GetStatus(VESSELSTATUS &status) const;
   void DefSetStateEx(const void *status) const;  // takes a StateRecordV2
-  double GetAltitude() const;  // distance from the reference body's centre less its radius
+  double GetAltitude() const;  // distance from the reference body's centre less its radius, m
   OBJHANDLE GetSurfaceRef() const;
   OBJHANDLE GetHandle() const;
   char *GetName() const;
   int GetFlightModel() const;
-  void GetGlobalPos(VECTOR3 &pos) const;
+  void GetGlobalPos(VECTOR3 &pos) const;  // m, global frame
+  // Points, m: from the vessel frame to the global frame and back.
   void Local2Global(const VECTOR3 &local, VECTOR3 &global) const;
   void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
   void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;   // relative to the reference body
@@ -91,7 +119,8 @@ class VK_API VESSEL {
   int flight_model_;
 };
 
-// Callbacks, in slot order. Each default is the host's own behaviour.
+// Callbacks, in slot order (the binary interface: tests/host/abi_test.cpp holds it). Each
+// default is the host's own behaviour.
 class VK_API VESSEL2 : public VESSEL {
  public:
   VESSEL2(OBJHANDLE hVessel, int fmodel = 1);

@@ -71,6 +71,7 @@ void VESSEL::SetEmptyMass(double m) const {
 
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
   ENTER("SetCW", cw_z_pos, cw_z_neg, cw_x, cw_y);
+  if (!finite(W(), v, "SetCW", cw_z_pos, cw_z_neg, cw_x, cw_y)) return;
   v->setup.cw[0] = cw_z_pos;
   v->setup.cw[1] = cw_z_neg;
   v->setup.cw[2] = cw_x;
@@ -104,16 +105,18 @@ void VESSEL::SetCOG_elev(double h) const {
 
 void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {
   ENTER("SetTouchdownPoints", pt1, pt2, pt3);
+  if (!finite(W(), v, "SetTouchdownPoints", pt1, pt2, pt3)) return;
   v->setup.touchdown = {pt1, pt2, pt3};
 }
 
 void VESSEL::SetCameraOffset(const VECTOR3 &co) const {
   ENTER("SetCameraOffset", co);
-  v->setup.camera_offset = co;
+  if (finite(W(), v, "SetCameraOffset", co)) v->setup.camera_offset = co;
 }
 
 void VESSEL::SetVisibilityLimit(double vislimit, double spotlimit) const {
   ENTER("SetVisibilityLimit", vislimit, spotlimit);
+  if (!finite(W(), v, "SetVisibilityLimit", vislimit, spotlimit)) return;
   v->setup.visibility_limit = vislimit;
   v->setup.spot_limit = spotlimit;
 }
@@ -125,7 +128,7 @@ void VESSEL::SetEnableFocus(bool enable) const {
 
 void VESSEL::SetClipRadius(double rad) const {
   ENTER("SetClipRadius", rad);
-  v->setup.clip_radius = rad;
+  if (finite(W(), v, "SetClipRadius", rad)) v->setup.clip_radius = rad;
 }
 
 void VESSEL::SetLiftCoeffFunc(LiftCoeffFunc lcf) const {
@@ -135,32 +138,32 @@ void VESSEL::SetLiftCoeffFunc(LiftCoeffFunc lcf) const {
 
 void VESSEL::SetWingAspect(double aspect) const {
   ENTER("SetWingAspect", aspect);
-  v->setup.wing_aspect = aspect;
+  if (finite(W(), v, "SetWingAspect", aspect)) v->setup.wing_aspect = aspect;
 }
 
 void VESSEL::SetWingEffectiveness(double eff) const {
   ENTER("SetWingEffectiveness", eff);
-  v->setup.wing_effectiveness = eff;
+  if (finite(W(), v, "SetWingEffectiveness", eff)) v->setup.wing_effectiveness = eff;
 }
 
 void VESSEL::SetTrimScale(double scale) const {
   ENTER("SetTrimScale", scale);
-  v->setup.trim_scale = scale;
+  if (finite(W(), v, "SetTrimScale", scale)) v->setup.trim_scale = scale;
 }
 
 void VESSEL::SetPitchMomentScale(double scale) const {
   ENTER("SetPitchMomentScale", scale);
-  v->setup.pitch_moment_scale = scale;
+  if (finite(W(), v, "SetPitchMomentScale", scale)) v->setup.pitch_moment_scale = scale;
 }
 
 void VESSEL::SetBankMomentScale(double scale) const {
   ENTER("SetBankMomentScale", scale);
-  v->setup.bank_moment_scale = scale;
+  if (finite(W(), v, "SetBankMomentScale", scale)) v->setup.bank_moment_scale = scale;
 }
 
 void VESSEL::SetDockParams(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const {
   ENTER("SetDockParams", pos, dir, rot);
-  v->setup.docks.push_back({pos, dir, rot});
+  if (finite(W(), v, "SetDockParams", pos, dir, rot)) v->setup.docks.push_back({pos, dir, rot});
 }
 
 // ---------------------------------------------------------------- meshes and animations
@@ -169,7 +172,7 @@ UINT VESSEL::AddMesh(const char *meshname, const VECTOR3 *ofs) const {
   ENTER_OR(0, "AddMesh", meshname, ofs ? *ofs : VECTOR3{0, 0, 0});
   Mesh mesh;
   mesh.name = meshname ? meshname : "";
-  if (ofs) mesh.offset = *ofs;
+  if (ofs && finite(W(), v, "AddMesh", *ofs)) mesh.offset = *ofs;  // else at the origin
   if (!safe_mesh_name(mesh.name)) {
     W().diagnose(v, "AddMesh", "invalid mesh name \"" + mesh.name + "\"");
   } else {
@@ -307,7 +310,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
                                                    double efficiency) const {
   ENTER_OR(nullptr, "CreatePropellantResource", maxmass, mass, efficiency);
   const char *op = "CreatePropellantResource";
-  if (!finite(W(), v, op, maxmass) || !finite(W(), v, op, mass)) return nullptr;
+  if (!finite(W(), v, op, maxmass, mass, efficiency)) return nullptr;
   if (maxmass < 0) {
     W().diagnose(v, op, "maximum mass is negative");
     maxmass = 0;
@@ -349,6 +352,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, d
                                        PROPELLANT_HANDLE hp, double isp0, double isp_ref,
                                        double p_ref) const {
   ENTER_OR(nullptr, "CreateThruster", pos, dir, maxth0, hp, isp0, isp_ref, p_ref);
+  if (!finite(W(), v, "CreateThruster", pos, dir, maxth0, isp0, isp_ref, p_ref)) return nullptr;
   ThrusterSpec s;
   s.pos = pos;
   s.dir = dir;
@@ -436,6 +440,7 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, PARTICLESTREAMSPEC *
 PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3 &pos,
                                         PARTICLESTREAMSPEC *pss) const {
   ENTER_OR(nullptr, "AddExhaustStream", th, pos, static_cast<const void *>(pss));
+  if (!finite(W(), v, "AddExhaustStream", pos)) return nullptr;
   Stream s;
   s.thruster = owned(v, th, HandleEntry::Thruster, "AddExhaustStream");
   if (s.thruster < 0) return nullptr;
@@ -456,6 +461,8 @@ LightEmitter *VESSEL::AddSpotLight(const VECTOR3 &pos, const VECTOR3 &dir, doubl
                                    double penumbra, const COLOUR4 &diffuse, const COLOUR4 &specular,
                                    const COLOUR4 &ambient) const {
   ENTER_OR(nullptr, "AddSpotLight", pos, dir, range, att0, att1, att2, umbra, penumbra);
+  if (!finite(W(), v, "AddSpotLight", pos, dir, range, att0, att1, att2, umbra, penumbra))
+    return nullptr;
   HostLight &light = W().registry.add_light(*v, static_cast<int>(v->lights.size()));
   SpotLight s;
   s.emitter = &light;

@@ -73,14 +73,20 @@ Vessel *enter(OBJHANDLE h, const char *op, const A &...args) {
   return v;
 }
 
-inline bool finite(World::Impl &w, const Vessel *v, const char *op, double x) {
-  if (std::isfinite(x)) return true;
-  w.diagnose(v, op, "value is not a finite number");
-  return false;
+inline bool is_finite(double x) {
+  return std::isfinite(x);
+}
+inline bool is_finite(VECTOR3 x) {
+  return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
 }
 
-inline bool finite(World::Impl &w, const Vessel *v, const char *op, VECTOR3 x) {
-  return finite(w, v, op, x.x) && finite(w, v, op, x.y) && finite(w, v, op, x.z);
+// Whether every value a module handed over is a finite number; one diagnostic if not. The one
+// rule of every operation: a value that is not is reported and not used.
+template <class... T>
+bool finite(World::Impl &w, const Vessel *v, const char *op, const T &...values) {
+  if ((is_finite(values) && ...)) return true;
+  w.diagnose(v, op, "value is not a finite number");
+  return false;
 }
 
 }  // namespace vk::host

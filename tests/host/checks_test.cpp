@@ -1,4 +1,7 @@
 // The host catches what a faulty module hands it, records it, and does not crash.
+#include <cstring>
+#include <functional>
+
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
@@ -37,6 +40,74 @@ TEST_F(HostChecks, OutOfRangeValuesAreClampedAndReported) {
   v.object->SetAnimation(0, NAN);
   EXPECT_EQ(v.animations[0].state, 0);
   expect_diagnostics({"SetPropellantMass", "SetThrusterLevel", "SetAnimation"});
+}
+
+TEST_F(HostChecks, EveryOperationReportsAValueThatIsNotAFiniteNumberAndDoesNotUseIt) {
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  const VESSEL &o = *v.object;
+  const VECTOR3 bad{0, NAN, 0}, one{1, 1, 1};
+  const vk::host::Setup before = v.setup;
+  struct Case {
+    const char *op;
+    std::function<void()> call;
+  } cases[] = {
+      {"SetSize", [&] { o.SetSize(NAN); }},
+      {"SetCW", [&] { o.SetCW(1, NAN, 1, 1); }},
+      {"SetCrossSections", [&] { o.SetCrossSections(bad); }},
+      {"SetPMI", [&] { o.SetPMI(bad); }},
+      {"SetRotDrag", [&] { o.SetRotDrag(bad); }},
+      {"SetCOG_elev", [&] { o.SetCOG_elev(INFINITY); }},
+      {"SetTouchdownPoints", [&] { o.SetTouchdownPoints(one, one, bad); }},
+      {"SetCameraOffset", [&] { o.SetCameraOffset(bad); }},
+      {"SetVisibilityLimit", [&] { o.SetVisibilityLimit(1, NAN); }},
+      {"SetClipRadius", [&] { o.SetClipRadius(NAN); }},
+      {"SetWingAspect", [&] { o.SetWingAspect(NAN); }},
+      {"SetWingEffectiveness", [&] { o.SetWingEffectiveness(NAN); }},
+      {"SetTrimScale", [&] { o.SetTrimScale(NAN); }},
+      {"SetPitchMomentScale", [&] { o.SetPitchMomentScale(-INFINITY); }},
+      {"SetBankMomentScale", [&] { o.SetBankMomentScale(NAN); }},
+      {"SetDockParams", [&] { o.SetDockParams(one, bad, one); }},
+      {"CreateThruster", [&] { EXPECT_EQ(o.CreateThruster(one, one, 10, nullptr, NAN), nullptr); }},
+      {"AddSpotLight",
+       [&] { EXPECT_EQ(o.AddSpotLight(one, one, NAN, 1, 0, 0, 0.1, 0.2, {}, {}, {}), nullptr); }},
+      {"AddExhaustStream",
+       [&] { EXPECT_EQ(o.AddExhaustStream(v.thrusters[0].handle, bad), nullptr); }},
+      {"CreatePropellantResource",
+       [&] { EXPECT_EQ(o.CreatePropellantResource(10, 5, NAN), nullptr); }},
+  };
+  const std::size_t thrusters = v.thrusters.size(), lights = v.lights.size(),
+                    streams = v.streams.size(), propellants = v.propellants.size();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.op);
+    c.call();
+    ASSERT_EQ(world().diagnostics().size(), 1u) << "exactly one diagnostic";
+    EXPECT_EQ(world().diagnostics()[0].op, c.op);
+    EXPECT_NE(world().diagnostics()[0].message.find("not a finite number"), std::string::npos);
+    world().clear_diagnostics();
+  }
+  // Nothing was taken: the set-up values are those before, byte for byte, and nothing was made.
+  EXPECT_EQ(std::memcmp(&v.setup.cw, &before.cw, sizeof before.cw), 0);
+  for (auto [now, was] : {std::pair{v.setup.cross_sections, before.cross_sections},
+                          {v.setup.pmi, before.pmi},
+                          {v.setup.rot_drag, before.rot_drag},
+                          {v.setup.camera_offset, before.camera_offset}})
+    EXPECT_EQ(std::memcmp(&now, &was, sizeof now), 0);
+  for (auto [now, was] : {std::pair{v.setup.size, before.size},
+                          {v.setup.cog_elev, before.cog_elev},
+                          {v.setup.spot_limit, before.spot_limit},
+                          {v.setup.clip_radius, before.clip_radius},
+                          {v.setup.wing_aspect, before.wing_aspect},
+                          {v.setup.wing_effectiveness, before.wing_effectiveness},
+                          {v.setup.trim_scale, before.trim_scale},
+                          {v.setup.pitch_moment_scale, before.pitch_moment_scale},
+                          {v.setup.bank_moment_scale, before.bank_moment_scale}})
+    EXPECT_EQ(now, was);
+  EXPECT_EQ(v.setup.touchdown.size(), before.touchdown.size());
+  EXPECT_EQ(v.setup.docks.size(), before.docks.size());
+  EXPECT_EQ(v.thrusters.size(), thrusters);
+  EXPECT_EQ(v.lights.size(), lights);
+  EXPECT_EQ(v.streams.size(), streams);
+  EXPECT_EQ(v.propellants.size(), propellants);
 }
 
 TEST_F(HostChecks, ScenarioCallsOutsideTheirCallbackAreRefused) {
