@@ -10,6 +10,7 @@
 
 #include "host/interface/call.h"
 #include "host/interface/files.h"
+#include "host/interface/words.h"
 #include "host/platform/platform.h"
 #include "host/world/nearest.h"
 
@@ -33,13 +34,6 @@ bool safe_relative(const std::string &p) {
     start = end + 1;
   }
   return true;
-}
-
-std::string trim(const std::string &s) {
-  std::size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  std::size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -19,6 +20,13 @@ inline bool blank(char c) {
 inline std::string_view skip_blanks(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   return text;
+}
+
+// A copy of the text without the blanks at either end.
+inline std::string trim(std::string_view text) {
+  text = skip_blanks(text);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
 }
 
 // The next blank-separated word of text, taken off its front; empty at the end.

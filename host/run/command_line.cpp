@@ -1,5 +1,5 @@
 // The pieces every vesselhost command shares.
-#include "host/run/command_line.h"
+#include "host/interface/files.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,28 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/interface/files.h"
+#include "host/interface/words.h"
+#include "host/run/command_line.h"
 #include "host/run/script.h"
+#include "host/world/numbers.h"
 
 namespace vk::host {
 
 namespace {
 
-bool finite_number(const std::string &text, double &out) {
-  if (text.empty()) return false;
-  char *end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(out);
-}
-
 std::string got(const std::string &value) {
   return ", got \"" + value + "\"";
-}
-
-std::string number(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", x);
-  return buf;
 }
 
 bool same_file(const std::filesystem::path &a, const std::filesystem::path &b) {
@@ -70,7 +59,7 @@ CLI::Validator frame_seconds() {
         double x = 0;
         if (!finite_number(v, x) || x <= 0) return "must be a positive number of seconds" + got(v);
         if (x < kMinFrame || x > kMaxFrame)
-          return "must be from " + number(kMinFrame) + " to " + number(kMaxFrame) +
+          return "must be from " + significant(kMinFrame) + " to " + significant(kMaxFrame) +
                  " s: a longer frame outruns the flight model, a shorter one barely advances "
                  "the time" +
                  got(v);
@@ -85,7 +74,7 @@ CLI::Validator sim_seconds() {
         double x = 0;
         if (!finite_number(v, x) || x < 0) return "must be a number of seconds from 0 on" + got(v);
         if (x > kMaxSimTime)
-          return "must be at most " + number(kMaxSimTime) +
+          return "must be at most " + significant(kMaxSimTime) +
                  " s, beyond which a frame of 0.1 s no longer advances the time exactly" + got(v);
         return "";
       },
@@ -97,7 +86,7 @@ CLI::Validator positive_seconds() {
       [](std::string &v) -> std::string {
         double x = 0;
         if (!finite_number(v, x) || x <= 0) return "must be a positive number of seconds" + got(v);
-        if (x > kMaxSimTime) return "must be at most " + number(kMaxSimTime) + " s" + got(v);
+        if (x > kMaxSimTime) return "must be at most " + significant(kMaxSimTime) + " s" + got(v);
         return "";
       },
       "", "positive seconds");

@@ -1,5 +1,5 @@
 // Reading and running vesselhost scripts.
-#include "host/run/script.h"
+#include "host/interface/files.h"
 
 #include <strings.h>
 
@@ -10,9 +10,10 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/interface/files.h"
+#include "host/interface/words.h"
 #include "host/physics/geometry.h"
 #include "host/run/interrupt.h"
+#include "host/run/script.h"
 #include "host/world/nearest.h"
 #include "host/world/numbers.h"
 
@@ -41,13 +42,6 @@ struct GroupName {
 constexpr GroupName kGroups[] = {
     {"main", THGROUP_MAIN}, {"retro", THGROUP_RETRO}, {"hover", THGROUP_HOVER}};
 
-bool finite_number(const std::string &text, double &out) {
-  if (text.empty()) return false;
-  char *end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(out);
-}
-
 }  // namespace
 
 std::string group_meaning(THGROUP_TYPE type) {
@@ -73,12 +67,6 @@ double exact_touchdown_step(const Body &body) {
 }
 
 namespace {
-std::string bound(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", x);
-  return buf;
-}
-
 // A line without its comment: "#" at the start or after a blank begins one, so that a file
 // name may hold a "#".
 std::string_view without_comment(std::string_view line) {
@@ -86,13 +74,6 @@ std::string_view without_comment(std::string_view line) {
     if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
       return line.substr(0, i);
   return line;
-}
-
-std::string trim(std::string_view s) {
-  std::size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string_view::npos) return "";
-  std::size_t b = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(a, b - a + 1));
 }
 
 // The action and its arguments, from the text after the trigger ("key HK-Bus J"). form is
@@ -122,8 +103,8 @@ void parse_action(std::string_view text, ScriptAction &a, const std::string &for
     if (!finite_number(args[0], a.value) || a.value <= 0)
       fail("time acceleration \"" + args[0] + "\" is not a positive number");
     if (a.value < kMinWarp || a.value > kMaxWarp)
-      fail("time acceleration \"" + args[0] + "\" lies outside " + bound(kMinWarp) + " to " +
-           bound(kMaxWarp) +
+      fail("time acceleration \"" + args[0] + "\" lies outside " + significant(kMinWarp) + " to " +
+           significant(kMaxWarp) +
            ": a larger one outruns the flight model, a smaller one leaves the time standing");
   } else if (action == "focus") {
     want(1, "focus VESSEL");
@@ -174,7 +155,7 @@ double parse_time(const std::string &word, const char *what,
   if (!finite_number(word, t) || t < 0)
     fail(std::string(what) + " \"" + word + "\" is not a number of seconds from 0 on");
   if (t > kMaxSimTime)
-    fail(std::string(what) + " \"" + word + "\" lies beyond " + bound(kMaxSimTime) +
+    fail(std::string(what) + " \"" + word + "\" lies beyond " + significant(kMaxSimTime) +
          " s, the longest run the host flies");
   return t;
 }
@@ -199,7 +180,7 @@ ScriptAction parse_line(const std::string &line, const std::string &file, int n)
     if (time.empty()) fail("expected \"every INTERVAL ACTION ...\"");
     a.t = parse_time(time, "interval", fail);
     if (a.t < kMinFrame)
-      fail("interval \"" + time + "\" is shorter than " + bound(kMinFrame) +
+      fail("interval \"" + time + "\" is shorter than " + significant(kMinFrame) +
            " s, the shortest frame");
     parse_action(std::string_view(line).substr(line.find(time, rest) + time.size()), a,
                  "every INTERVAL", fail);
@@ -282,8 +263,8 @@ Script parse_script(std::string_view text, const std::string &file) {
     // `at` actions run in file order, so an earlier time after a later one would run late.
     if (last_line && a.t < last_t)
       throw InputError(file, n,
-                       "time " + bound(a.t) + " s is earlier than that of line " +
-                           std::to_string(last_line) + " (" + bound(last_t) +
+                       "time " + significant(a.t) + " s is earlier than that of line " +
+                           std::to_string(last_line) + " (" + significant(last_t) +
                            " s); actions run in file order");
     last_t = a.t;
     last_line = a.line;

@@ -7,15 +7,12 @@
 #include <stdexcept>
 
 #include "host/world/nearest.h"
+#include "host/world/numbers.h"
 
 namespace vk::host {
 
 std::string short_number(double v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return std::string(buf) == "-0" ? "0" : buf;
+  return significant(v, 10);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/validate/validator.h"
+#include "host/world/numbers.h"
 #include "host/world/world.h"
 
 namespace vk::validate {
@@ -35,9 +36,6 @@ Outcome fail_on_diagnostics(const host::World &world, const std::string &situati
 
 // The vessel's block of scenario lines as one text.
 std::string vessel_text(host::World &world, host::Vessel &vessel);
-
-// A number as text that reads back as the same double.
-std::string num(double x);
 
 // The scan codes a fresh vessel of the class consumes: the keys random input favours.
 std::vector<DWORD> consumed_keys(const Context &c);

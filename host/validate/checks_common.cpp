@@ -4,12 +4,6 @@
 
 namespace vk::validate {
 
-std::string num(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.17g", x);
-  return buf;
-}
-
 std::unique_ptr<host::World> make_world(const Context &c, bool journal) {
   host::WorldOptions options;
   options.roots = c.target.roots;

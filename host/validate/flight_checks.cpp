@@ -47,8 +47,8 @@ std::string world_state(World &world) {
   std::string out = world.scenario_text();
   for (Vessel *v : world.vessels()) {
     out += v->name + ":";
-    for (const host::Animation &a : v->animations) out += " a" + num(a.state);
-    for (const host::Thruster &t : v->thrusters) out += " t" + num(t.level);
+    for (const host::Animation &a : v->animations) out += " a" + host::number(a.state);
+    for (const host::Thruster &t : v->thrusters) out += " t" + host::number(t.level);
     for (const host::Mesh &m : v->meshes)
       out += " m" + std::to_string(m.visibility) + (m.deleted ? "d" : "");
     for (const host::SpotLight &l : v->lights) out += l.active ? " on" : " off";
@@ -145,9 +145,9 @@ Outcome check_zero_step(Context &c) {
       for (int i = 0; i < 5; ++i) world->step(0);
       std::string change = first_changed_line(before, world_state(*world));
       if (!change.empty())
-        return Outcome::failed("five frames of length 0 at time acceleration " + num(warp) +
-                                   " changed the world (seed " + std::to_string(seed) +
-                                   "): " + change,
+        return Outcome::failed("five frames of length 0 at time acceleration " +
+                                   host::number(warp) + " changed the world (seed " +
+                                   std::to_string(seed) + "): " + change,
                                "scale every change a frame makes by the frame's step length");
     }
     if (Outcome d = fail_on_diagnostics(
@@ -174,14 +174,14 @@ Outcome check_time_acceleration(Context &c) {
         for (std::size_t a = 0; a < v->animations.size(); ++a) {
           double s = v->animations[a].state;
           if (!(s >= -kSeamAllowance && s <= 1 + kSeamAllowance))
-            return Outcome::failed("at time acceleration " + num(warp) + " (seed " +
+            return Outcome::failed("at time acceleration " + host::number(warp) + " (seed " +
                                        std::to_string(seed) + ") animation " + std::to_string(a) +
-                                       " of " + v->name + " stands at " + num(s),
+                                       " of " + v->name + " stands at " + host::number(s),
                                    "clamp every mechanism position to 0 to 1 however long the "
                                    "step");
         }
-      if (Outcome d = fail_on_diagnostics(
-              *world, "at time acceleration " + num(warp) + " (seed " + std::to_string(seed) + ")");
+      if (Outcome d = fail_on_diagnostics(*world, "at time acceleration " + host::number(warp) +
+                                                      " (seed " + std::to_string(seed) + ")");
           d.status != Status::Passed) {
         d.advice =
             "keep every value in its range however long the step: clamp mechanism "

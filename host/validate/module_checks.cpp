@@ -102,24 +102,26 @@ bool valid_build_date(const char *date) {
 }
 
 std::string vec(VECTOR3 v) {
-  return num(v.x) + " " + num(v.y) + " " + num(v.z);
+  return host::number(v.x) + " " + host::number(v.y) + " " + host::number(v.z);
 }
 
 // Everything a vessel's set-up handed the host, as text: two vessels of one class must agree.
 std::string setup_print(const Vessel &v) {
   const host::Setup &s = v.setup;
-  std::string out = "size " + num(s.size) + " mass " + num(s.empty_mass) + " cw " + num(s.cw[0]) +
-                    " " + num(s.cw[1]) + " " + num(s.cw[2]) + " " + num(s.cw[3]) + " cs " +
+  std::string out = "size " + host::number(s.size) + " mass " + host::number(s.empty_mass) +
+                    " cw " + host::number(s.cw[0]) + " " + host::number(s.cw[1]) + " " +
+                    host::number(s.cw[2]) + " " + host::number(s.cw[3]) + " cs " +
                     vec(s.cross_sections) + " pmi " + vec(s.pmi) + " rotdrag " + vec(s.rot_drag) +
-                    " cog " + num(s.cog_elev) + "\n";
+                    " cog " + host::number(s.cog_elev) + "\n";
   for (const VECTOR3 &t : s.touchdown) out += "touchdown " + vec(t) + "\n";
   for (const host::Mesh &m : v.meshes)
     out += "mesh " + m.name + " " + vec(m.offset) + " " + std::to_string(m.visibility) + "\n";
   for (const host::Propellant &p : v.propellants)
-    out += "propellant " + num(p.max_mass) + " " + num(p.efficiency) + "\n";
+    out += "propellant " + host::number(p.max_mass) + " " + host::number(p.efficiency) + "\n";
   for (const host::Thruster &t : v.thrusters)
-    out += "thruster " + vec(t.spec->pos) + " " + vec(t.spec->dir) + " " + num(t.spec->max_thrust) +
-           " " + std::to_string(t.spec->propellant) + " " + num(t.spec->isp) + "\n";
+    out += "thruster " + vec(t.spec->pos) + " " + vec(t.spec->dir) + " " +
+           host::number(t.spec->max_thrust) + " " + std::to_string(t.spec->propellant) + " " +
+           host::number(t.spec->isp) + "\n";
   for (const host::ThrusterGroup &g : v.groups) {
     out += "group " + std::to_string(g.type);
     for (int m : g.members) out += " " + std::to_string(m);
@@ -128,12 +130,13 @@ std::string setup_print(const Vessel &v) {
   for (const host::Stream &st : v.streams)
     out += "stream " + std::to_string(st.kind) + " " + std::to_string(st.thruster) + "\n";
   for (const host::Animation &a : v.animations)
-    out += "animation " + num(a.initial_state) + " " + std::to_string(a.components.size()) + "\n";
+    out += "animation " + host::number(a.initial_state) + " " +
+           std::to_string(a.components.size()) + "\n";
   for (const host::AnimationComponent &c : v.components) {
     out += "component " + std::to_string(c.animation) + " " + std::to_string(c.type) + " " +
-           std::to_string(c.mesh) + " " + std::to_string(c.parent) + " " + num(c.state0) + " " +
-           num(c.state1) + " " + vec(c.ref) + " " + vec(c.axis) + " " + vec(c.shift) + " " +
-           vec(c.scale) + " " + num(c.angle) + " groups";
+           std::to_string(c.mesh) + " " + std::to_string(c.parent) + " " + host::number(c.state0) +
+           " " + host::number(c.state1) + " " + vec(c.ref) + " " + vec(c.axis) + " " +
+           vec(c.shift) + " " + vec(c.scale) + " " + host::number(c.angle) + " groups";
     for (UINT g : c.groups) out += " " + std::to_string(g);
     out += "\n";
   }
@@ -306,10 +309,10 @@ Outcome check_setup(Context &c) {
   world->step(0.1);  // some values are the first frame's to give
   std::vector<std::string> faults;
   auto positive = [&](const char *what, double x) {
-    if (!(std::isfinite(x) && x > 0)) faults.push_back(std::string(what) + " " + num(x));
+    if (!(std::isfinite(x) && x > 0)) faults.push_back(std::string(what) + " " + host::number(x));
   };
   auto not_negative = [&](const char *what, double x) {
-    if (!(std::isfinite(x) && x >= 0)) faults.push_back(std::string(what) + " " + num(x));
+    if (!(std::isfinite(x) && x >= 0)) faults.push_back(std::string(what) + " " + host::number(x));
   };
   const host::Setup &s = v.setup;
   if (!s.empty_mass_set) faults.push_back("no empty mass set");

@@ -99,13 +99,13 @@ std::string roster(const World &world) {
 std::vector<std::string> start_lines(std::mt19937_64 &rng, std::uint64_t seed) {
   if (seed % 2 == 0) {
     const double r = 6771000, v = std::sqrt(3.986004e14 / r);
-    return {"STATUS Orbiting Earth", "RPOS " + num(r) + " 0 0", "RVEL 0 0 " + num(v), "AROT 0 0 0",
-            "VROT 0 0 0"};
+    return {"STATUS Orbiting Earth", "RPOS " + host::number(r) + " 0 0",
+            "RVEL 0 0 " + host::number(v), "AROT 0 0 0", "VROT 0 0 0"};
   }
   // In thousandths of a degree, which the host writes back exactly.
   auto degrees = [&](int lo, int hi) {
-    return num((lo * 1000 + static_cast<int>(rng() % static_cast<unsigned>((hi - lo) * 1000))) /
-               1000.0);
+    return host::number(
+        (lo * 1000 + static_cast<int>(rng() % static_cast<unsigned>((hi - lo) * 1000))) / 1000.0);
   };
   return {"STATUS Landed Kerrin-A", "POS " + degrees(-180, 180) + " " + degrees(-80, 80),
           "HEADING " + degrees(0, 360)};

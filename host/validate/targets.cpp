@@ -1,4 +1,4 @@
-#include "host/validate/targets.h"
+#include "host/interface/words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "host/platform/platform.h"
+#include "host/validate/targets.h"
 
 namespace vk::validate {
 
@@ -27,20 +28,14 @@ bool ends_with(const std::string &s, const std::string &end) {
   return s.size() > end.size() && same_without_case(s.substr(s.size() - end.size()), end);
 }
 
-std::string trim(const std::string &s) {
-  std::size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
 // The module a class file names ("Module = ..."), empty for none.
 std::string module_of(const fs::path &class_file) {
   std::ifstream in(class_file);
   for (std::string line; std::getline(in, line);) {
-    std::string t = trim(line.substr(0, line.find(';')));
+    std::string t = host::trim(line.substr(0, line.find(';')));
     std::size_t eq = t.find('=');
-    if (eq != std::string::npos && same_without_case(trim(t.substr(0, eq)), "Module"))
-      return trim(t.substr(eq + 1));
+    if (eq != std::string::npos && same_without_case(host::trim(t.substr(0, eq)), "Module"))
+      return host::trim(t.substr(eq + 1));
   }
   return "";
 }

@@ -24,6 +24,14 @@ std::string number(double value) {
   return buf;
 }
 
+std::string significant(double value, int digits) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+  return std::strcmp(buf, "-0") == 0 ? "0" : buf;
+}
+
 std::string fixed(double value, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);

@@ -9,17 +9,11 @@
 #include "host/interface/words.h"
 #include "host/physics/elements.h"
 #include "host/world/nearest.h"
+#include "host/world/numbers.h"
 
 namespace vk::host {
 
 namespace {
-
-std::string trim(const std::string &s) {
-  std::size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  std::size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 bool starts_with_word(const std::string &line, const char *word, std::string &rest) {
   std::size_t n = std::strlen(word);
@@ -54,12 +48,6 @@ constexpr double kMaxSpeed = 299792458;  // m/s, the speed of light
 constexpr double kMaxSpin = 3600;        // deg/s about each axis
 constexpr double kMaxAngle = 1e6;        // deg, for longitude, latitude, heading, AROT
 constexpr double kMaxMjd = 1e6;          // days either side of MJD 0 (1858), ~2700 years
-
-std::string bound(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", x);
-  return buf;
-}
 
 // "index:level ..." with whole indices below count and levels from 0 to 1.
 bool index_levels(const std::string &text, std::size_t count, const char *what,
@@ -118,11 +106,11 @@ bool read_elements(const std::string &text, Elements &el, std::string &error) {
   if (!degrees_within(n[3], kMaxAngle, el.node) ||
       !degrees_within(n[4], kMaxAngle, el.arg_periapsis) ||
       !degrees_within(n[5], kMaxAngle, el.true_anomaly)) {
-    error = "ELEMENTS: each angle is at most " + bound(kMaxAngle) + " degrees";
+    error = "ELEMENTS: each angle is at most " + significant(kMaxAngle) + " degrees";
     return false;
   }
   if (std::fabs(el.a) > kMaxDistance) {
-    error = "ELEMENTS: the semi-major axis lies beyond " + bound(kMaxDistance) +
+    error = "ELEMENTS: the semi-major axis lies beyond " + significant(kMaxDistance) +
             " m: the flight would not stay finite";
     return false;
   }
@@ -154,8 +142,8 @@ bool read_entry(const std::string &text, EntryState &e, std::string &error) {
   e.speed = n[3];
   if (!degrees_within(n[1], kMaxAngle, e.longitude) ||
       !degrees_within(n[5], kMaxAngle, e.heading)) {
-    error =
-        "ENTRY: the longitude and the heading are each at most " + bound(kMaxAngle) + " degrees";
+    error = "ENTRY: the longitude and the heading are each at most " + significant(kMaxAngle) +
+            " degrees";
     return false;
   }
   if (!degrees_within(n[2], 90, e.latitude)) {
@@ -167,11 +155,12 @@ bool read_entry(const std::string &text, EntryState &e, std::string &error) {
     return false;
   }
   if (!(e.speed >= 0 && e.speed <= kMaxSpeed)) {
-    error = "ENTRY: the speed lies from 0 to " + bound(kMaxSpeed) + " m/s, the speed of light";
+    error =
+        "ENTRY: the speed lies from 0 to " + significant(kMaxSpeed) + " m/s, the speed of light";
     return false;
   }
   if (std::fabs(e.altitude) > kMaxDistance) {
-    error = "ENTRY: the altitude lies beyond " + bound(kMaxDistance) +
+    error = "ENTRY: the altitude lies beyond " + significant(kMaxDistance) +
             " m: the flight would not stay finite";
     return false;
   }
@@ -234,7 +223,7 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
                                    : std::fabs(n[0]) <= k.limit && std::fabs(n[1]) <= k.limit &&
                                          std::fabs(n[2]) <= k.limit;
       if (!within) {
-        error = std::string(k.key) + " lies beyond " + bound(k.limit) + " " + k.beyond +
+        error = std::string(k.key) + " lies beyond " + significant(k.limit) + " " + k.beyond +
                 ": the flight would not stay finite";
         return false;
       }
@@ -260,7 +249,8 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
   }
   if (starts_with_word(line, "POS", rest)) {
     if (!numbers(rest, n, 2) || std::fabs(n[0]) > kMaxAngle || std::fabs(n[1]) > kMaxAngle) {
-      error = "expected \"POS longitude latitude\" in degrees, each at most " + bound(kMaxAngle);
+      error =
+          "expected \"POS longitude latitude\" in degrees, each at most " + significant(kMaxAngle);
       return false;
     }
     out.longitude = n[0] * kRadPerDeg;
@@ -272,7 +262,7 @@ bool World::Impl::parse_host_line(Vessel &v, const std::string &line, ParsedStat
   }
   if (starts_with_word(line, "HEADING", rest)) {
     if (!numbers(rest, n, 1) || std::fabs(n[0]) > kMaxAngle) {
-      error = "expected \"HEADING degrees\", at most " + bound(kMaxAngle);
+      error = "expected \"HEADING degrees\", at most " + significant(kMaxAngle);
       return false;
     }
     out.heading = n[0] * kRadPerDeg;
@@ -310,12 +300,12 @@ void World::Impl::given_state(ParsedState &parsed, const std::string &file) {
   }
   if (!(length(s.pos) <= kMaxDistance))
     throw InputError(file, parsed.form_line,
-                     key + " puts the vessel beyond " + bound(kMaxDistance) + " m from " + b.name +
-                         "'s centre: the flight would not stay finite");
+                     key + " puts the vessel beyond " + significant(kMaxDistance) + " m from " +
+                         b.name + "'s centre: the flight would not stay finite");
   if (!(length(s.vel) <= kMaxSpeed))
-    throw InputError(
-        file, parsed.form_line,
-        key + " gives the vessel a speed beyond " + bound(kMaxSpeed) + " m/s, the speed of light");
+    throw InputError(file, parsed.form_line,
+                     key + " gives the vessel a speed beyond " + significant(kMaxSpeed) +
+                         " m/s, the speed of light");
   parsed.rpos = s.pos;
   parsed.rvel = s.vel;
   parsed.has_rvel = true;
@@ -349,7 +339,7 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
                          parsed.form        ? parsed.form_line
                          : parsed.rpos_line ? parsed.rpos_line
                                             : parsed.status_line,
-                         "a flying vessel " + bound(depth / 1000) + " km inside " + b->name +
+                         "a flying vessel " + significant(depth / 1000) + " km inside " + b->name +
                              "'s surface (" +
                              (parsed.form ? std::string(parsed.form) + " gives a state about "
                                           : std::string("RPOS is from the centre of ")) +
@@ -483,7 +473,7 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           if (std::fabs(value) > kMaxMjd)
             throw InputError(
                 file, n,
-                "Date MJD lies beyond " + bound(kMaxMjd) +
+                "Date MJD lies beyond " + significant(kMaxMjd) +
                     " days from MJD 0, where the bodies' rotation loses its precision");
           w.clock.start_mjd = value - w.clock.simt / 86400.0;
           w.update_bodies();
@@ -580,7 +570,7 @@ std::string World::beyond_file_bounds(const Vessel &v) const {
   auto over = [](VECTOR3 x, double limit) {
     return !(std::fabs(x.x) <= limit && std::fabs(x.y) <= limit && std::fabs(x.z) <= limit);
   };
-  if (!(std::fabs(mjd()) <= kMaxMjd)) return "the date lies beyond MJD " + bound(kMaxMjd);
+  if (!(std::fabs(mjd()) <= kMaxMjd)) return "the date lies beyond MJD " + significant(kMaxMjd);
   if (s.landed)
     return std::fabs(s.longitude) <= kMaxAngle * kRadPerDeg &&
                    std::fabs(s.latitude) <= kMaxAngle * kRadPerDeg &&
@@ -588,10 +578,10 @@ std::string World::beyond_file_bounds(const Vessel &v) const {
                ? ""
                : "its place on the ground is not finite";
   if (!(length(s.rpos) <= kMaxDistance))
-    return "it is farther than " + bound(kMaxDistance) + " m from its body";
+    return "it is farther than " + significant(kMaxDistance) + " m from its body";
   if (!(length(s.rvel) <= kMaxSpeed)) return "it is faster than light";
   if (over(s.vrot, kMaxSpin * kRadPerDeg))
-    return "it spins faster than " + bound(kMaxSpin) + " degrees per second";
+    return "it spins faster than " + significant(kMaxSpin) + " degrees per second";
   for (int c = 0; c < 3; ++c)
     if (over(s.orientation.column(c), 2)) return "its orientation is not finite";
   return "";
