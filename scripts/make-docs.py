@@ -29,7 +29,6 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 DOCS = ROOT / "docs"
 EXAMPLES = ROOT / "data" / "Scenarios" / "Examples"
 
-COMMANDS = ["run", "demo", "list", "describe", "validate", "picture", "export", "campaign"]
 
 CLI_INTRO = """\
 vesselhost loads vessel modules from their shared libraries as the simulator does and flies
@@ -55,19 +54,24 @@ def run(vesselhost, *args):
     return out.stdout
 
 
+def listed_commands(help_text):
+    """The names a --help lists under "Subcommands:", in its order."""
+    parts = help_text.split("Subcommands:\n", 1)
+    if len(parts) < 2:
+        return []
+    return re.findall(r"^  (\w+)\s", parts[1].split("\n\n", 1)[0], re.M)
+
+
 def commands(vesselhost):
-    """The commands this vesselhost has, in the order of COMMANDS, and their help texts."""
+    """The commands this vesselhost lists in its --help, in that order, and their help texts."""
     main_help = run(vesselhost, "--help")
-    present = [c for c in COMMANDS if re.search(rf"^\s+{c}\b", main_help, re.M)]
     helps = []
-    for c in present:
+    for c in listed_commands(main_help):
         text = run(vesselhost, c, "--help")
         helps.append((c, text))
         # A command with subcommands of its own (campaign plan, ...): each one's help too.
-        listed = text.split("Subcommands:\n", 1)
-        if len(listed) == 2:
-            for sub in re.findall(r"^  (\w+)\s", listed[1].split("\n\n", 1)[0], re.M):
-                helps.append((f"{c} {sub}", run(vesselhost, c, sub, "--help")))
+        for sub in listed_commands(text):
+            helps.append((f"{c} {sub}", run(vesselhost, c, sub, "--help")))
     return main_help, helps
 
 

@@ -265,7 +265,7 @@ void add_workers(CLI::App *cmd, CampaignOptions &o) {
 
 }  // namespace
 
-void add_campaign_command(CLI::App &app, CommandLine &cl) {
+static void add_campaign_command(CLI::App &app, CommandLine &cl) {
   auto o = std::make_shared<CampaignOptions>();
   CLI::App *campaign = app.add_subcommand(
       "campaign",
@@ -411,5 +411,7 @@ void add_campaign_command(CLI::App &app, CommandLine &cl) {
     return 0;
   });
 }
+
+const CommandRegistration kCampaignCommand{80, add_campaign_command};
 
 }  // namespace vk::host

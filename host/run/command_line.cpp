@@ -1,14 +1,15 @@
 // The pieces every vesselhost command shares.
-#include "host/interface/files.h"
+#include "host/run/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/interface/files.h"
 #include "host/interface/words.h"
-#include "host/run/command_line.h"
 #include "host/run/script.h"
 #include "host/world/numbers.h"
 
@@ -167,6 +168,28 @@ bool parse_size(const std::string &text, int &width, int &height) {
   char x = 0, tail = 0;
   return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &tail) == 3 && x == 'x' &&
          width > 0 && height > 0 && width <= 100000 && height <= 100000;
+}
+
+namespace {
+
+std::vector<std::pair<int, AddCommand>> &registered() {
+  static std::vector<std::pair<int, AddCommand>> commands;
+  return commands;
+}
+
+}  // namespace
+
+CommandRegistration::CommandRegistration(int place, AddCommand add) {
+  registered().emplace_back(place, add);
+}
+
+std::vector<AddCommand> commands() {
+  std::vector<std::pair<int, AddCommand>> sorted = registered();
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<AddCommand> out;
+  for (const auto &entry : sorted) out.push_back(entry.second);
+  return out;
 }
 
 }  // namespace vk::host

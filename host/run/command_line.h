@@ -1,8 +1,8 @@
 // What the vesselhost commands share: the installation roots, the checks that turn a bad
 // option value into a usage error naming the option, and the action of the command given.
 //
-// Each command lives in its own file and adds itself to the app with one function of the
-// AddCommand form; vesselhost_main.cpp lists those functions.
+// Each command lives in its own file, adds itself to the app with one function of the
+// AddCommand form, and registers that function there.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -25,14 +25,15 @@ struct CommandLine {
 };
 
 using AddCommand = void (*)(CLI::App &app, CommandLine &cl);
-void add_run_command(CLI::App &app, CommandLine &cl);
-void add_demo_command(CLI::App &app, CommandLine &cl);
-void add_list_command(CLI::App &app, CommandLine &cl);
-void add_describe_command(CLI::App &app, CommandLine &cl);
-void add_validate_command(CLI::App &app, CommandLine &cl);
-void add_picture_command(CLI::App &app, CommandLine &cl);
-void add_export_command(CLI::App &app, CommandLine &cl);
-void add_campaign_command(CLI::App &app, CommandLine &cl);
+
+// A command registers itself at start-up from its own file, at namespace scope, with its place
+// among the commands of --help: const CommandRegistration kRunCommand{10, add_run_command};
+struct CommandRegistration {
+  CommandRegistration(int place, AddCommand add);
+};
+
+// The registered commands in the order of their places.
+std::vector<AddCommand> commands();
 
 // A usage error found once the options are parsed (two outputs on one file): exit status 2.
 class UsageError : public std::runtime_error {

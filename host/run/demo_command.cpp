@@ -8,7 +8,7 @@
 
 namespace vk::host {
 
-void add_demo_command(CLI::App &app, CommandLine &cl) {
+static void add_demo_command(CLI::App &app, CommandLine &cl) {
   CLI::App *demo = app.add_subcommand(
       "demo", "Fly the demo missions, one per subsystem,\nand say what each achieved");
   demo->footer(
@@ -39,5 +39,7 @@ void add_demo_command(CLI::App &app, CommandLine &cl) {
                            : std::filesystem::path());
   });
 }
+
+const CommandRegistration kDemoCommand{20, add_demo_command};
 
 }  // namespace vk::host

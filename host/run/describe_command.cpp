@@ -64,7 +64,7 @@ std::string quantities_text(const Json &json) {
 
 }  // namespace
 
-void add_list_command(CLI::App &app, CommandLine &cl) {
+static void add_list_command(CLI::App &app, CommandLine &cl) {
   auto json = std::make_shared<bool>(false);
   auto columns = std::make_shared<bool>(false);
   CLI::App *list = app.add_subcommand(
@@ -83,7 +83,7 @@ void add_list_command(CLI::App &app, CommandLine &cl) {
   });
 }
 
-void add_describe_command(CLI::App &app, CommandLine &cl) {
+static void add_describe_command(CLI::App &app, CommandLine &cl) {
   struct Options {
     std::string class_name;
     bool json = false;
@@ -106,5 +106,8 @@ void add_describe_command(CLI::App &app, CommandLine &cl) {
     return print(describe_class(cl.world_options(), o->class_name), o->json, describe_text);
   });
 }
+
+const CommandRegistration kListCommand{30, add_list_command};
+const CommandRegistration kDescribeCommand{40, add_describe_command};
 
 }  // namespace vk::host

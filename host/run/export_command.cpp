@@ -27,7 +27,7 @@ int export_scene(const CommandLine &cl, const ExportOptions &o) {
 
 }  // namespace
 
-void add_export_command(CLI::App &app, CommandLine &cl) {
+static void add_export_command(CLI::App &app, CommandLine &cl) {
   auto o = std::make_shared<ExportOptions>();
   CLI::App *cmd = app.add_subcommand("export", "Write the vessels as a glTF scene (.glb)");
   cmd->footer(
@@ -42,5 +42,7 @@ void add_export_command(CLI::App &app, CommandLine &cl) {
       ->check(extension(".glb"));
   on_parsed(*cmd, cl, [&cl, o] { return export_scene(cl, *o); });
 }
+
+const CommandRegistration kExportCommand{70, add_export_command};
 
 }  // namespace vk::host

@@ -34,7 +34,7 @@ int picture(const CommandLine &cl, const PictureOptions &o) {
 
 }  // namespace
 
-void add_picture_command(CLI::App &app, CommandLine &cl) {
+static void add_picture_command(CLI::App &app, CommandLine &cl) {
   auto o = std::make_shared<PictureOptions>();
   CLI::App *cmd = app.add_subcommand("picture", "Draw a vessel to a PNG picture");
   cmd->footer(
@@ -68,5 +68,7 @@ void add_picture_command(CLI::App &app, CommandLine &cl) {
       ->check(extension(".png"));
   on_parsed(*cmd, cl, [&cl, o] { return picture(cl, *o); });
 }
+
+const CommandRegistration kPictureCommand{60, add_picture_command};
 
 }  // namespace vk::host

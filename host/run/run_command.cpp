@@ -274,7 +274,7 @@ int run(const CommandLine &cl, RunOptions &o) {
 
 }  // namespace
 
-void add_run_command(CLI::App &app, CommandLine &cl) {
+static void add_run_command(CLI::App &app, CommandLine &cl) {
   auto o = std::make_shared<RunOptions>();
   CLI::App *run_cmd = app.add_subcommand("run", "Fly a scenario headless, with a script");
   run_cmd->footer(
@@ -368,5 +368,7 @@ void add_run_command(CLI::App &app, CommandLine &cl) {
   for (AddRunPart add : kRunParts) add(*run_cmd, o->parts);
   on_parsed(*run_cmd, cl, [&cl, o] { return run(cl, *o); });
 }
+
+const CommandRegistration kRunCommand{10, add_run_command};
 
 }  // namespace vk::host

@@ -1,5 +1,5 @@
 // Reading and running vesselhost scripts.
-#include "host/interface/files.h"
+#include "host/run/script.h"
 
 #include <strings.h>
 
@@ -10,10 +10,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/interface/files.h"
 #include "host/interface/words.h"
 #include "host/physics/geometry.h"
 #include "host/run/interrupt.h"
-#include "host/run/script.h"
 #include "host/world/nearest.h"
 #include "host/world/numbers.h"
 

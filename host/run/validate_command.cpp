@@ -107,7 +107,7 @@ int run_validate(const CommandLine &cl, const ValidateOptions &o) {
 
 }  // namespace
 
-void add_validate_command(CLI::App &app, CommandLine &cl) {
+static void add_validate_command(CLI::App &app, CommandLine &cl) {
   auto o = std::make_shared<ValidateOptions>();
   CLI::App *cmd = app.add_subcommand(
       "validate", "Run the table of checks against vessel modules,\neach check in its own process");
@@ -173,5 +173,7 @@ void add_validate_command(CLI::App &app, CommandLine &cl) {
   sub->add_option("fields", child->fields)->expected(4)->required();
   on_parsed(*sub, cl, [&cl, child]() -> int { run_as_child(cl, *child); });
 }
+
+const CommandRegistration kValidateCommand{50, add_validate_command};
 
 }  // namespace vk::host

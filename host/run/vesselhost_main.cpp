@@ -1,5 +1,6 @@
-// vesselhost: the headless host's command. Each command adds itself to the app from its own
-// file; this file holds the options they share, and turns parse errors into exit status 2.
+// vesselhost: the headless host's command. Each command registers itself from its own file
+// (command_line.h); this file holds the options they share, and turns parse errors into exit
+// status 2.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -15,14 +16,6 @@
 namespace {
 
 using namespace vk::host;
-
-constexpr AddCommand kCommands[] = {
-    add_run_command,      add_demo_command,   add_list_command,    add_describe_command,
-    add_validate_command,
-#ifndef _WIN32  // pictures and scenes need Cairo, libpng and tinygltf; campaigns SQLite
-    add_picture_command,  add_export_command, add_campaign_command
-#endif
-};
 
 int usage_error(const CLI::App &app, const std::string &message) {
   std::string command = "vesselhost";
@@ -66,7 +59,7 @@ int main(int argc, char **argv) {
   app.allow_windows_style_options(false);
   app.require_subcommand(0, 1);
   app.fallthrough();
-  for (AddCommand add : kCommands) add(app, cl);
+  for (AddCommand add : commands()) add(app, cl);
   for (CLI::App *sub : app.get_subcommands({}))
     sub->footer(sub->get_footer() +
                 "\n\nThe options of vesselhost itself (--root DIR) may come here too.");

@@ -1,4 +1,4 @@
-#include "host/interface/words.h"
+#include "host/validate/targets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "host/interface/words.h"
 #include "host/platform/platform.h"
-#include "host/validate/targets.h"
 
 namespace vk::validate {
 

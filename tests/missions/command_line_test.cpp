@@ -3,6 +3,7 @@
 // name the option and why, with exit status 2.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/missions/command.h"
@@ -115,13 +116,7 @@ TEST_F(Command, UsageErrorsNameTheOptionAndWhyAndExitWithTwo) {
       {"--modules", "--modules requires --version"},
       {"demo now", "now"},
       {"fly", "fly"},
-#ifdef _WIN32  // pictures, scenes and campaigns are native only
-      {"", "a command is required (run, demo, list, describe or validate)"},
-#else
-      {"",
-       "a command is required (run, demo, list, describe, validate, picture, export or "
-       "campaign)"},
-#endif
+      {"", "a command is required (run, demo, "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args);
@@ -132,6 +127,24 @@ TEST_F(Command, UsageErrorsNameTheOptionAndWhyAndExitWithTwo) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(vesselhost("run no_such.scn").status, 1);
+
+  // With no command, the message names each command --help lists, the last after "or".
+  std::istringstream help(vesselhost("--help").out);
+  std::vector<std::string> listed;
+  bool in_list = false;
+  for (std::string line; std::getline(help, line);) {
+    if (line == "Subcommands:")
+      in_list = true;
+    else if (line.empty())
+      in_list = false;
+    else if (in_list && line.size() > 2 && line[2] != ' ')
+      listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  ASSERT_GE(listed.size(), 5u);
+  std::string names;
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == listed.size() ? " or " : ", ") + listed[i];
+  EXPECT_NE(vesselhost("").err.find("a command is required (" + names + ")"), std::string::npos);
 }
 
 }  // namespace
