@@ -188,14 +188,17 @@ TEST_F(Validate, ACrashNamesTheSeedThatReplaysIt) {
 TEST_F(Validate, ValidationGoesOnAfterACrash) {
   int status = -1;
   json doc = results(fixture("crash_on_line") + " " + fixture("none"), status);
-  ASSERT_EQ(doc["results"].size(), 22u);
+  // Each target is given every check of the table, one to a line of --list.
+  const std::size_t checks = vk::test::lines(vesselhost("validate --list").output).size();
+  ASSERT_GE(checks, 10u);
+  ASSERT_EQ(doc["results"].size(), 2 * checks);
   int crashed = 0, passed = 0;
   for (const json &r : doc["results"]) {
     crashed += r["result"] == "crashed";
     passed += r["result"] == "passed";
   }
   EXPECT_EQ(crashed, 1) << doc.dump(2);
-  EXPECT_EQ(passed, 21);
+  EXPECT_EQ(passed, static_cast<int>(2 * checks - 1));
   EXPECT_EQ(status, 1);
 }
 
