@@ -11,18 +11,6 @@
 
 namespace vk::validate {
 
-Outcome check_exports(Context &);
-Outcome check_lifetime_order(Context &);
-Outcome check_create_destroy(Context &);
-Outcome check_load_unload(Context &);
-Outcome check_setup(Context &);
-Outcome check_state_round_trip(Context &);
-Outcome check_garbage_state(Context &);
-Outcome check_hud(Context &);
-Outcome check_zero_step(Context &);
-Outcome check_time_acceleration(Context &);
-Outcome check_shift_keys(Context &);
-
 // ---- shared by the checks
 
 // A world on the target's installation, with motion on.

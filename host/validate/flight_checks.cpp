@@ -71,7 +71,7 @@ std::string first_changed_line(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-Outcome check_hud(Context &c) {
+static Outcome check_hud(Context &c) {
   const std::vector<DWORD> keys = consumed_keys(c);
   std::vector<Size> sizes = {{1, 1},       {2, 2},       {16, 9},      {640, 480},   {800, 600},
                              {1024, 768},  {1280, 1024}, {1920, 1080}, {2560, 1080}, {3840, 2160},
@@ -128,7 +128,7 @@ Outcome check_hud(Context &c) {
   return o;
 }
 
-Outcome check_zero_step(Context &c) {
+static Outcome check_zero_step(Context &c) {
   const std::vector<DWORD> keys = consumed_keys(c);
   for (std::uint64_t seed : c.seeds()) {
     c.announce(seed);
@@ -158,7 +158,7 @@ Outcome check_zero_step(Context &c) {
   return Outcome::passed();
 }
 
-Outcome check_time_acceleration(Context &c) {
+static Outcome check_time_acceleration(Context &c) {
   const std::vector<DWORD> keys = consumed_keys(c);
   for (std::uint64_t seed : c.seeds()) {
     for (double warp : {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0}) {
@@ -193,7 +193,7 @@ Outcome check_time_acceleration(Context &c) {
   return Outcome::passed();
 }
 
-Outcome check_shift_keys(Context &c) {
+static Outcome check_shift_keys(Context &c) {
   const std::vector<DWORD> keys = consumed_keys(c);
   for (std::uint64_t seed : c.seeds()) {
     c.announce(seed);
@@ -239,5 +239,20 @@ Outcome check_shift_keys(Context &c) {
   }
   return Outcome::passed();
 }
+
+const CheckRegistration kHud{
+    80,
+    {"hud", "HUD drawn from 1x1 to 7680x4320: rows inside the screen, no invalid numbers",
+     check_hud}};
+const CheckRegistration kZeroStep{
+    90, {"zero_step", "a frame of length 0 changes nothing", check_zero_step}};
+const CheckRegistration kTimeAcceleration{
+    100,
+    {"time_acceleration", "time acceleration from 1 to 100000 keeps every animation in its range",
+     check_time_acceleration}};
+const CheckRegistration kShiftKeys{
+    110,
+    {"shift_keys", "a key with either Shift held is not consumed and changes nothing",
+     check_shift_keys}};
 
 }  // namespace vk::validate

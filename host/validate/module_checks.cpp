@@ -159,7 +159,7 @@ std::string first_difference(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-Outcome check_exports(Context &c) {
+static Outcome check_exports(Context &c) {
   const std::string file = c.target.library.string();
   if (c.target.library.empty())
     return Outcome::failed("module \"" + c.target.module + "\" not found in Modules/",
@@ -211,7 +211,7 @@ Outcome check_exports(Context &c) {
   return o;
 }
 
-Outcome check_lifetime_order(Context &c) {
+static Outcome check_lifetime_order(Context &c) {
   auto world = make_world(c, true);
   Vessel &first = world->add_vessel(kSubject, c.target.class_name);
   const std::string first_setup = setup_print(first);
@@ -263,7 +263,7 @@ Outcome check_lifetime_order(Context &c) {
   return fail_on_diagnostics(*world, "with three vessels of the class, one of them removed");
 }
 
-Outcome check_create_destroy(Context &c) {
+static Outcome check_create_destroy(Context &c) {
   auto world = make_world(c);
   auto cycle = [&] {
     world->add_vessel(kSubject, c.target.class_name);
@@ -279,7 +279,7 @@ Outcome check_create_destroy(Context &c) {
   return o;
 }
 
-Outcome check_load_unload(Context &c) {
+static Outcome check_load_unload(Context &c) {
   int stayed = 0;
   auto cycle = [&] {
     {
@@ -303,7 +303,7 @@ Outcome check_load_unload(Context &c) {
   return o;
 }
 
-Outcome check_setup(Context &c) {
+static Outcome check_setup(Context &c) {
   auto world = make_world(c);
   Vessel &v = world->add_vessel(kSubject, c.target.class_name);
   world->step(0.1);  // some values are the first frame's to give
@@ -370,5 +370,33 @@ Outcome check_setup(Context &c) {
                     host::counted(v.components.size(), "component"));
   return o;
 }
+
+const CheckRegistration kExports{
+    10,
+    {"exports", "exactly the four entry points, the build date's format, a stable version",
+     check_exports}};
+const CheckRegistration kLifetimeOrder{
+    20,
+    {"lifetime_order",
+     "callbacks in the simulator's order, no constructor logic, equal set-up for every vessel",
+     check_lifetime_order}};
+const CheckRegistration kCreateDestroy{
+    30,
+    {"create_destroy",
+     "vessels created and destroyed a thousand times: heap, mapped and resident memory and "
+     "open files that grow with every cycle after a warm-up fail, as do diagnostics",
+     check_create_destroy}};
+const CheckRegistration kLoadUnload{
+    40,
+    {"load_unload",
+     "the module loaded and unloaded a hundred times: unloaded each time; heap, mapped and "
+     "resident memory and open files that grow with every cycle after a warm-up fail",
+     check_load_unload}};
+const CheckRegistration kSetup{
+    50,
+    {"setup",
+     "meshes read, animations on groups their mesh has, thrusters with resources, positive "
+     "masses and sizes",
+     check_setup}};
 
 }  // namespace vk::validate

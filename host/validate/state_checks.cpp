@@ -113,7 +113,7 @@ std::vector<std::string> start_lines(std::mt19937_64 &rng, std::uint64_t seed) {
 
 }  // namespace
 
-Outcome check_state_round_trip(Context &c) {
+static Outcome check_state_round_trip(Context &c) {
   const std::vector<DWORD> keys = consumed_keys(c);
   const int frames = 60 * c.settings.strictness;
   for (std::uint64_t seed : c.seeds()) {
@@ -232,7 +232,7 @@ bool reported(const World &world, const std::string &vessel, const std::string &
 
 }  // namespace
 
-Outcome check_garbage_state(Context &c) {
+static Outcome check_garbage_state(Context &c) {
   const std::vector<DWORD> favoured = consumed_keys(c);
   auto world = make_world(c, true);
   // The keys the class writes, which hostile lines then carry.
@@ -293,5 +293,17 @@ Outcome check_garbage_state(Context &c) {
                     host::counted(diagnosed, "diagnostic") + " for values passed on");
   return o;
 }
+
+const CheckRegistration kStateRoundTrip{
+    60,
+    {"state_round_trip",
+     "random keys and frames, saved and loaded into a fresh world, continue as if never saved",
+     check_state_round_trip}};
+const CheckRegistration kGarbageState{
+    70,
+    {"garbage_state",
+     "hostile scenario lines never crash or hang, and no non-finite value reaches the host "
+     "unreported",
+     check_garbage_state}};
 
 }  // namespace vk::validate

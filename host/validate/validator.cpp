@@ -1,5 +1,6 @@
 #include "host/validate/validator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -11,40 +12,28 @@
 
 namespace vk::validate {
 
+namespace {
+
+std::vector<std::pair<int, Check>> &registered() {
+  static std::vector<std::pair<int, Check>> table;
+  return table;
+}
+
+}  // namespace
+
+CheckRegistration::CheckRegistration(int place, Check check) {
+  registered().emplace_back(place, check);
+}
+
 const std::vector<Check> &checks() {
-  static const std::vector<Check> table = {
-      {"exports", "exactly the four entry points, the build date's format, a stable version",
-       check_exports},
-      {"lifetime_order",
-       "callbacks in the simulator's order, no constructor logic, equal set-up for every vessel",
-       check_lifetime_order},
-      {"create_destroy",
-       "vessels created and destroyed a thousand times: heap, mapped and resident memory and "
-       "open files that grow with every cycle after a warm-up fail, as do diagnostics",
-       check_create_destroy},
-      {"load_unload",
-       "the module loaded and unloaded a hundred times: unloaded each time; heap, mapped and "
-       "resident memory and open files that grow with every cycle after a warm-up fail",
-       check_load_unload},
-      {"setup",
-       "meshes read, animations on groups their mesh has, thrusters with resources, positive "
-       "masses and sizes",
-       check_setup},
-      {"state_round_trip",
-       "random keys and frames, saved and loaded into a fresh world, continue as if never saved",
-       check_state_round_trip},
-      {"garbage_state",
-       "hostile scenario lines never crash or hang, and no non-finite value reaches the host "
-       "unreported",
-       check_garbage_state},
-      {"hud", "HUD drawn from 1x1 to 7680x4320: rows inside the screen, no invalid numbers",
-       check_hud},
-      {"zero_step", "a frame of length 0 changes nothing", check_zero_step},
-      {"time_acceleration", "time acceleration from 1 to 100000 keeps every animation in its range",
-       check_time_acceleration},
-      {"shift_keys", "a key with either Shift held is not consumed and changes nothing",
-       check_shift_keys},
-  };
+  static const std::vector<Check> table = [] {
+    std::vector<std::pair<int, Check>> sorted = registered();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Check> out;
+    for (const auto &entry : sorted) out.push_back(entry.second);
+    return out;
+  }();
   return table;
 }
 

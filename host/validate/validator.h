@@ -74,6 +74,12 @@ struct Check {
   Outcome (*run)(Context &);
 };
 
+// A check registers itself at start-up from the file that defines it, at namespace scope, with
+// its place in the table: const CheckRegistration kHud{80, {"hud", "what it checks", check_hud}};
+struct CheckRegistration {
+  CheckRegistration(int place, Check check);
+};
+
 // The table of checks, in the order they run.
 const std::vector<Check> &checks();
 const Check *find_check(const std::string &id);
