@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "host/platform/platform.h"
@@ -252,6 +253,12 @@ ProcessEnd run_process(const ProcessSpec &spec) {
                 std::to_string(kProcessInputLimit) + " bytes";
     return end;
   }
+  // A child inherits every inheritable handle of the process at its start, so two runners
+  // starting children at once would hand each other's pipe ends to both children: one that
+  // lives on would hold the other's output open. The inheritable handles exist only while
+  // this lock is held, from their making until the child has its copies.
+  static std::mutex starting;
+  std::unique_lock<std::mutex> lock(starting);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
   HANDLE in_read = nullptr, in_write = nullptr;
@@ -320,6 +327,7 @@ ProcessEnd run_process(const ProcessSpec &spec) {
   if (output && output != out_write) CloseHandle(output);
   CloseHandle(out_write);
   CloseHandle(err_write);
+  lock.unlock();
   std::string discarded;
   std::thread out_reader = drain(out_read, spec.stdout_file.empty() ? end.out : discarded,
                                  spec.output_limit, end.out_dropped),
