@@ -20,7 +20,7 @@ void PlotRecorder::event(const World &world, const Event &e) {
 
 void PlotRecorder::plot_columns(const std::vector<std::string> &names) {
   columns_.clear();
-  groups_ = kStateGroup;
+  groups_ = kPlotGroups;
   for (const std::string &name : names) {
     const std::optional<Quantity> q = quantity_named(name);
     if (!q) throw std::invalid_argument("\"" + name + "\" is no quantity of the flight data");

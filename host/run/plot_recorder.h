@@ -17,6 +17,10 @@ namespace vk::host {
 
 class PlotRecorder {
  public:
+  // What a plot reads without quantities asked for: the default columns' part of the state
+  // group, and the rest of it for the descent's load factor.
+  static constexpr FlightGroups kPlotGroups = kStateGroup | kStateExtraPart;
+
   // An event of the run, as the world emits it (with_state adds what the plot names).
   void event(const World &world, const Event &e);
   // Plots these flight-data quantities over time, a panel each, rather than altitude and
@@ -44,7 +48,7 @@ class PlotRecorder {
     std::vector<std::vector<double>> columns;  // by columns_
   };
   std::vector<Column> columns_;
-  FlightGroups groups_ = kStateGroup;
+  FlightGroups groups_ = kPlotGroups;
   std::map<std::string, Track> tracks_;
   std::vector<Event> events_;
   std::string released_;

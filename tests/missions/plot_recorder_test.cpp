@@ -45,6 +45,30 @@ TEST_F(PlotRecorderWorld, AnimationsAreMarkedOnceByWhatTheyMove) {
   EXPECT_EQ(l.panels.size(), 3u);
 }
 
+TEST_F(PlotRecorderWorld, ADescentPlotsTheLoadFactorTheAirGives) {
+  host::WorldOptions options = test_options();
+  options.motion = true;
+  fresh_world(options);
+  PlotRecorder recorder;
+  Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
+  Body &earth = *world().find_body("Earth");
+  // Falling at 300 m/s through the air at 8 km, braked by it and its parachutes, down to
+  // below half that height in five minutes.
+  world().place_flying(capsule, earth, {earth.radius + 8000, 0, 0}, {-300, 0, 0});
+  for (int k = 0; k < 600; ++k) {
+    world().step(0.5);
+    recorder.frame(world());
+  }
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("vk_plot_load_" + std::to_string(getpid()) + ".svg");
+  const PlotLayout l = recorder.write(file, "Capsule");
+  std::filesystem::remove(file);
+  ASSERT_TRUE(l.descent);
+  ASSERT_EQ(l.panels.size(), 3u);
+  EXPECT_GT(l.panels[2].hi, 0.5) << "load factor axis " << l.panels[2].lo << " to "
+                                 << l.panels[2].hi;
+}
+
 TEST_F(PlotRecorderWorld, ChosenQuantitiesArePlottedAPanelEach) {
   PlotRecorder recorder;
   EXPECT_THROW(recorder.plot_columns({"altitude", "no_such_thing"}), std::invalid_argument);
