@@ -5,8 +5,9 @@
 //    commands run one after another through plain run_process calls; and gathering the table;
 //  - scaling: the sample-return mission flown as a dispersed campaign (docs/capsule-entry.toml)
 //    on 1, 2, 4 and all workers (1,000 runs on all), each as runs per second over one worker's,
-//    beside the same for the same number of plain `vesselhost run` processes of the fixed
-//    scenario: what the machine gives for independent processes.
+//    beside the same runs flown as plain `vesselhost run` processes, as many at once, with no
+//    campaign: what the machine gives for independent processes. The campaign's scaling is
+//    given as a share of that.
 // Usage: campaign_bench [--runs N] (the all-core campaign's runs, default 1000; 0: the own
 // cost alone)
 #include <sys/resource.h>
@@ -87,8 +88,8 @@ double fly(const Prepared &c, int workers, std::string *not_ok = nullptr) {
 }
 
 // The same commands as plain processes on `workers` threads, no campaign around them; runs
-// per second. args(i, worker): the command line of the i-th run.
-double plain(const std::function<std::vector<std::string>(long, int)> &args, long runs, int workers,
+// per second. args(i): the command line of the i-th run.
+double plain(const std::function<std::vector<std::string>(long)> &args, long runs, int workers,
              const fs::path &dir) {
   std::atomic<long> next{0};
   auto start = Clock::now();
@@ -99,7 +100,7 @@ double plain(const std::function<std::vector<std::string>(long, int)> &args, lon
       spec.program = kProgram;
       spec.stdout_file = dir / ("timeline-" + std::to_string(w) + ".txt");
       for (long i; (i = next++) < runs;) {
-        spec.arguments = args(i, w);
+        spec.arguments = args(i);
         platform::ProcessEnd end = platform::run_process(spec);
         if (!end.exited || end.exit_code != 0)
           std::fprintf(stderr, "campaign_bench: a plain run did not end ok: %s\n", end.err.c_str());
@@ -143,7 +144,7 @@ int main(int argc, char **argv) {
   double own_cpu = own_cpu_seconds() - cpu0;
   double plain_wall =  // the same commands
       short_runs /
-      plain([&](long i, int) { return run_arguments(quick, i, {}); }, short_runs, 1, scratch);
+      plain([&](long i) { return run_arguments(quick, i, {}); }, short_runs, 1, scratch);
   start = Clock::now();
   gather(quick);
   double gather_wall = seconds_since(start);
@@ -170,31 +171,22 @@ int main(int argc, char **argv) {
       read_input_file(fs::path(VK_SOURCE_DIR) / "docs/capsule-entry.toml", "campaign file");
   std::vector<int> counts = {1, 2, 4, cores};
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-  std::vector<std::string> mission = {"run",      locate("Demo/sample_return.scn").string(),
-                                      "--script", locate("Demo/sample_return.script").string(),
-                                      "--quiet",  "--no-progress"};
   std::printf("sample-return missions, runs per second over one worker's (%d cores):\n", cores);
   std::printf("  %7s %6s %10s %8s   %6s %10s %8s   %s\n", "workers", "runs", "runs/s", "ratio",
               "plain", "runs/s", "ratio", "campaign/plain");
   double one_campaign = 0, one_plain = 0;
   for (int w : counts) {
+    // The same runs both ways: first as plain processes of the prepared runs' own command
+    // lines, then as the campaign (which clears the plain runs' outputs before each flight).
     long runs = w == cores ? big : 16L * w;
-    long plain_runs = 16L * w;
     std::string not_ok;
     Prepared c = prepared(with_runs(entry, runs), scratch / ("entry-" + std::to_string(w)));
+    double plain_rate = plain([&](long i) { return run_arguments(c, i, {}); }, runs, w, scratch);
     double rate = fly(c, w, &not_ok);
-    double plain_rate = plain(
-        [&](long, int worker) {
-          std::vector<std::string> args = mission;
-          args.push_back("--events");
-          args.push_back((scratch / ("events-" + std::to_string(worker) + ".jsonl")).string());
-          return args;
-        },
-        plain_runs, w, scratch);
     if (w == 1) one_campaign = rate, one_plain = plain_rate;
     double ratio = rate / one_campaign, plain_ratio = plain_rate / one_plain;
     std::printf("  %7d %6ld %10.2f %8.2f   %6ld %10.2f %8.2f   %6.1f %%%s%s\n", w, runs, rate,
-                ratio, plain_runs, plain_rate, plain_ratio, 100 * ratio / plain_ratio,
+                ratio, runs, plain_rate, plain_ratio, 100 * ratio / plain_ratio,
                 not_ok.empty() ? "" : "   not ok:", not_ok.c_str());
     fs::remove_all(scratch / ("entry-" + std::to_string(w)));
   }
