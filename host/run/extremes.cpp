@@ -1,5 +1,6 @@
 #include "host/run/extremes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -12,8 +13,14 @@ void Extremes::Track::add(double t, double v) {
     first = min = max = v;
     t_first = t_min = t_max = t;
   }
-  if (v < min) min = v, t_min = t;
-  if (v > max) max = v, t_max = t;
+  if (v < min) {
+    min = v;
+    t_min = t;
+  }
+  if (v > max) {
+    max = v;
+    t_max = t;
+  }
   last = v;
   t_last = t;
 }
