@@ -102,9 +102,14 @@ class CampaignProgress {
   Clock::time_point start_ = Clock::now();
 };
 
+// "1 run", "2 runs".
+std::string runs_counted(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " run" : " runs");
+}
+
 void print_status(const Prepared &c) {
   CampaignStatus s = campaign_status(c);
-  std::printf("%s: %zu runs", c.dir.string().c_str(), c.runs.size());
+  std::printf("%s: %s", c.dir.string().c_str(), runs_counted(c.runs.size()).c_str());
   for (const char *status : {"ok", "failed", "timeout", "crashed", "max-frames", "pending"})
     if (long n = s.counts[status]) std::printf(", %ld %s", n, status);
   std::printf("\n");
@@ -139,9 +144,10 @@ int fly_local(const CommandLine &cl, const Prepared &c, const std::vector<long> 
   if (gather_after) gather(c);
   if (interrupt_signal()) {
     std::fprintf(stderr,
-                 "vesselhost campaign: stopped by %s: %ld runs kept, %ld not flown; \"%s\" "
+                 "vesselhost campaign: stopped by %s: %s kept, %ld not flown; \"%s\" "
                  "flies the rest\n",
-                 signal_name(interrupt_signal()), counts.kept, counts.pending,
+                 signal_name(interrupt_signal()),
+                 runs_counted(static_cast<std::size_t>(counts.kept)).c_str(), counts.pending,
                  shell_command({"vesselhost", "campaign", "resume", c.dir.string()}).c_str());
     return 128 + interrupt_signal();
   }
@@ -192,10 +198,10 @@ int fly_on_slurm(const Prepared &c, const std::vector<long> &indices, const Slur
                              "\" submits them again.");
   }
   std::printf(
-      "%s: %zu runs submitted to Slurm as job array %s of %zu tasks, gathered by job %s "
+      "%s: %s submitted to Slurm as job array %s of %zu tasks, gathered by job %s "
       "(scripts and logs in %s)\n",
-      c.dir.string().c_str(), indices.size(), s.array_job.c_str(), s.tasks, s.gather_job.c_str(),
-      s.folder.string().c_str());
+      c.dir.string().c_str(), runs_counted(indices.size()).c_str(), s.array_job.c_str(), s.tasks,
+      s.gather_job.c_str(), s.folder.string().c_str());
   if (!options.wait) {
     std::printf("\"%s\" shows how far they are\n",
                 shell_command({"vesselhost", "campaign", "status", c.dir.string()}).c_str());
@@ -408,9 +414,9 @@ void add_campaign_command(CLI::App &app, CommandLine &cl) {
           "built with the project when Node.js and its npm packages are there "
           "(scripts/install-deps.sh)");
     const report::ReportFiles f = report::write_report(o->dir, out, page_template, "vesselhost");
-    std::printf("%s: %zu runs (%zu ok, %zu not ok, %zu pending): %s and %zu charts beside it\n",
-                o->dir.c_str(), f.runs, f.ok, f.failed, f.pending, f.page.string().c_str(),
-                f.charts.size());
+    std::printf("%s: %s (%zu ok, %zu not ok, %zu pending): %s and %zu charts beside it\n",
+                o->dir.c_str(), runs_counted(f.runs).c_str(), f.ok, f.failed, f.pending,
+                f.page.string().c_str(), f.charts.size());
     return 0;
   });
 }

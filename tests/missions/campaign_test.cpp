@@ -200,6 +200,41 @@ TEST_F(Campaign, AHangIsATimeoutACrashIsCrashedAndRetriedAndRerunFliesBothAgain)
   EXPECT_EQ(manifest(dir).size(), 4u);
 }
 
+TEST_F(Campaign, ARunThatFailsOrReachesMaxFramesIsRecordedSoWithItsExitStatusAndError) {
+  // Run 0's script names a vessel that is not there when its line comes; run 1's comes after
+  // the end and flies. A campaign stopped at its frame limit is max-frames, not failed.
+  write("ghost.script", "at 1 focus Ghost\n");
+  const struct {
+    const char *name, *file, *status_line;
+  } cases[] = {
+      {"ends",
+       "scenario = \"Examples/Velkor-SRC.scn\"\nscript = \"ghost.script\"\nuntil = 5\n"
+       "[[sweep]]\npath = \"script.1.time\"\nvalues = [1, 10]\n",
+       ": 2 runs, 1 ok, 1 failed"},
+      {"frames", "scenario = \"Examples/Velkor-SRC.scn\"\nuntil = 1300\nmax_frames = 5\n",
+       ": 1 run, 1 max-frames"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    write(std::string(c.name) + ".toml", c.file);
+    const std::string dir = path(c.name);
+    Result run = vesselhost("campaign run " + path(std::string(c.name) + ".toml") + " --output " +
+                            dir + " --workers 2");
+    EXPECT_EQ(run.status, 1) << run.output;
+    const Json first = result(dir, 0);
+    EXPECT_EQ(first["exit_status"], 1) << first.dump();
+    EXPECT_EQ(first["attempts"], 1);
+    EXPECT_TRUE(first["signal"].is_null());
+    Result status = vesselhost("campaign status " + dir);
+    EXPECT_TRUE(has(lines(status.out), dir + c.status_line)) << status.out;
+  }
+  EXPECT_EQ(result(path("ends"), 0)["status"], "failed");
+  EXPECT_EQ(result(path("ends"), 1)["status"], "ok");
+  EXPECT_NE(read("ends/runs/00000/stderr.txt").find("no vessel named \"Ghost\""), std::string::npos)
+      << read("ends/runs/00000/stderr.txt");
+  EXPECT_EQ(result(path("frames"), 0)["status"], "max-frames");
+}
+
 TEST_F(Campaign, AnInterruptedCampaignResumedGivesTheSameTable) {
   const std::string file = capsule(24);
   ASSERT_EQ(
