@@ -2,27 +2,28 @@
 //  - own cost: a campaign of short runs flown on one worker, the campaign process's own
 //    processor time (RUSAGE_SELF: spawning, reading the run's outputs, writing its result and
 //    the manifest; the children's time is not in it) and its wall time beside the same
-//    commands run one after another through plain run_process calls; and gathering the table;
+//    commands run one after another as independent processes; and gathering the table;
 //  - scaling: the sample-return mission flown as a dispersed campaign (docs/capsule-entry.toml)
 //    on 1, 2, 4 and all workers (1,000 runs on all), each as runs per second over one worker's,
-//    beside the same for the same number of plain `vesselhost run` processes of the fixed
-//    scenario: what the machine gives for independent processes.
-// Usage: campaign_bench [--runs N] (the all-core campaign's runs, default 1000; 0: the own
-// cost alone)
+//    beside the same runs flown as independent `vesselhost run` processes under `xargs -P`,
+//    as many at once, with no campaign: what the machine gives for independent processes.
+//    The campaign's scaling is given as a share of that.
+// On a shared machine the load moves between measurements, so each figure is the best of
+// --repeat rounds (default 2) that take the plain processes and the campaign in turn.
+// Usage: campaign_bench [--runs N] [--repeat N] (--runs: the all-core campaign's runs,
+// default 1000; 0: the own cost alone)
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/campaign/campaign_file.h"
@@ -86,27 +87,45 @@ double fly(const Prepared &c, int workers, std::string *not_ok = nullptr) {
   return static_cast<double>(all.size()) / wall;
 }
 
-// The same commands as plain processes on `workers` threads, no campaign around them; runs
-// per second. args(i, worker): the command line of the i-th run.
-double plain(const std::function<std::vector<std::string>(long, int)> &args, long runs, int workers,
-             const fs::path &dir) {
-  std::atomic<long> next{0};
-  auto start = Clock::now();
-  std::vector<std::thread> pool;
-  for (int w = 0; w < workers; ++w)
-    pool.emplace_back([&, w] {
-      platform::ProcessSpec spec;
-      spec.program = kProgram;
-      spec.stdout_file = dir / ("timeline-" + std::to_string(w) + ".txt");
-      for (long i; (i = next++) < runs;) {
-        spec.arguments = args(i, w);
-        platform::ProcessEnd end = platform::run_process(spec);
-        if (!end.exited || end.exit_code != 0)
-          std::fprintf(stderr, "campaign_bench: a plain run did not end ok: %s\n", end.err.c_str());
+// The same runs as independent `vesselhost run` processes, no campaign around them: their
+// command lines handed to `xargs -P workers`, as an analyst would run them. Runs per second.
+double plain(const Prepared &c, long runs, int workers, const fs::path &dir) {
+  // One NUL-separated word after another; every run's command has the same number of words,
+  // so `xargs -n` cuts the list into runs.
+  const fs::path list = dir / "plain-commands";
+  std::size_t words = 0;
+  {
+    std::ofstream out(list, std::ios::binary);
+    for (long i = 0; i < runs; ++i) {
+      const std::vector<std::string> args = run_arguments(c, i, {});
+      if (i == 0) words = args.size();
+      if (args.size() != words) {
+        std::fprintf(stderr, "campaign_bench: run %ld has %zu words, run 0 %zu\n", i, args.size(),
+                     words);
+        std::exit(1);
       }
-    });
-  for (std::thread &t : pool) t.join();
-  return static_cast<double>(runs) / seconds_since(start);
+      for (const std::string &a : args) out << a << '\0';
+    }
+  }
+  platform::ProcessSpec spec;
+  spec.program = "/usr/bin/xargs";
+  spec.arguments = {"-0",
+                    "-a",
+                    list.string(),
+                    "-n",
+                    std::to_string(words),
+                    "-P",
+                    std::to_string(workers),
+                    kProgram.string()};
+  spec.stdout_file = "/dev/null";
+  auto start = Clock::now();
+  platform::ProcessEnd end = platform::run_process(spec);
+  double wall = seconds_since(start);
+  if (!end.exited || end.exit_code != 0)  // xargs: 123 when a command did not exit 0
+    std::fprintf(stderr, "campaign_bench: a plain run did not end ok (xargs %s%d): %s%s\n",
+                 end.exited ? "exit " : "", end.exit_code, end.error.c_str(),
+                 end.err.substr(0, 2000).c_str());
+  return static_cast<double>(runs) / wall;
 }
 
 std::string with_runs(std::string text, long runs) {
@@ -119,8 +138,11 @@ std::string with_runs(std::string text, long runs) {
 
 int main(int argc, char **argv) {
   long big = 1000;
-  for (int i = 1; i + 1 < argc; ++i)
+  int repeat = 2;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs")) big = std::atol(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+  }
   const int cores = default_workers();
   const fs::path scratch =
       fs::temp_directory_path() / ("vk_campaign_bench_" + std::to_string(getpid()));
@@ -136,14 +158,15 @@ int main(int argc, char **argv) {
   auto start = Clock::now();
   Prepared quick = prepared(short_text, scratch / "quick");
   double prepare_wall = seconds_since(start);
-  double cpu0 = own_cpu_seconds();
-  start = Clock::now();
-  fly(quick, 1);
-  double campaign_wall = seconds_since(start);
-  double own_cpu = own_cpu_seconds() - cpu0;
-  double plain_wall =  // the same commands
-      short_runs /
-      plain([&](long i, int) { return run_arguments(quick, i, {}); }, short_runs, 1, scratch);
+  double campaign_wall = 1e30, own_cpu = 1e30, plain_wall = 1e30;
+  for (int round = 0; round < repeat; ++round) {
+    double cpu0 = own_cpu_seconds();
+    start = Clock::now();
+    fly(quick, 1);
+    campaign_wall = std::min(campaign_wall, seconds_since(start));
+    own_cpu = std::min(own_cpu, own_cpu_seconds() - cpu0);
+    plain_wall = std::min(plain_wall, short_runs / plain(quick, short_runs, 1, scratch));
+  }
   start = Clock::now();
   gather(quick);
   double gather_wall = seconds_since(start);
@@ -170,31 +193,25 @@ int main(int argc, char **argv) {
       read_input_file(fs::path(VK_SOURCE_DIR) / "docs/capsule-entry.toml", "campaign file");
   std::vector<int> counts = {1, 2, 4, cores};
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-  std::vector<std::string> mission = {"run",      locate("Demo/sample_return.scn").string(),
-                                      "--script", locate("Demo/sample_return.script").string(),
-                                      "--quiet",  "--no-progress"};
   std::printf("sample-return missions, runs per second over one worker's (%d cores):\n", cores);
   std::printf("  %7s %6s %10s %8s   %6s %10s %8s   %s\n", "workers", "runs", "runs/s", "ratio",
               "plain", "runs/s", "ratio", "campaign/plain");
   double one_campaign = 0, one_plain = 0;
   for (int w : counts) {
+    // The same runs both ways, in turn: as plain processes of the prepared runs' own command
+    // lines, then as the campaign (which clears the earlier outputs before each flight).
     long runs = w == cores ? big : 16L * w;
-    long plain_runs = 16L * w;
     std::string not_ok;
     Prepared c = prepared(with_runs(entry, runs), scratch / ("entry-" + std::to_string(w)));
-    double rate = fly(c, w, &not_ok);
-    double plain_rate = plain(
-        [&](long, int worker) {
-          std::vector<std::string> args = mission;
-          args.push_back("--events");
-          args.push_back((scratch / ("events-" + std::to_string(worker) + ".jsonl")).string());
-          return args;
-        },
-        plain_runs, w, scratch);
+    double plain_rate = 0, rate = 0;
+    for (int round = 0; round < repeat; ++round) {
+      plain_rate = std::max(plain_rate, plain(c, runs, w, scratch));
+      rate = std::max(rate, fly(c, w, round == 0 ? &not_ok : nullptr));
+    }
     if (w == 1) one_campaign = rate, one_plain = plain_rate;
     double ratio = rate / one_campaign, plain_ratio = plain_rate / one_plain;
     std::printf("  %7d %6ld %10.2f %8.2f   %6ld %10.2f %8.2f   %6.1f %%%s%s\n", w, runs, rate,
-                ratio, plain_runs, plain_rate, plain_ratio, 100 * ratio / plain_ratio,
+                ratio, runs, plain_rate, plain_ratio, 100 * ratio / plain_ratio,
                 not_ok.empty() ? "" : "   not ok:", not_ok.c_str());
     fs::remove_all(scratch / ("entry-" + std::to_string(w)));
   }

@@ -256,7 +256,7 @@ Sweep read_sweep(const std::string &file, const toml::table &t) {
 
 Metric read_metric(const std::string &file, const toml::table &t) {
   Reader r(file, t, where("metric", t["name"].value_or(std::string())));
-  r.only({"name", "event", "telemetry", "vessel", "field", "take"});
+  r.only({"name", "event", "quantity", "condition", "vessel", "field", "take"});
   Metric m;
   m.name = r.text("name", true);
   m.line = r.line_of("name");
@@ -270,19 +270,23 @@ Metric read_metric(const std::string &file, const toml::table &t) {
            "must be a word of letters, digits and _, and not index, seed, status, "
            "exit_status, signal or attempts");
   m.event = r.text("event");
-  m.column = r.text("telemetry");
+  m.quantity = r.text("quantity");
+  m.condition = r.text("condition");
   m.vessel = r.text("vessel");
-  if (m.event.empty() == m.column.empty())
+  if (m.event.empty() + m.quantity.empty() + m.condition.empty() != 2)
     r.fail("",
-           "a metric reads either an event's field (event = TYPE, field = NAME) or a "
-           "telemetry column (telemetry = COLUMN)");
-  if (!m.column.empty() && r.has("field")) r.fail("field", "is for an event's metric");
-  if (!m.column.empty()) {
-    std::optional<Quantity> q = quantity_named(m.column);
+           "a metric reads one of an event's field (event = TYPE, field = NAME), a flight-data "
+           "quantity (quantity = NAME) or whether a condition ever held (condition = TEXT)");
+  if (m.event.empty() && r.has("field")) r.fail("field", "is for an event's metric");
+  if (!m.condition.empty())
+    for (const char *key : {"vessel", "take"})
+      if (r.has(key))
+        r.fail(key, "is not for a condition's metric: the condition names its vessels");
+  if (!m.quantity.empty()) {
+    std::optional<Quantity> q = quantity_named(m.quantity);
     if (!q || (q->kind == Quantity::Kind::Fixed && info(q->fixed).text))
-      r.fail("telemetry", "\"" + m.column + "\" is no numeric flight-data quantity" +
-                              valid_names(m.column, quantity_names()));
-    m.header = q->column();
+      r.fail("quantity", "\"" + m.quantity + "\" is no numeric flight-data quantity" +
+                             valid_names(m.quantity, quantity_names()));
   }
   if (r.has("field")) m.field = r.text("field");
   static const std::map<std::string, Take> takes = {{"first", Take::First},
@@ -398,8 +402,8 @@ CampaignFile parse_campaign_text(
   c.dt = r.optional_number("dt");
   if (r.has("max_frames")) c.max_frames = r.whole("max_frames", 0, 1, 1000000000000LL);
   c.telemetry = r.optional_number("telemetry");
-  if (c.telemetry && *c.telemetry <= 0)
-    r.fail("telemetry", "must be a positive interval in seconds");
+  if (c.telemetry && *c.telemetry < 0)
+    r.fail("telemetry", "must be an interval in seconds, 0 for every frame");
   for (const toml::table *t : tables(name, root, "dispersion"))
     c.dispersions.push_back(read_dispersion(name, *t));
   for (const toml::table *t : tables(name, root, "sweep")) c.sweeps.push_back(read_sweep(name, *t));
@@ -409,10 +413,6 @@ CampaignFile parse_campaign_text(
     if (!metric_names.insert(c.metrics.back().name).second)
       throw InputError(name, c.metrics.back().line,
                        "metric \"" + c.metrics.back().name + "\": a second metric of this name");
-    if (!c.metrics.back().column.empty() && !c.telemetry)
-      throw InputError(name, c.metrics.back().line,
-                       "metric \"" + c.metrics.back().name +
-                           "\": reads the telemetry, which needs telemetry = INTERVAL");
   }
   if (const toml::node *n = root.get("slurm")) {
     if (!n->is_table())

@@ -6,7 +6,8 @@
 //   seed = 7
 //   time_limit = 120              # wall seconds per run (default 600)
 //   until = 1500                  # the run's --until, --dt, --max-frames (optional)
-//   telemetry = 10                # keep each run's telemetry, a row every 10 s (optional)
+//   telemetry = 10                # keep each run's telemetry, a row every 10 s (0: every
+//                                 # frame; optional: metrics do not need it)
 //
 //   [[dispersion]]                # normal, truncated_normal, uniform or discrete
 //   path = "Capsule.RVEL"  ...
@@ -14,6 +15,8 @@
 //   path = "Capsule.RPOS.1"  values = [...]  (or from, to, count)
 //   [[metric]]
 //   name = "landing_latitude"  event = "landed"  vessel = "Capsule"  field = "latitude"
+//   name = "peak_load"  quantity = "load_factor"  take = "max"   (every frame, exactly)
+//   name = "below_20km"  condition = "Capsule altitude < 20000"  (1 if it ever held, else 0)
 //
 // docs/campaign.md gives every key. Errors throw InputError naming the file and line.
 #pragma once
@@ -66,13 +69,15 @@ struct Sweep {
 
 enum class Take { First, Last, Min, Max, Count };
 
+// A metric reads one of: an event's field, a flight-data quantity taken over every frame
+// boundary of the run (the run's --extremes), or whether a condition ever held (1 or 0).
 struct Metric {
   std::string name;
   int line = 0;
-  std::string event;   // an event type, or empty for a telemetry column
-  std::string column;  // a flight-data quantity ("altitude", "load_factor", "anim_dish")
-  std::string header;  // its telemetry column ("altitude_m")
-  std::string vessel;  // empty: any vessel
+  std::string event;      // an event type
+  std::string quantity;   // a flight-data quantity ("altitude", "load_factor", "anim_dish")
+  std::string condition;  // a condition as scripts write it ("Capsule altitude < 20000")
+  std::string vessel;     // empty: any vessel
   std::string field = "t";
   Take take = Take::Last;
 };

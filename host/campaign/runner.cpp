@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "host/campaign/telemetry_table.h"
 #include "host/platform/platform.h"
 #include "host/world/numbers.h"
 #include "host/world/world.h"
@@ -25,8 +24,8 @@ constexpr std::size_t kStderrTail = 16 * 1024;  // bytes of a run's standard err
 
 // The outputs of a flight, removed before it flies (again), so that none is left of an
 // earlier attempt.
-constexpr const char *kOutputs[] = {"result.json", "events.jsonl", "telemetry.csv", "timeline.txt",
-                                    "stderr.txt"};
+constexpr const char *kOutputs[] = {"result.json",   "events.jsonl", "extremes.json",
+                                    "telemetry.csv", "timeline.txt", "stderr.txt"};
 
 std::string signal_of(const std::string &crash) {
   // "signal 11 (Segmentation fault)" -> SIGSEGV; a Windows exception stays in its own words.
@@ -137,18 +136,79 @@ std::vector<std::string> run_arguments(const Prepared &c, long index,
   if (c.file.dt) args.insert(args.end(), {"--dt", number(*c.file.dt)});
   if (c.file.max_frames)
     args.insert(args.end(), {"--max-frames", std::to_string(*c.file.max_frames)});
-  if (c.file.telemetry) {
-    args.insert(args.end(), {"--telemetry", (dir / "telemetry.csv").string(), "--every",
-                             number(*c.file.telemetry)});
-    // The default columns and every quantity a metric reads.
-    std::string columns = "default";
-    for (const Metric &m : c.file.metrics)
-      if (!m.column.empty()) columns += "," + m.column;
-    args.insert(args.end(), {"--columns", columns});
+  // The quantities and conditions the metrics read, followed at every frame boundary.
+  std::string quantities;
+  std::vector<std::string> conditions;
+  for (const Metric &m : c.file.metrics) {
+    if (!m.quantity.empty() &&
+        ("," + quantities + ",").find("," + m.quantity + ",") == std::string::npos)
+      quantities += (quantities.empty() ? "" : ",") + m.quantity;
+    // One argument, so that no condition is read as an option.
+    if (!m.condition.empty()) conditions.push_back("--ever=" + m.condition);
   }
+  if (!quantities.empty() || !conditions.empty()) {
+    args.insert(args.end(), {"--extremes", (dir / "extremes.json").string()});
+    if (!quantities.empty()) args.insert(args.end(), {"--track", quantities});
+    args.insert(args.end(), conditions.begin(), conditions.end());
+  }
+  // Kept telemetry holds the default columns and those quantities.
+  if (c.file.telemetry)
+    args.insert(args.end(), {"--telemetry", (dir / "telemetry.csv").string(), "--every",
+                             number(*c.file.telemetry), "--columns",
+                             quantities.empty() ? "default" : "default," + quantities});
   for (const std::string &root : roots) args.insert(args.end(), {"--root", root});
   return args;
 }
+
+namespace {
+
+// A quantity's metric from the run's extremes: of the vessel named, else over every vessel
+// (the least of their least values, the latest of their last values, ...).
+Json quantity_metric(const Metric &m, const Json &extremes) {
+  const Json by_vessel =
+      extremes.value("quantities", Json::object()).value(m.quantity, Json::object());
+  long frames = 0;
+  const Json *chosen = nullptr;
+  // Whether a vessel's track replaces the chosen one (a vessel listed later wins a tie of
+  // last times: it was written after the other at that boundary).
+  auto replaces = [&](const Json &k) {
+    if (!chosen) return true;
+    auto at = [](const Json &j, const char *key) { return j[key].get<double>(); };
+    switch (m.take) {
+      case Take::First:
+        return at(k, "t_first") < at(*chosen, "t_first");
+      case Take::Last:
+        return at(k, "t_last") >= at(*chosen, "t_last");
+      case Take::Min:
+        return at(k, "min") < at(*chosen, "min");
+      case Take::Max:
+        return at(k, "max") > at(*chosen, "max");
+      case Take::Count:
+        break;
+    }
+    return false;
+  };
+  for (const auto &[vessel, k] : by_vessel.items()) {
+    if (!m.vessel.empty() && vessel != m.vessel) continue;
+    frames += k["frames"].get<long>();
+    if (replaces(k)) chosen = &k;
+  }
+  if (m.take == Take::Count) return frames;
+  return chosen ? (*chosen)[take_name(m.take)] : Json(nullptr);
+}
+
+// Whether a condition ever held, 1 or 0; null when it did not and named a vessel that never
+// flew, so that a misspelt name does not read as "never".
+Json condition_metric(const Metric &m, const Json &extremes) {
+  for (const Json &e : extremes.value("conditions", Json::array()))
+    if (e.value("condition", "") == m.condition) {
+      if (e["held"].get<bool>()) return 1;
+      return e["unseen"].empty() ? Json(0) : Json(nullptr);
+    }
+  return nullptr;
+}
+
+}  // namespace
 
 Json run_metrics(const Prepared &c, long index) {
   Json out = Json::object();
@@ -162,23 +222,27 @@ Json run_metrics(const Prepared &c, long index) {
       if (e.is_object()) events.push_back(std::move(e));
     }
   }
-  std::optional<TelemetryTable> telemetry;
+  Json extremes = Json::parse(read_file(dir / "extremes.json"), nullptr, false);
+  if (!extremes.is_object()) extremes = Json::object();
   for (const Metric &m : c.file.metrics) {
+    if (!m.quantity.empty()) {
+      out[m.name] = quantity_metric(m, extremes);
+      continue;
+    }
+    if (!m.condition.empty()) {
+      out[m.name] = condition_metric(m, extremes);
+      continue;
+    }
     Taken taken{m.take};
-    if (!m.event.empty()) {
-      for (const Json &e : events) {
-        if (e.value("type", "") != m.event) continue;
-        if (!m.vessel.empty() && e.value("vessel", "") != m.vessel) continue;
-        if (m.take == Take::Count) {
-          ++taken.count;
-          continue;
-        }
-        if (auto it = e.find(m.field); it != e.end())
-          if (std::optional<double> v = as_number(*it)) taken.add(*v);
+    for (const Json &e : events) {
+      if (e.value("type", "") != m.event) continue;
+      if (!m.vessel.empty() && e.value("vessel", "") != m.vessel) continue;
+      if (m.take == Take::Count) {
+        ++taken.count;
+        continue;
       }
-    } else {
-      if (!telemetry) telemetry = read_telemetry(dir / "telemetry.csv");
-      telemetry->each(m.header, m.vessel, [&](double v) { taken.add(v); });
+      if (auto it = e.find(m.field); it != e.end())
+        if (std::optional<double> v = as_number(*it)) taken.add(*v);
     }
     out[m.name] = taken.json();
   }

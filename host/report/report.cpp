@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/campaign/shell_words.h"
 #include "host/interface/page_text.h"
 #include "host/report/report_charts.h"
 #include "host/report/report_data.h"
@@ -32,7 +33,7 @@ ReportFiles write_report(const std::filesystem::path &campaign, const std::files
 
   const CampaignResults results = read_results(campaign);
   const Report report = build_report(
-      results, shell_word(program) + " campaign rerun " + shell_word(campaign.string()) + " --run");
+      results, campaign::shell_command({program, "campaign", "rerun", campaign.string(), "--run"}));
   std::error_code ec;
   std::filesystem::create_directories(output, ec);
   if (ec) throw std::runtime_error(output.string() + ": cannot create the folder: " + ec.message());

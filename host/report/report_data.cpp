@@ -89,16 +89,6 @@ json convergence_json(const std::vector<ConvergencePoint> &points) {
 
 }  // namespace
 
-std::string shell_word(const std::string &word) {
-  const bool plain = !word.empty() && word.find_first_not_of(
-                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                          "0123456789@%+=:,./_-") == std::string::npos;
-  if (plain) return word;
-  std::string out = "'";
-  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 Report build_report(const CampaignResults &results, const std::string &rerun_prefix) {
   Report r;
   r.name = results.name;
@@ -120,7 +110,11 @@ Report build_report(const CampaignResults &results, const std::string &rerun_pre
       if (run.status == "ok")
         if (const double *v = find_value(run.metrics, name)) values.push_back(*v);
     if (values.empty()) continue;
-    r.metrics.push_back({name, summarize(values)});
+    r.metrics.push_back({name, summarize(values), std::nullopt});
+    const auto &conditions = results.condition_metrics;
+    if (std::find(conditions.begin(), conditions.end(), name) != conditions.end())
+      r.metrics.back().share =
+          static_cast<double>(std::count(values.begin(), values.end(), 1.0)) / values.size();
     r.convergence.push_back(
         {name, convergence(values, Statistic::mean), convergence(values, Statistic::p99)});
   }
@@ -139,7 +133,9 @@ std::string record_json(const Report &r) {
   json metrics = json::array(), convergence = json::array(), failed = json::array(),
        tracks = json::array(), drawn = json::array(), statuses = json::object();
   for (const MetricTable &m : r.metrics)
-    metrics.push_back({{"name", m.name}, {"summary", summary_json(m.summary)}});
+    metrics.push_back({{"name", m.name},
+                       {"summary", summary_json(m.summary)},
+                       {"share", m.share ? json(*m.share) : json(nullptr)}});
   for (const MetricConvergence &c : r.convergence)
     convergence.push_back(
         {{"name", c.name}, {"mean", convergence_json(c.mean)}, {"p99", convergence_json(c.p99)}});

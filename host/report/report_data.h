@@ -13,7 +13,8 @@ namespace vk::host::report {
 
 struct MetricTable {
   std::string name;
-  Summary summary;  // over the runs that ended ok with this metric
+  Summary summary;              // over the runs that ended ok with this metric
+  std::optional<double> share;  // a condition's metric: the share of those runs it held in
 };
 
 // The landing points of the runs on the body's longitude and latitude, degrees (longitudes
@@ -68,8 +69,5 @@ Report build_report(const CampaignResults &results, const std::string &rerun_pre
 // The record the page reads: the report as JSON, every '<' written as \u003c so that the
 // record can sit inside a script element whatever its text holds.
 std::string record_json(const Report &report);
-
-// A word as a POSIX shell reads it: itself when it is plain, else in single quotes.
-std::string shell_word(const std::string &word);
 
 }  // namespace vk::host::report

@@ -1,5 +1,8 @@
 #include "host/report/run_results.h"
 
+#include "host/campaign/campaign_file.h"
+#include "host/world/flight_data.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -96,7 +99,9 @@ std::optional<AltitudeTrack> read_track(const fs::path &file, int index,
   auto column = [&](const char *name) {
     return std::size_t(std::find(header.begin(), header.end(), name) - header.begin());
   };
-  const std::size_t t_col = column("t"), alt_col = column("altitude"), name_col = column("vessel");
+  const std::size_t t_col = column(Quantity::of(Q::t).column().c_str()),
+                    alt_col = column(Quantity::of(Q::altitude).column().c_str()),
+                    name_col = column("vessel");
   if (t_col == header.size() || alt_col == header.size()) return std::nullopt;
   AltitudeTrack track{index, vessel, {}, {}};
   while (std::getline(in, line)) {
@@ -168,6 +173,9 @@ CampaignResults read_results(const fs::path &folder) {
   }
   std::sort(out.runs.begin(), out.runs.end(),
             [](const RunResult &a, const RunResult &b) { return a.index < b.index; });
+  if (const fs::path file = folder / "campaign.toml"; fs::exists(file))
+    for (const campaign::Metric &m : campaign::read_campaign_file(file, {}).metrics)
+      if (!m.condition.empty()) out.condition_metrics.push_back(m.name);
 
   std::string follow;  // the vessel whose altitude is shown: the one that lands
   for (RunResult &run : out.runs) {

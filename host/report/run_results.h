@@ -37,7 +37,8 @@ struct CampaignResults {
   std::string name;
   std::vector<RunResult> runs;                             // by index
   std::vector<std::string> parameter_names, metric_names;  // in the order first seen
-  std::string landing_body;           // the body of the first landing event found, if any
+  std::vector<std::string> condition_metrics;  // the metrics that say whether a condition held
+  std::string landing_body;                    // the body of the first landing event found, if any
   std::vector<AltitudeTrack> tracks;  // runs with telemetry, at most `kTrackPoints` points each
 };
 

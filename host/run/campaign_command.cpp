@@ -14,10 +14,12 @@
 #include "host/campaign/prepared.h"
 #include "host/campaign/results.h"
 #include "host/campaign/runner.h"
+#include "host/campaign/shell_words.h"
 #include "host/campaign/slurm_backend.h"
 #include "host/platform/platform.h"
 #include "host/report/report.h"
 #include "host/run/command_line.h"
+#include "host/run/condition.h"
 #include "host/run/interrupt.h"
 #include "host/run/script.h"
 
@@ -29,14 +31,10 @@ namespace fs = std::filesystem;
 using namespace campaign;
 
 struct CampaignOptions {
-  std::string file, dir, backend = "local", runs, report_output;
-  std::vector<std::string> rerun;
+  std::string file, dir, backend = "local", report_output;
+  std::vector<std::string> runs;  // rerun --run, fly --runs
   int workers = 0;
-  // --backend slurm
-  std::vector<std::string> sbatch;
-  std::string partition, time, account, qos;
-  int tasks = 0;
-  bool wait = false;
+  SlurmOptions slurm;  // --backend slurm: sbatch's options as the command line gives them
 };
 
 // The readers a run would use, on a drawn scenario and script, without flying them.
@@ -61,6 +59,15 @@ Refusal read_as_a_run_would(const CommandLine &cl, const std::string &scenario,
 Plan plan_of(const CommandLine &cl, const std::string &file) {
   CampaignFile c =
       read_campaign_file(file, [&cl](const std::string &name) { return cl.locate(name); });
+  // A metric's condition is read as each run will read it (--ever), before any run.
+  for (const Metric &m : c.metrics)
+    if (!m.condition.empty()) try {
+        Condition::parse_whole(m.condition, "condition", 1);
+      } catch (const InputError &e) {
+        throw InputError(c.file.string(), m.line,
+                         "metric \"" + m.name + "\": condition: " + e.reason +
+                             (e.column ? " (at its column " + std::to_string(e.column) + ")" : ""));
+      }
   return make_plan(c, [&cl](const std::string &scenario, const std::string &script) {
     return read_as_a_run_would(cl, scenario, script);
   });
@@ -95,9 +102,14 @@ class CampaignProgress {
   Clock::time_point start_ = Clock::now();
 };
 
+// "1 run", "2 runs".
+std::string runs_counted(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " run" : " runs");
+}
+
 void print_status(const Prepared &c) {
   CampaignStatus s = campaign_status(c);
-  std::printf("%s: %zu runs", c.dir.string().c_str(), c.runs.size());
+  std::printf("%s: %s", c.dir.string().c_str(), runs_counted(c.runs.size()).c_str());
   for (const char *status : {"ok", "failed", "timeout", "crashed", "max-frames", "pending"})
     if (long n = s.counts[status]) std::printf(", %ld %s", n, status);
   std::printf("\n");
@@ -106,9 +118,12 @@ void print_status(const Prepared &c) {
     std::string exit = r["exit_status"].is_number()
                            ? " exit status " + std::to_string(r["exit_status"].get<int>())
                            : "";
-    std::printf("  run %ld %s%s%s: vesselhost campaign rerun %s --run %ld\n",
-                r["index"].get<long>(), r["status"].get<std::string>().c_str(), signal.c_str(),
-                exit.c_str(), c.dir.string().c_str(), r["index"].get<long>());
+    const long index = r["index"].get<long>();
+    std::printf("  run %ld %s%s%s: %s\n", index, r["status"].get<std::string>().c_str(),
+                signal.c_str(), exit.c_str(),
+                shell_command({"vesselhost", "campaign", "rerun", c.dir.string(), "--run",
+                               std::to_string(index)})
+                    .c_str());
   }
 }
 
@@ -129,10 +144,11 @@ int fly_local(const CommandLine &cl, const Prepared &c, const std::vector<long> 
   if (gather_after) gather(c);
   if (interrupt_signal()) {
     std::fprintf(stderr,
-                 "vesselhost campaign: stopped by %s: %ld runs kept, %ld not flown; \"vesselhost "
-                 "campaign resume %s\" flies the rest\n",
-                 signal_name(interrupt_signal()), counts.kept, counts.pending,
-                 c.dir.string().c_str());
+                 "vesselhost campaign: stopped by %s: %s kept, %ld not flown; \"%s\" "
+                 "flies the rest\n",
+                 signal_name(interrupt_signal()),
+                 runs_counted(static_cast<std::size_t>(counts.kept)).c_str(), counts.pending,
+                 shell_command({"vesselhost", "campaign", "resume", c.dir.string()}).c_str());
     return 128 + interrupt_signal();
   }
   if (gather_after) print_status(c);
@@ -147,27 +163,20 @@ int fly_local(const CommandLine &cl, const Prepared &c, const std::vector<long> 
 // option the backend sets itself.
 SlurmOptions slurm_options_of(const CommandLine &cl, const CampaignFile &file,
                               const CampaignOptions &o) {
-  SlurmOptions given;
-  given.partition = o.partition;
-  given.time = o.time;
-  given.account = o.account;
-  given.qos = o.qos;
-  given.tasks = o.tasks;
+  SlurmOptions given = o.slurm;
   given.cpus_per_task = o.workers;
-  given.sbatch = o.sbatch;
-  given.wait = o.wait;
   for (const fs::path &root : cl.world_options().roots) given.roots.push_back(root.string());
-  for (const std::string &option : o.sbatch)
+  for (const std::string &option : given.sbatch)
     if (reserved_sbatch_option(option))
       throw UsageError("--sbatch " + option +
                        ": the Slurm backend sets this option itself; "
                        "leave it out");
   if (!slurm_unavailable().empty()) throw UsageError("--backend slurm: " + slurm_unavailable());
   try {
-    for (const auto &[name, value] : {std::pair{"partition", o.partition},
-                                      {"time", o.time},
-                                      {"account", o.account},
-                                      {"qos", o.qos}})
+    for (const auto &[name, value] : {std::pair{"partition", given.partition},
+                                      {"time", given.time},
+                                      {"account", given.account},
+                                      {"qos", given.qos}})
       if (!value.empty()) sbatch_option(name, value);
   } catch (const std::invalid_argument &e) {
     throw UsageError(e.what());
@@ -183,17 +192,19 @@ int fly_on_slurm(const Prepared &c, const std::vector<long> &indices, const Slur
   } catch (const std::runtime_error &e) {
     // The folder is prepared: say how to submit it again once the cause is mended.
     throw std::runtime_error(std::string(e.what()) + "\nThe runs are kept in " + c.dir.string() +
-                             ": \"vesselhost campaign rerun " + c.dir.string() + " --run " +
-                             run_list(indices) + " --backend slurm\" submits them again.");
+                             ": \"" +
+                             shell_command({"vesselhost", "campaign", "rerun", c.dir.string(),
+                                            "--run", run_list(indices), "--backend", "slurm"}) +
+                             "\" submits them again.");
   }
   std::printf(
-      "%s: %zu runs submitted to Slurm as job array %s of %zu tasks, gathered by job %s "
+      "%s: %s submitted to Slurm as job array %s of %zu tasks, gathered by job %s "
       "(scripts and logs in %s)\n",
-      c.dir.string().c_str(), indices.size(), s.array_job.c_str(), s.tasks, s.gather_job.c_str(),
-      s.folder.string().c_str());
+      c.dir.string().c_str(), runs_counted(indices.size()).c_str(), s.array_job.c_str(), s.tasks,
+      s.gather_job.c_str(), s.folder.string().c_str());
   if (!options.wait) {
-    std::printf("\"vesselhost campaign status %s\" shows how far they are\n",
-                c.dir.string().c_str());
+    std::printf("\"%s\" shows how far they are\n",
+                shell_command({"vesselhost", "campaign", "status", c.dir.string()}).c_str());
     return 0;
   }
   print_status(c);
@@ -237,23 +248,24 @@ void add_backend(CLI::App *cmd, CampaignOptions &o) {
   auto slurm = [&c](const char *name, std::string &value, const char *what) {
     c.add_option(name, value, what)->type_name("VALUE")->group("Slurm (--backend slurm)");
   };
-  slurm("--partition", o.partition, "sbatch --partition (over the file's [slurm])");
-  slurm("--time", o.time, "sbatch --time, each task's limit");
-  slurm("--account", o.account, "sbatch --account");
-  slurm("--qos", o.qos, "sbatch --qos");
-  cmd->add_option("--tasks", o.tasks,
+  slurm("--partition", o.slurm.partition, "sbatch --partition (over the file's [slurm])");
+  slurm("--time", o.slurm.time, "sbatch --time, each task's limit");
+  slurm("--account", o.slurm.account, "sbatch --account");
+  slurm("--qos", o.slurm.qos, "sbatch --qos");
+  cmd->add_option("--tasks", o.slurm.tasks,
                   "Array tasks the runs are shared among (default:\none per run, at most 100 "
                   "and the cluster's\nMaxArraySize)")
       ->check(positive_count())
       ->type_name("N")
       ->group("Slurm (--backend slurm)");
-  cmd->add_option("--sbatch", o.sbatch,
+  cmd->add_option("--sbatch", o.slurm.sbatch,
                   "A further option passed to sbatch as one\nargument "
                   "(repeatable)")
       ->type_name("OPTION")
       ->allow_extra_args(false)
       ->group("Slurm (--backend slurm)");
-  cmd->add_flag("--wait", o.wait, "Return once the gather job has ended, with\nthe runs' status")
+  cmd->add_flag("--wait", o.slurm.wait,
+                "Return once the gather job has ended, with\nthe runs' status")
       ->group("Slurm (--backend slurm)");
 }
 
@@ -261,6 +273,15 @@ void add_workers(CLI::App *cmd, CampaignOptions &o) {
   cmd->add_option("--workers", o.workers, "Runs flown at once (default: one per core)")
       ->check(positive_count())
       ->type_name("N");
+}
+
+// A command that flies the listed runs of a prepared folder: DIR, the list, --workers.
+CLI::App *add_listed_runs(CLI::App *campaign, CampaignOptions &o, const char *name,
+                          const char *what, const char *option, const char *list) {
+  CLI::App *cmd = add_dir(campaign->add_subcommand(name, what), o);
+  cmd->add_option(option, o.runs, list)->required()->type_name("LIST")->delimiter(',');
+  add_workers(cmd, o);
+  return cmd;
 }
 
 }  // namespace
@@ -328,36 +349,24 @@ static void add_campaign_command(CLI::App &app, CommandLine &cl) {
     return fly_local(cl, c, missing, o->workers, true, true);
   });
 
-  CLI::App *rerun =
-      add_dir(campaign->add_subcommand("rerun",
-                                       "Fly runs again from their kept inputs, replacing\ntheir "
-                                       "results"),
-              *o);
-  rerun->add_option("--run", o->rerun, "Runs to fly again: indices or ranges (3 7-9)")
-      ->required()
-      ->type_name("N")
-      ->delimiter(',');
-  add_workers(rerun, *o);
+  CLI::App *rerun = add_listed_runs(
+      campaign, *o, "rerun", "Fly runs again from their kept inputs, replacing\ntheir results",
+      "--run", "Runs to fly again: indices and ranges (3 7-9,\n12)");
   add_backend(rerun, *o);
   on_parsed(*rerun, cl, [&cl, o] {
     Prepared c = open_prepared(o->dir);
-    const std::vector<long> runs = run_list(c, o->rerun, "--run");
+    const std::vector<long> runs = run_list(c, o->runs, "--run");
     if (o->backend == "slurm") return fly_on_slurm(c, runs, slurm_options_of(cl, c.file, *o));
     return fly_local(cl, c, runs, o->workers, true, true);
   });
 
-  CLI::App *fly =
-      add_dir(campaign->add_subcommand("fly",
-                                       "Fly the listed runs of a prepared folder, writing\nonly "
-                                       "their run folders (a cluster's task)"),
-              *o);
-  fly->add_option("--runs", o->runs, "The runs: indices and ranges, \"0-99,120\"")
-      ->required()
-      ->type_name("LIST");
-  add_workers(fly, *o);
+  CLI::App *fly = add_listed_runs(campaign, *o, "fly",
+                                  "Fly the listed runs of a prepared folder, writing\nonly "
+                                  "their run folders (a cluster's task)",
+                                  "--runs", "The runs: indices and ranges, \"0-99,120\"");
   on_parsed(*fly, cl, [&cl, o] {
     Prepared c = open_prepared(o->dir);
-    return fly_local(cl, c, run_list(c, {o->runs}, "--runs"), o->workers, false, false);
+    return fly_local(cl, c, run_list(c, o->runs, "--runs"), o->workers, false, false);
   });
 
   CLI::App *gather_cmd =
@@ -405,9 +414,9 @@ static void add_campaign_command(CLI::App &app, CommandLine &cl) {
           "built with the project when Node.js and its npm packages are there "
           "(scripts/install-deps.sh)");
     const report::ReportFiles f = report::write_report(o->dir, out, page_template, "vesselhost");
-    std::printf("%s: %zu runs (%zu ok, %zu not ok, %zu pending): %s and %zu charts beside it\n",
-                o->dir.c_str(), f.runs, f.ok, f.failed, f.pending, f.page.string().c_str(),
-                f.charts.size());
+    std::printf("%s: %s (%zu ok, %zu not ok, %zu pending): %s and %zu charts beside it\n",
+                o->dir.c_str(), runs_counted(f.runs).c_str(), f.ok, f.failed, f.pending,
+                f.page.string().c_str(), f.charts.size());
     return 0;
   });
 }

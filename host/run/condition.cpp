@@ -219,6 +219,16 @@ Condition Condition::parse(std::string_view text, std::size_t from, const std::s
   return c;
 }
 
+Condition Condition::parse_whole(std::string_view text, const std::string &file, int line) {
+  std::size_t end = 0;
+  Condition c = parse(text, 0, file, line, end);
+  if (end < text.size())
+    throw InputError(file, line,
+                     "expected \"and\" or \"or\", got \"" + std::string(text.substr(end)) + "\"",
+                     static_cast<int>(end) + 1);
+  return c;
+}
+
 Condition::Outcome Condition::test(World &world, Node &n) {
   Outcome out;
   double now = world.sim_time();

@@ -29,6 +29,9 @@ class Condition {
   // file, line and the column (from 1) with what was expected there.
   static Condition parse(std::string_view text, std::size_t from, const std::string &file, int line,
                          std::size_t &end);
+  // The whole text as one condition: what follows a complete condition, other than "and" or
+  // "or", is an error naming its column.
+  static Condition parse_whole(std::string_view text, const std::string &file, int line);
 
   struct Outcome {
     bool holds = false;

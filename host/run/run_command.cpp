@@ -27,7 +27,7 @@ namespace vk::host {
 namespace {
 
 // The parts of a run that live in files of their own, one line each.
-const std::vector<AddRunPart> kRunParts = {add_telemetry_part,
+const std::vector<AddRunPart> kRunParts = {add_telemetry_part, add_extremes_part,
 #ifndef _WIN32  // glTF scenes and plots are native builds only
                                            add_gltf_part, add_plot_part, add_replay_part
 #endif
@@ -84,12 +84,7 @@ constexpr double kDefaultTimeLimit = 86400;
 std::optional<Condition> until_condition(const std::string &text) {
   double t = 0;
   if (text.empty() || finite_number(text, t)) return std::nullopt;
-  std::size_t end = 0;
-  Condition c = Condition::parse(text, 0, "--until", 1, end);
-  if (end < text.size())
-    throw InputError("--until", 1, "expected \"and\" or \"or\", got \"" + text.substr(end) + "\"",
-                     static_cast<int>(end) + 1);
-  return c;
+  return Condition::parse_whole(text, "--until", 1);
 }
 
 // "--until T" (seconds, as sim_seconds() checks them) or "--until CONDITION".

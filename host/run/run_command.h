@@ -26,6 +26,7 @@ struct RunPart {
 
 using AddRunPart = void (*)(CLI::App &run, std::vector<RunPart> &parts);
 void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts);
+void add_extremes_part(CLI::App &run, std::vector<RunPart> &parts);
 void add_gltf_part(CLI::App &run, std::vector<RunPart> &parts);
 void add_plot_part(CLI::App &run, std::vector<RunPart> &parts);
 void add_replay_part(CLI::App &run, std::vector<RunPart> &parts);

@@ -2,6 +2,7 @@
 
 import json
 import os
+import shlex
 
 import pytest
 
@@ -25,7 +26,7 @@ field = "latitude"
 
 [[metric]]
 name = "least_altitude"
-telemetry = "altitude"
+quantity = "altitude"
 take = "min"
 """
 
@@ -78,3 +79,11 @@ def test_a_missing_result_is_pending_and_resume_flies_it_again(folder):
 def test_not_a_campaign_folder(tmp_path):
     with pytest.raises(vesselkit.CampaignError, match="not a campaign folder"):
         vesselkit.runs(tmp_path)
+
+
+def test_a_failed_command_is_shown_as_a_shell_reads_it(tmp_path):
+    missing = tmp_path / "a folder's name"
+    with pytest.raises(vesselkit.CampaignError) as error:
+        vesselkit.resume(missing, program=os.environ["VK_VESSELHOST"])
+    command = str(error.value).split(": exit status")[0]
+    assert shlex.split(command) == [os.environ["VK_VESSELHOST"], "campaign", "resume", str(missing)]

@@ -2,6 +2,7 @@
 
 import json
 import os
+import shlex
 import subprocess
 from pathlib import Path
 
@@ -104,7 +105,7 @@ def _vesselhost(arguments, program=None, roots=()):
     done = subprocess.run(command, capture_output=True, text=True, check=False)
     if done.returncode not in (0, 1):
         raise CampaignError(
-            f"{' '.join(command)}: exit status {done.returncode}\n{done.stderr.strip()}")
+            f"{shlex.join(command)}: exit status {done.returncode}\n{done.stderr.strip()}")
     return done
 
 

@@ -56,7 +56,11 @@ test('the metric table has a row per metric with its percentiles', async () => {
     assert.equal(rows[i][0], m.name);
     assert.equal(rows[i][1], String(m.summary.count));
     assert.equal(Number(rows[i][5]), Number(m.summary.p50.toPrecision(6)));
+    assert.equal(rows[i][11], m.share === null ? '' : `${(m.share * 100).toFixed(1)} % of runs`);
   }
+  // A condition's metric shows the share of runs it held in.
+  const below = record.metrics.find((m) => m.name === 'landed_north');
+  assert.ok(below && below.share > 0 && below.share < 1, JSON.stringify(below));
 });
 
 test('each failed run is listed with the command that flies it again', async () => {
@@ -82,6 +86,7 @@ test('the convergence, altitude and histogram charts are drawn', async () => {
   }));
   assert.equal(shown.convergence, record.convergence.length);
   assert.equal(shown.estimates, 2 * record.convergence.length);
+  assert.equal(record.tracks.length, record.ok, 'every ok run kept its telemetry');
   assert.equal(shown.tracks, record.tracks.length);
   assert.deepEqual(shown.histograms, record.drawn.map((d) => d.counts.reduce((a, b) => a + b, 0)));
 });

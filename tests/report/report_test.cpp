@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "host/campaign/shell_words.h"
 #include "host/report/report_data.h"
 #include "host/report/run_results.h"
 
@@ -82,7 +83,7 @@ class CampaignFolder : public ::testing::Test {
                                     R"({"t":800,"type":"landed","vessel":"Capsule","body":"Earth"})"
                                     "\n");
         if (i < 5) {
-          std::string csv = "t,mjd,vessel,body,altitude\n";
+          std::string csv = "t_s,mjd_d,vessel,body,altitude_m\n";
           for (int s = 0; s <= 1000; ++s) {
             csv += std::to_string(s) + ",0,Bus,Earth,99999\n";
             csv +=
@@ -105,8 +106,9 @@ TEST_F(CampaignFolder, TheReportCountsEveryRunAndReadsOnlyTheRunsFiles) {
   ASSERT_EQ(results.runs.size(), 40u);
   EXPECT_EQ(results.landing_body, "Earth");
   EXPECT_EQ(results.parameter_names, (std::vector<std::string>{"angle", "speed"}));
-  const Report r =
-      build_report(results, "vesselhost campaign rerun " + shell_word(dir_.string()) + " --run");
+  const Report r = build_report(
+      results,
+      host::campaign::shell_command({"vesselhost", "campaign", "rerun", dir_.string(), "--run"}));
   EXPECT_EQ(r.total, 40u);
   EXPECT_EQ(r.ok, 38u);
   EXPECT_EQ(r.pending, 1u);

@@ -8,40 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/missions/command.h"
+#include "tests/missions/campaign_fixture.h"
 
 namespace vk::test {
 namespace {
 
 using Json = nlohmann::json;
 
-// The capsule on its own, its entry state dispersed, its altitude kept.
-constexpr const char *kCapsuleCampaign = R"(scenario = "Examples/Velkor-SRC.scn"
-runs = 20
-seed = 5
-time_limit = 120
-until = 1300
-telemetry = 10
+// The capsule's entry dispersed, its altitude kept.
+const std::string kCapsuleCampaign = capsule_campaign(20, 5, "telemetry = 10\n");
 
-[[dispersion]]
-path = "Capsule.RVEL"
-distribution = "normal"
-sigma = [20, 40, 30]
-
-[[metric]]
-name = "landed_longitude"
-event = "landed"
-vessel = "Capsule"
-field = "longitude"
-
-[[metric]]
-name = "landed_latitude"
-event = "landed"
-vessel = "Capsule"
-field = "latitude"
-)";
-
-class SlurmCampaign : public Command {
+class SlurmCampaign : public CampaignCommand {
  protected:
   // vesselhost inside the cluster's network namespace, SLURM_CONF set to the cluster's.
   Result on_cluster(const std::string &args) const {
@@ -55,11 +32,6 @@ class SlurmCampaign : public Command {
     const host::platform::ProcessEnd end = host::platform::run_process(spec);
     EXPECT_TRUE(end.started) << end.error;
     return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err};
-  }
-  Json result(const std::string &dir, int index) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%05d", index);
-    return Json::parse(read(dir + "/runs/" + name + "/result.json"));
   }
 };
 
@@ -84,14 +56,7 @@ TEST_F(SlurmCampaign, FlownThroughSlurmTheTableIsTheOneFlownLocally) {
 }
 
 TEST_F(SlurmCampaign, AFailingRunIsReportedAndFlownAgainThroughSlurm) {
-  write("faults.toml", R"(scenario = "fixture_crasher.scn"
-time_limit = 60
-until = 1
-
-[[sweep]]
-path = "Crasher.CRASH_AT.1"
-values = [0.00001, -1]
-)");
+  write("faults.toml", crasher_campaign("time_limit = 60\nuntil = 1\n"));
   const std::string dir = path("faults");
   Result run = on_cluster("campaign run " + path("faults.toml") + " --output " + dir +
                           " --backend slurm --wait");
@@ -113,7 +78,7 @@ values = [0.00001, -1]
 }
 
 TEST_F(SlurmCampaign, SbatchOptionsPassThroughAndItsRefusalIsShown) {
-  write("capsule.toml", std::string(kCapsuleCampaign) + "\n[slurm]\npartition = \"nosuch\"\n");
+  write("capsule.toml", kCapsuleCampaign + "\n[slurm]\npartition = \"nosuch\"\n");
   Result refused = on_cluster("campaign run " + path("capsule.toml") + " --output " + path("a") +
                               " --backend slurm");
   EXPECT_EQ(refused.status, 1) << refused.output;

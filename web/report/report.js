@@ -94,9 +94,11 @@ function metrics(record) {
     return;
   }
   const keys = ['count', 'min', 'p1', 'p5', 'p50', 'p95', 'p99', 'max', 'mean', 'sd'];
+  // A condition's metric is 1 in the runs it held in: its share of runs says it plainly.
   table($('metrics'),
-    ['metric', 'runs', 'min', '1st', '5th', '50th', '95th', '99th', 'max', 'mean', 'std. dev.'],
-    record.metrics.map((m) => [m.name, ...keys.map((k) => (k === 'count' ? String(m.summary[k]) : format(m.summary[k])))]),
+    ['metric', 'runs', 'min', '1st', '5th', '50th', '95th', '99th', 'max', 'mean', 'std. dev.', 'held in'],
+    record.metrics.map((m) => [m.name, ...keys.map((k) => (k === 'count' ? String(m.summary[k]) : format(m.summary[k]))),
+      m.share === null ? '' : `${percent(m.share)} of runs`]),
   ).id = 'metrics-table';
 }
 
