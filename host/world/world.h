@@ -18,6 +18,9 @@
 
 namespace vk::host {
 
+// The longest vessel name, in bytes, that the scenario reader and oapiCreateVessel take.
+inline constexpr std::size_t kMaxVesselName = 256;
+
 // An error in an input file, naming the file and line, and the column where one is known
 // ("drop.script:3:22: expected ...").
 class InputError : public std::runtime_error {
