@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vk::host {
@@ -25,6 +26,46 @@ inline std::size_t utf8_length(std::string_view s, std::size_t i) {
   if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
   if (c == 0xF4 && c1 >= 0x90) return 0;  // beyond U+10FFFF
   return len;
+}
+
+// How many bytes at s[i], where no valid sequence is (utf8_length is 0), one U+FFFD stands
+// for: the longest start of a sequence there, at least one byte. Browsers' decoders and the
+// JSON library's replacement count the same way, so every output shows a text alike.
+inline std::size_t invalid_utf8_length(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  const std::size_t len = c >= 0xF0 && c <= 0xF4  ? 4
+                          : c >= 0xE0 && c < 0xF0 ? 3
+                          : c >= 0xC2             ? 2
+                                                  : 1;
+  if (c >= 0xF5) return 1;
+  std::size_t k = 1;
+  for (; k < len && i + k < s.size(); ++k) {
+    const unsigned char b = byte(i + k);
+    unsigned char low = 0x80, high = 0xBF;
+    if (k == 1 && c == 0xE0) low = 0xA0;
+    if (k == 1 && c == 0xED) high = 0x9F;
+    if (k == 1 && c == 0xF0) low = 0x90;
+    if (k == 1 && c == 0xF4) high = 0x8F;
+    if (b < low || b > high) break;
+  }
+  return k;
+}
+
+// The text with each stretch that is not UTF-8 replaced by U+FFFD.
+inline std::string utf8_replaced(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (std::size_t len = utf8_length(s, i)) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += invalid_utf8_length(s, i);
+    }
+  }
+  return out;
 }
 
 inline bool valid_utf8(std::string_view s) {

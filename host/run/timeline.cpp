@@ -160,7 +160,9 @@ std::string json_string(std::string_view text) {
         i += len;
         continue;
       }
-      out += "\\ufffd";  // as the replay record writes a byte that is not UTF-8
+      out += "\\ufffd";  // as utf8_replaced, for every output alike
+      i += invalid_utf8_length(text, i);
+      continue;
     } else {
       out += static_cast<char>(c);
     }
