@@ -303,7 +303,7 @@ void add_run_command(CLI::App &app, CommandLine &cl) {
       "beside an output (.NAME.tmp-...) is removed when that output is next written.\n"
       "Bounds: --dt from 1e-06 to 1000 s, times from 0 to 1e+10 s, time acceleration from\n"
       "0.001 to 1e+06; input files are regular files of at most 64 MiB; a vessel's name is\n"
-      "UTF-8 of at most 256 bytes.\n"
+      "UTF-8 of at most 1024 bytes.\n"
       "SIGINT, SIGTERM or SIGHUP stops the run at the end of the frame and writes the outputs\n"
       "as of that frame. Exit status: 0 done; 1 a failed run (the file and line, or the vessel,\n"
       "named; nothing written), --max-frames reached or --time-limit reached with --until's\n"

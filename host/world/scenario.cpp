@@ -8,6 +8,7 @@
 #include "host/interface/files.h"
 #include "host/interface/words.h"
 #include "host/physics/elements.h"
+#include "host/world/host_lines.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -376,12 +377,6 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   v.unknown_lines = parsed.unknown;
 }
 
-namespace {
-// The lines of a vessel that the host reads and writes itself.
-constexpr const char *kHostKeys[] = {"STATUS", "POS",      "HEADING", "RPOS",     "RVEL",   "AROT",
-                                     "VROT",   "ELEMENTS", "ENTRY",   "PRPLEVEL", "THLEVEL"};
-}  // namespace
-
 bool World::Impl::reads_as_ship_line(const std::string &line) const {
   std::size_t colon = line.find(':');
   return colon != std::string::npos && colon > 0 && class_exists(trim(line.substr(colon + 1)));
@@ -389,12 +384,19 @@ bool World::Impl::reads_as_ship_line(const std::string &line) const {
 
 std::string World::Impl::module_line_problem(const std::string &key,
                                              const std::string &line) const {
-  for (const char *host_key : kHostKeys)
+  for (const char *host_key : kHostLines)
     if (strcasecmp(key.c_str(), host_key) == 0)
       return "the host writes " + std::string(host_key) +
              " itself (VESSEL2::clbkSaveState): the vessel's own line \"" + line +
              "\" would give its state twice";
+  for (const char *host_key : kHostStateForms)
+    if (strcasecmp(key.c_str(), host_key) == 0)
+      return "the host reads " + std::string(host_key) +
+             " in place of RPOS and RVEL: the vessel's own line \"" + line +
+             "\" would give its state twice";
   const std::string read = trim(line);
+  if (!read.empty() && read[0] == ';')
+    return "the line \"" + read + "\" reads as a comment and would be lost";
   if (read == "END") return "a line \"END\" would end the vessel's block when the save is read";
   if (reads_as_ship_line(read))
     return "the line \"" + read + "\" reads as the ship line of another vessel";

@@ -32,9 +32,9 @@ TEST_F(Names, ANameNoOutputCouldHoldIsRefusedOnItsShipLine) {
                                                                                  // sequence
       {"\xed\xa0\x80",
        "the vessel name \"...\" holds a byte that is not UTF-8 (0xed, byte 1"},  // a surrogate
-      {longest + "n",
-       "a vessel name of 257 bytes (\"nnnnnnnnnnnnnnnnnnnnnnnn...\"); a name is "
-       "at most 256 bytes"},
+      {longest + "n", "a vessel name of " + std::to_string(longest.size() + 1) +
+                          " bytes (\"nnnnnnnnnnnnnnnnnnnnnnnn...\"); a name is at most " +
+                          std::to_string(longest.size()) + " bytes"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
@@ -53,16 +53,28 @@ TEST_F(Names, ANameNoOutputCouldHoldIsRefusedOnItsShipLine) {
   }
 }
 
-TEST_F(Names, ACraftNamedLongerThanANameMayBeIsNotCreated) {
-  // The fixture names the craft it creates on J "NAME-1" in a buffer of 256 bytes: from a name
-  // of 255 that is the name itself, which the host then makes "NAME-2", of 257 bytes.
-  const std::string name(host::kMaxVesselName - 1, 'n');
-  write("in.scn", scenario(name, "Fixture/fixture_vessel"));
-  write("s.script", "at 0.5 key " + name + " J\n");
+TEST_F(Names, ACraftIsCreatedUnlessItsNameIsLongerThanANameMayBe) {
+  // fixture_vessel names the craft it creates on J "NAME-1" in 256 bytes: from a name of 255
+  // that is the name itself, taken, which the host makes "NAME-2", of 257 bytes.
+  const std::string released(255, 'r');
+  write("in.scn", scenario(released, "Fixture/fixture_vessel"));
+  write("s.script", "at 0.5 key " + released + " J\n");
   Result r = vesselhost("run " + path("in.scn") + " --until 1 --script " + path("s.script") +
-                        " --save " + path("out.scn"));
-  EXPECT_NE(r.output.find("oapiCreateVessel"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("a vessel name of 257 bytes"), std::string::npos) << r.output;
+                        " --events " + path("e.jsonl"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(read("e.jsonl").find("\"type\":\"created\",\"vessel\":\"" + released + "-2\""),
+            std::string::npos)
+      << read("e.jsonl");
+
+  // fixture_lines names it "NAME-NAME": from a name of 600 bytes, 1201.
+  const std::string name(600, 'n');
+  write("in.scn", scenario(name, "Fixture/fixture_lines"));
+  write("s.script", "at 0.5 key " + name + " J\n");
+  r = vesselhost("run " + path("in.scn") + " --until 1 --script " + path("s.script") + " --save " +
+                 path("out.scn"));
+  EXPECT_NE(r.output.find("oapiCreateVessel: a vessel name of 1201 bytes (\"nnnn"),
+            std::string::npos)
+      << r.output;
   Result again = vesselhost("run " + path("out.scn") + " --until 1");
   EXPECT_EQ(again.status, 0) << again.output;
 }
@@ -74,6 +86,7 @@ TEST_F(Names, AModulesOwnLinesThatWouldNotReadBackAreLeftOutOfItsSave) {
   for (const char *diagnosed :
        {"the host writes STATUS itself", "the host writes RPOS itself",
         "the host writes PRPLEVEL itself", "a line \"END\" would end the vessel's block",
+        "the line \";NOTE kept?\" reads as a comment and would be lost",
         "the line \"NOTE next:Fixture/fixture_vessel\" reads as the ship line of another vessel"})
     EXPECT_NE(r.output.find(diagnosed), std::string::npos) << diagnosed << "\n" << r.output;
   const std::vector<std::string> saved = lines(read("out.scn"));
