@@ -79,6 +79,22 @@ TEST_F(Names, ACraftIsCreatedUnlessItsNameIsLongerThanANameMayBe) {
   EXPECT_EQ(again.status, 0) << again.output;
 }
 
+TEST_F(Names, ASaveTheReaderWouldRefuseIsNotWrittenNorAnyOtherOutput) {
+  // The fixture's save adds 65 lines of 1 MiB: larger than a scenario file may be.
+  std::string text = scenario("Bulky", "Fixture/fixture_lines");
+  text.insert(text.find("END\nEND_SHIPS"), "  BULK 65\n");
+  write("in.scn", text);
+  Result r = vesselhost("run " + path("in.scn") + " --until 0.5 --save " + path("out.scn") +
+                        " --telemetry " + path("t.csv"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.err.find(path("out.scn") +
+                       ": the scenario would be 65 MiB, larger than the 64 MiB a scenario file "
+                       "may be; not written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(files(), std::vector<std::string>{"in.scn"});
+}
+
 TEST_F(Names, AModulesOwnLinesThatWouldNotReadBackAreLeftOutOfItsSave) {
   write("in.scn", scenario("Marker", "Fixture/fixture_lines"));
   Result r = vesselhost("run " + path("in.scn") + " --until 1 --save " + path("out.scn"));
