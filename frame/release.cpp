@@ -1,8 +1,12 @@
 #include "frame/release.h"
 
-#include <cstdio>
+#include <string>
 
 namespace vk {
+
+namespace {
+constexpr std::size_t kMaxReleaseName = 255;
+}  // namespace
 
 void release_craft(const VESSEL &vessel, const ReleaseSpec &release) {
   VESSELSTATUS status{};
@@ -25,17 +29,22 @@ void release_craft(const VESSEL &vessel, const ReleaseSpec &release) {
   status.eng_hovr = 0;
   if (release.fill_propellant) status.fuel = 1.0;
 
-  // snprintf cuts a name too long for the buffer at its end and always terminates it.
-  char name[256];
+  // At most 255 bytes, cut where a character begins: names are UTF-8, and half a character
+  // would make the host refuse the name.
+  std::string name;
   if (release.fixed_name) {
-    std::snprintf(name, sizeof name, "%s", release.fixed_name);
+    name = release.fixed_name;
   } else {
     const char *own = vessel.GetName();
-    std::snprintf(name, sizeof name, "%s%s", own ? own : "",
-                  release.name_suffix ? release.name_suffix : "");
+    name = std::string(own ? own : "") + (release.name_suffix ? release.name_suffix : "");
+  }
+  if (name.size() > kMaxReleaseName) {
+    std::size_t cut = kMaxReleaseName;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
   }
 
-  oapiCreateVessel(name, release.class_name, status);
+  oapiCreateVessel(name.c_str(), release.class_name, status);
 }
 
 }  // namespace vk

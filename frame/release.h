@@ -14,7 +14,7 @@ struct ReleaseSpec {
   bool fill_propellant;     // set the new vessel's propellant level to full
 };
 
-// The name is formed in a 256-character buffer; a longer one is cut at its end.
+// A name longer than 255 bytes is cut at the last character that fits.
 // The host's answer is not checked.
 void release_craft(const VESSEL &vessel, const ReleaseSpec &spec);
 

@@ -44,7 +44,7 @@ OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSEL
     Vessel *v = w->self.create_vessel(name, classname, status);
     return v ? v->handle() : nullptr;
   } catch (const InputError &e) {
-    w->diagnose(w->context.caller(), "oapiCreateVessel", e.what());
+    w->diagnose(w->context.caller(), "oapiCreateVessel", e.file.empty() ? e.reason : e.what());
     return nullptr;
   }
 }
@@ -142,7 +142,11 @@ void oapiWriteScenario_string(FILEHANDLE scn, const char *item, const char *stri
         (string && std::strpbrk(string, "\r\n")))
       return w->diagnose(w->context.caller(), "oapiWriteScenario_string",
                          "a key must be one word and a value one line");
-    wr->lines.push_back(std::string(item) + " " + (string ? string : ""));
+    const std::string line = std::string(item) + " " + (string ? string : "");
+    if (std::string problem = w->module_line_problem(item, line); !problem.empty())
+      return w->diagnose(w->context.caller(), "oapiWriteScenario_string",
+                         problem + "; left out of the save");
+    wr->lines.push_back(line);
   }
 }
 
@@ -152,7 +156,11 @@ void oapiWriteScenario_int(FILEHANDLE scn, const char *item, int i) {
   if (ScenarioWriter *wr = writer_for(*w, scn, "oapiWriteScenario_int")) {
     if (!item || !*item || std::strpbrk(item, " \t\r\n"))
       return w->diagnose(w->context.caller(), "oapiWriteScenario_int", "a key must be one word");
-    wr->lines.push_back(std::string(item) + " " + std::to_string(i));
+    const std::string line = std::string(item) + " " + std::to_string(i);
+    if (std::string problem = w->module_line_problem(item, line); !problem.empty())
+      return w->diagnose(w->context.caller(), "oapiWriteScenario_int",
+                         problem + "; left out of the save");
+    wr->lines.push_back(line);
   }
 }
 

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -83,13 +86,55 @@ std::filesystem::path resolve(const std::filesystem::path &target) {
   return target;
 }
 
+constexpr char kSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kSuffixLength = 12;
+
 // Twelve letters and digits from the system's randomness.
 std::string random_suffix() {
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::random_device random;
   std::string s;
-  for (int i = 0; i < 12; ++i) s += kDigits[random() % 36];
+  for (std::size_t i = 0; i < kSuffixLength; ++i) s += kSuffixDigits[random() % 36];
   return s;
+}
+
+std::string temporary_prefix(const std::filesystem::path &target) {
+  return "." + target.filename().string() + ".tmp-";
+}
+
+// Locks a temporary file as its writer's: a lock that ends with the writer, however it ends.
+bool lock_temporary(int fd) {
+#ifdef _WIN32
+  (void)fd;  // an open file cannot be removed there: being open is its lock
+  return true;
+#else
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+#endif
+}
+
+// Removes the temporary files of target that no writer holds: those of a writer that was
+// killed. Only names of the exact pattern the writer gives are touched.
+void remove_stale_temporaries(const std::filesystem::path &target) {
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  const std::string prefix = temporary_prefix(target);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kSuffixLength ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of(kSuffixDigits, prefix.size()) != std::string::npos)
+      continue;
+    std::error_code kind;
+    if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+    int fd = ::open(it->path().string().c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (lock_temporary(fd)) {
+      ::close(fd);
+      std::filesystem::remove(it->path(), kind);
+    } else {
+      ::close(fd);
+    }
+  }
 }
 
 }  // namespace
@@ -179,14 +224,26 @@ OutputFile::OutputFile(std::filesystem::path target, std::string what)
     return;
   }
   std::filesystem::path folder = real.parent_path();
+  remove_stale_temporaries(real);
   // Only the user may read the temporary file until it takes the target's place.
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    std::filesystem::path temp =
-        folder / ("." + real.filename().string() + ".tmp-" + random_suffix());
+    std::filesystem::path temp = folder / (temporary_prefix(real) + random_suffix());
     fd_ = ::open(temp.string().c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_BINARY, 0600);
-    if (fd_ >= 0) temp_ = temp;
     if (fd_ < 0 && errno != EEXIST) fail("cannot write in its folder: " + error_text(errno));
+    if (fd_ < 0) continue;
+    // Locked, and still the file of that name: another writer's clearing may have taken
+    // it between its creation and the lock.
+    struct stat mine {
+    }, named{};
+    if (!lock_temporary(fd_) || ::fstat(fd_, &mine) != 0 ||
+        ::stat(temp.string().c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
+        mine.st_dev != named.st_dev) {
+      ::close(fd_);
+      fd_ = -1;
+      continue;
+    }
+    temp_ = temp;
   }
   if (fd_ < 0) fail("cannot create a temporary file in its folder");
   remember_temporary(temp_.string());
@@ -235,6 +292,12 @@ void OutputFile::flush() {
 }
 
 void OutputFile::commit() {
+  finish_writing();
+  take_place();
+}
+
+void OutputFile::finish_writing() {
+  if (fd_ < 0) return;
   flush();
   if (straight_) return;
 #ifndef _WIN32
@@ -248,6 +311,10 @@ void OutputFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(error_text(errno));
+}
+
+void OutputFile::take_place() {
+  if (straight_ || temp_.empty()) return;
   std::error_code ec;  // replaces the target on every system
   std::filesystem::rename(temp_, target_, ec);
   if (ec) fail(ec.message());
@@ -264,11 +331,43 @@ void OutputFile::commit() {
 #endif
 }
 
+namespace {
+OutputBatch *g_batch = nullptr;
+}  // namespace
+
+OutputBatch::OutputBatch() : outer_(g_batch) {
+  g_batch = this;
+}
+
+OutputBatch::~OutputBatch() {
+  g_batch = outer_;
+}
+
+void OutputBatch::adopt(std::unique_ptr<OutputFile> file) {
+  if (file) files_.push_back(std::move(file));
+}
+
+void OutputBatch::commit() {
+  for (auto &f : files_) f->finish_writing();
+  for (auto &f : files_) f->take_place();
+  files_.clear();
+}
+
+void commit_output(std::unique_ptr<OutputFile> file) {
+  if (!file) return;
+  if (g_batch) {
+    file->finish_writing();
+    g_batch->adopt(std::move(file));
+  } else {
+    file->commit();
+  }
+}
+
 void write_output_file(const std::filesystem::path &file, const std::string &what,
                        std::string_view text) {
-  OutputFile out(file, what);
-  out.write(text);
-  out.commit();
+  auto out = std::make_unique<OutputFile>(file, what);
+  out->write(text);
+  commit_output(std::move(out));
 }
 
 void remove_temporary_files() {

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vk::host {
 
@@ -20,6 +22,9 @@ std::string read_input_file(const std::filesystem::path &file, const std::string
 // - A regular file, or one that does not exist yet, is written to a temporary file of an
 //   unpredictable name in its folder, created exclusively without following a symlink,
 //   synced, then renamed over the target, which keeps the old target's mode and owner.
+//   The temporary file is locked while it is written; one left by a killed writer of the
+//   same target (".NAME.tmp-" and twelve letters or digits, unlocked) is removed when
+//   the target is next written.
 // - A target that is not a regular file (a device, a pipe) is written straight into.
 // - "-" is standard output.
 // Throws InputError (line 0) naming the target when it is empty, a folder, in a folder that
@@ -34,6 +39,10 @@ class OutputFile {
 
   void write(std::string_view text);
   void commit();
+  // commit() in two steps: the file written out and synced (which is where a full disk
+  // shows), then moved into the target's place.
+  void finish_writing();
+  void take_place();
   const std::filesystem::path &target() const { return target_; }
 
  private:
@@ -46,6 +55,28 @@ class OutputFile {
   bool replaces_ = false;                         // a regular file exists at the target
   unsigned mode_ = 0600, owner_ = 0, group_ = 0;  // what the written file is given
 };
+
+// While an OutputBatch lives, write_output_file writes each file out but leaves it beside
+// its target until commit(), so that a group of outputs (a run's) is written all or none:
+// a failure before commit() removes every file of the batch. Files it adopts join it.
+class OutputBatch {
+ public:
+  OutputBatch();
+  ~OutputBatch();
+  OutputBatch(const OutputBatch &) = delete;
+  OutputBatch &operator=(const OutputBatch &) = delete;
+
+  void adopt(std::unique_ptr<OutputFile> file);
+  // Every file synced first, then each moved into its target's place.
+  void commit();
+
+ private:
+  std::vector<std::unique_ptr<OutputFile>> files_;
+  OutputBatch *outer_;
+};
+
+// Commits file now, or with the OutputBatch that lives.
+void commit_output(std::unique_ptr<OutputFile> file);
 
 // text as the whole of file.
 void write_output_file(const std::filesystem::path &file, const std::string &what,

@@ -15,13 +15,12 @@ namespace vk::host::report {
 
 std::string report_page(const std::string &page_template, const std::string &title,
                         const std::string &record) {
-  std::string html = page_template;
-  fill(html, "@TITLE@", html_text(title));
-  // The record holds no '<' (record_json writes each as \u003c): nothing in it can end
-  // the script element.
-  fill(html, "@RECORD@",
-       "<script type=\"application/json\" id=\"report-record\">" + record + "</script>");
-  return html;
+  // The record holds no '<' (record_json makes it script_json): nothing in it can end the
+  // script element.
+  return fill(page_template,
+              {{"@TITLE@", html_text(title)},
+               {"@RECORD@",
+                "<script type=\"application/json\" id=\"report-record\">" + record + "</script>"}});
 }
 
 ReportFiles write_report(const std::filesystem::path &campaign, const std::filesystem::path &output,

@@ -1,5 +1,7 @@
 #include "host/report/report_data.h"
 
+#include "host/interface/page_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -174,16 +176,7 @@ std::string record_json(const Report &r) {
                            {"mean", {f.spread.mean.x, f.spread.mean.y}},
                            {"rings", rings}};
   }
-  const std::string text = record.dump(-1, ' ', false, json::error_handler_t::replace);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '<')
-      out += "\\u003c";
-    else
-      out += c;
-  }
-  return out;
+  return script_json(record.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 }  // namespace vk::host::report

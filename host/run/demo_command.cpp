@@ -1,4 +1,5 @@
 // `vesselhost demo`: the bundled demo missions.
+#include "host/interface/files.h"
 #include "host/run/command_line.h"
 #include "host/run/demo.h"
 #include "host/run/interrupt.h"
@@ -7,6 +8,24 @@
 #include <string>
 
 namespace vk::host {
+
+namespace {
+
+// The folder of --output, made before any mission flies: a file in its place, or a folder
+// that cannot be made or written, is an error at once rather than a failure of every mission.
+void make_output_folder(const std::filesystem::path &dir) {
+  const std::string option = "--output " + dir.string() + ": ";
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
+    throw UsageError(option + "is a file, not a folder; name a folder (it is made when missing)");
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw UsageError(option + "cannot make the folder: " + ec.message());
+  // A file of a new name in it: what output_file_problem finds then is the folder's.
+  if (!output_file_problem(dir / ".demo-output-probe").empty())
+    throw UsageError(option + "is a folder you may not write");
+}
+
+}  // namespace
 
 static void add_demo_command(CLI::App &app, CommandLine &cl) {
   CLI::App *demo = app.add_subcommand(
@@ -34,9 +53,11 @@ static void add_demo_command(CLI::App &app, CommandLine &cl) {
 #else
     const bool wanted = false;
 #endif
-    return run_demo(stdout, cl.world_options(),
-                    wanted ? std::filesystem::path(output->empty() ? "demo-output" : *output)
-                           : std::filesystem::path());
+    const std::filesystem::path dir =
+        wanted ? std::filesystem::path(output->empty() ? "demo-output" : *output)
+               : std::filesystem::path();
+    if (!dir.empty()) make_output_folder(dir);
+    return run_demo(stdout, cl.world_options(), dir);
   });
 }
 

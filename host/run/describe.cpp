@@ -9,6 +9,7 @@
 #include "host/run/mission.h"
 #include "host/run/script.h"
 #include "host/run/timeline.h"
+#include "host/world/host_lines.h"
 
 namespace vk::host {
 
@@ -16,12 +17,6 @@ namespace {
 
 constexpr const char *kKeyNames = "1234567890QWERTYUIOPASDFGHJKLZXCVBNM";
 constexpr double kFrame = 0.1;  // the scratch world's frame length, s
-
-// Lines of the host's own, which every vessel writes; the rest of a block is its module's.
-constexpr const char *kHostLines[] = {"STATUS", "POS",  "HEADING",  "RPOS",   "RVEL",
-                                      "AROT",   "VROT", "PRPLEVEL", "THLEVEL"};
-// Lines the host reads in place of RPOS and RVEL and never writes.
-constexpr const char *kHostStateForms[] = {"ELEMENTS", "ENTRY"};
 
 bool host_line(const std::string &line) {
   for (const char *key : kHostLines) {

@@ -164,17 +164,13 @@ std::string ReplayRecorder::page(const std::filesystem::path &page_template,
                                  const std::string &title, const std::string &glb) const {
   std::ifstream in(page_template, std::ios::binary);
   if (!in) throw std::runtime_error(page_template.string() + ": cannot read the page template");
-  std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string record = record_json();
-  // The record sits in a script element: "</" must not end it.
-  fill(record, "</", "<\\/");
-  fill(html, "@TITLE@", html_text(title));
-  fill(html, "@RECORD@",
-       "<script type=\"application/json\" id=\"replay-record\">" + record +
-           "</script>\n<script type=\"application/octet-stream\" id=\"replay-scene\">" +
-           base64(glb) + "</script>");
-
-  return html;
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return fill(html, {{"@TITLE@", html_text(title)},
+                     {"@RECORD@", "<script type=\"application/json\" id=\"replay-record\">" +
+                                      script_json(record_json()) +
+                                      "</script>\n<script type=\"application/octet-stream\" "
+                                      "id=\"replay-scene\">" +
+                                      base64(glb) + "</script>"}});
 }
 
 }  // namespace vk::host

@@ -260,10 +260,13 @@ int run(const CommandLine &cl, RunOptions &o) {
                  counted(world.diagnostics().size(), "diagnostic").c_str(),
                  where("diagnostic", world.diagnostics().front().text()).c_str());
   }
+  // A failure in any of them leaves none of the run's outputs.
+  OutputBatch outputs;
   for (RunPart &p : o.parts)
     if (p.finish) p.finish(world);
   if (!o.save.empty()) world.save_scenario(o.save);
   timeline.commit();
+  outputs.commit();
   return status;
 }
 
@@ -290,9 +293,12 @@ static void add_run_command(CLI::App &app, CommandLine &cl) {
       "                              true or false (landed); joined with and, or, not\n"
       "                              and parentheses (docs/script-format.md)\n"
       "The readable timeline goes to standard output, or to standard error when an output is\n"
-      "\"-\". Outputs are written whole or not at all; no two may be one file, nor an output an\n"
-      "input. Bounds: --dt from 1e-06 to 1000 s, times from 0 to 1e+10 s, time acceleration\n"
-      "from 0.001 to 1e+06; input files are regular files of at most 64 MiB.\n"
+      "\"-\". Outputs are written whole or not at all, and a run that fails writes none of them;\n"
+      "no two may be one file, nor an output an input. A temporary file a killed run left\n"
+      "beside an output (.NAME.tmp-...) is removed when that output is next written.\n"
+      "Bounds: --dt from 1e-06 to 1000 s, times from 0 to 1e+10 s, time acceleration from\n"
+      "0.001 to 1e+06; input files are regular files of at most 64 MiB; a vessel's name is\n"
+      "UTF-8 of at most 1024 bytes.\n"
       "SIGINT, SIGTERM or SIGHUP stops the run at the end of the frame and writes the outputs\n"
       "as of that frame. Exit status: 0 done; 1 a failed run (the file and line, or the vessel,\n"
       "named; nothing written), --max-frames reached or --time-limit reached with --until's\n"

@@ -17,11 +17,16 @@ std::string short_number(double v) {
 
 namespace {
 
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-std::string csv_field(std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+// A text field of CSV: quoted when it holds a comma, a quote or a line break; formula_safe,
+// text that begins as a formula does is written after a ', as spreadsheets take it.
+std::string csv_field(std::string_view s, bool formula_safe) {
+  std::string text(s);
+  if (formula_safe && !text.empty() &&
+      std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
+    text.insert(0, 1, '\'');
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
-  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
 
@@ -163,9 +168,9 @@ void Telemetry::take(const World &world) {
         std::snprintf(mjd, sizeof mjd, "%.8f", d[Q::mjd]);  // 1 ms resolution
         out += mjd;
       } else if (q.kind == Quantity::Kind::Fixed && q.fixed == Q::vessel) {
-        out += csv_field(d.vessel);
+        out += csv_field(d.vessel, formula_safe_);
       } else if (q.kind == Quantity::Kind::Fixed && q.fixed == Q::body) {
-        out += csv_field(d.body);
+        out += csv_field(d.body, formula_safe_);
       } else if (q.kind == Quantity::Kind::Fixed && q.fixed == Q::status) {
         out += d.status;
       } else {

@@ -57,6 +57,9 @@ class Telemetry {
  public:
   Telemetry(double every, std::vector<std::string> vessels,
             std::vector<TelemetryColumn> columns = telemetry_columns({}));
+  // Text cells (names) that a spreadsheet would run as a formula, those beginning with =, +,
+  // -, @, a tab or a carriage return, are written with a ' before them.
+  void set_formula_safe(bool safe) { formula_safe_ = safe; }
   void observe(const World &world);  // at every frame boundary
   void finish(const World &world);   // the last boundary: sampled unless it already is
   std::size_t rows() const { return rows_.size(); }
@@ -74,6 +77,7 @@ class Telemetry {
     std::vector<double> animations;
   };
   double every_;
+  bool formula_safe_ = false;
   std::vector<std::string> vessels_;
   std::vector<TelemetryColumn> columns_;
   FlightGroups groups_ = 0;

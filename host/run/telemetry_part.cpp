@@ -22,6 +22,7 @@ struct TelemetryOptions {
   double every = 1;
   std::vector<std::string> vessels;
   std::vector<std::string> columns;
+  bool csv_safe = false;
   std::unique_ptr<Telemetry> telemetry;
 };
 
@@ -55,11 +56,16 @@ void add_telemetry_part(CLI::App &run, std::vector<RunPart> &parts) {
       ->delimiter(',')
       ->check(column_name())
       ->needs(file);
+  run.add_flag("--csv-safe", o->csv_safe,
+               "Write a name that begins with =, +, -, @, a tab\nor a carriage return after a "
+               "', so that a\nspreadsheet shows it as text and never runs it\nas a formula "
+               "(the file is then for spreadsheets:\na program reads the ' as part of the name)")
+      ->needs(file);
   RunPart part;
   part.start = [o](World &) {
-    if (!o->file.empty())
-      o->telemetry =
-          std::make_unique<Telemetry>(o->every, o->vessels, telemetry_columns(o->columns));
+    if (o->file.empty()) return;
+    o->telemetry = std::make_unique<Telemetry>(o->every, o->vessels, telemetry_columns(o->columns));
+    o->telemetry->set_formula_safe(o->csv_safe);
   };
   part.boundary = [o](World &world) {
     if (o->telemetry) o->telemetry->observe(world);

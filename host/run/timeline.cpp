@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/interface/utf8.h"
 #include "host/run/script.h"
 #include "host/run/telemetry.h"
 #include "host/world/flight_data.h"
@@ -44,22 +45,6 @@ bool is_json_number(std::string_view s) {
 std::string json_value(std::string_view s) {
   if (s == "true" || s == "false" || is_json_number(s)) return std::string(s);
   return json_string(s);
-}
-
-// Length of the valid UTF-8 sequence at s[i], 0 if there is none.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  unsigned char c1 = byte(i + 1);
-  if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
-  if (c == 0xED && c1 >= 0xA0) return 0;  // surrogates
-  if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
-  if (c == 0xF4 && c1 >= 0x90) return 0;  // beyond U+10FFFF
-  return len;
 }
 
 // Simulation time to the microsecond: frames of 0.1 s add up to 0.9999999999999999, which
@@ -175,8 +160,9 @@ std::string json_string(std::string_view text) {
         i += len;
         continue;
       }
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
+      out += "\\ufffd";  // as utf8_replaced, for every output alike
+      i += invalid_utf8_length(text, i);
+      continue;
     } else {
       out += static_cast<char>(c);
     }
@@ -288,7 +274,7 @@ void Timeline::write_events(const std::filesystem::path &file) {
 }
 
 void Timeline::commit() {
-  if (events_) events_->commit();
+  commit_output(std::move(events_));
 }
 
 void Timeline::attach(World &world) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/interface/utf8.h"
 #include "host/physics/geometry.h"
 #include "host/view/shown_mesh.h"
 
@@ -201,7 +202,7 @@ class Builder {
     prim.material = material(g.colour);
     prim.mode = TINYGLTF_MODE_TRIANGLES;
     tinygltf::Mesh m;
-    m.name = name;
+    m.name = utf8_replaced(name);  // glTF's JSON is UTF-8; a mesh file's group label may not be
     m.primitives.push_back(prim);
     model.meshes.push_back(m);
     return int(model.meshes.size() - 1);
@@ -233,7 +234,7 @@ class Builder {
 
   int node(const std::string &name, const Pose &p, int mesh_index = -1) {
     tinygltf::Node n;
-    n.name = name;
+    n.name = utf8_replaced(name);
     n.translation = {p.t[0], p.t[1], p.t[2]};
     n.rotation = {p.r[0], p.r[1], p.r[2], p.r[3]};
     n.scale = {p.s[0], p.s[1], p.s[2]};
@@ -433,7 +434,7 @@ std::string SceneRecorder::glb(bool animated) const {
     scene.nodes.push_back(vessel);
     if (input < 0) continue;
     tinygltf::Animation anim;
-    anim.name = tr.name;
+    anim.name = utf8_replaced(tr.name);
     b.channels(anim, vessel, input, tr.poses, 1, 0, n);
     for (std::size_t g = 0; g < tr.groups.size(); ++g)
       b.channels(anim, children[g], input, tr.group_poses, tr.groups.size(), g, n);

@@ -8,6 +8,7 @@
 #include "host/interface/files.h"
 #include "host/interface/words.h"
 #include "host/physics/elements.h"
+#include "host/world/host_lines.h"
 #include "host/world/nearest.h"
 #include "host/world/numbers.h"
 
@@ -366,6 +367,32 @@ void World::Impl::load_vessel_block(Vessel &v, const std::string &file,
   v.unknown_lines = parsed.unknown;
 }
 
+bool World::Impl::reads_as_ship_line(const std::string &line) const {
+  std::size_t colon = line.find(':');
+  return colon != std::string::npos && colon > 0 && class_exists(trim(line.substr(colon + 1)));
+}
+
+std::string World::Impl::module_line_problem(const std::string &key,
+                                             const std::string &line) const {
+  for (const char *host_key : kHostLines)
+    if (strcasecmp(key.c_str(), host_key) == 0)
+      return "the host writes " + std::string(host_key) +
+             " itself (VESSEL2::clbkSaveState): the vessel's own line \"" + line +
+             "\" would give its state twice";
+  for (const char *host_key : kHostStateForms)
+    if (strcasecmp(key.c_str(), host_key) == 0)
+      return "the host reads " + std::string(host_key) +
+             " in place of RPOS and RVEL: the vessel's own line \"" + line +
+             "\" would give its state twice";
+  const std::string read = trim(line);
+  if (!read.empty() && read[0] == ';')
+    return "the line \"" + read + "\" reads as a comment and would be lost";
+  if (read == "END") return "a line \"END\" would end the vessel's block when the save is read";
+  if (reads_as_ship_line(read))
+    return "the line \"" + read + "\" reads as the ship line of another vessel";
+  return "";
+}
+
 void write_host_lines(const Vessel &v, ScenarioWriter &w) {
   const VesselState &s = v.state;
   if (s.ref) {
@@ -502,6 +529,8 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
           throw InputError(file, n, "expected a ship line \"NAME:CLASS\"");
         ship_name = trim(line.substr(0, colon));
         ship_class = trim(line.substr(colon + 1));
+        if (std::string problem = vessel_name_problem(ship_name); !problem.empty())
+          throw InputError(file, n, problem);
         if (find_vessel(ship_name))
           throw InputError(file, n, "a vessel named \"" + ship_name + "\" exists already");
         if (find_body(ship_name))
@@ -515,9 +544,7 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
       case Block::Ship: {
         if (line != "END") {
           // A ship line of a class that exists means the block before it lacks its END.
-          std::size_t colon = line.find(':');
-          std::string cls = colon == std::string::npos ? "" : trim(line.substr(colon + 1));
-          if (colon != std::string::npos && colon > 0 && w.class_exists(cls))
+          if (w.reads_as_ship_line(line))
             throw InputError(file, n,
                              "ship line \"" + line + "\" inside the block of \"" + ship_name +
                                  "\" (line " + std::to_string(ship_line) +
@@ -609,7 +636,14 @@ std::string World::scenario_text() {
 }
 
 void World::save_scenario(const std::filesystem::path &file) {
-  write_output_file(file, "scenario file", scenario_text());
+  const std::string text = scenario_text();
+  // Never written when the reader would refuse it.
+  if (text.size() > kInputFileLimit)
+    throw InputError(file.string(), 0,
+                     "the scenario would be " + std::to_string(text.size() >> 20) +
+                         " MiB, larger than the " + std::to_string(kInputFileLimit >> 20) +
+                         " MiB a scenario file may be; not written");
+  write_output_file(file, "scenario file", text);
 }
 
 }  // namespace vk::host

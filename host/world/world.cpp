@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "host/interface/call.h"
+#include "host/interface/utf8.h"
 #include "host/platform/platform.h"
 
 namespace vk::host {
@@ -40,22 +41,33 @@ Body *World::Impl::default_ref() const {
 
 // ---------------------------------------------------------------- lifetime
 
-namespace {
-// A name that a scenario's ship line "NAME:CLASS" gives back unchanged.
-bool valid_vessel_name(const std::string &name) {
-  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
-  for (char c : name)
-    if (c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-  return true;
+// A name that a scenario's ship line "NAME:CLASS" gives back unchanged, and that every output
+// can hold.
+std::string vessel_name_problem(const std::string &name) {
+  if (name.size() > kMaxVesselName)
+    return "a vessel name of " + std::to_string(name.size()) + " bytes (\"" + name.substr(0, 24) +
+           "...\"); a name is at most " + std::to_string(kMaxVesselName) + " bytes";
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t len = utf8_length(name, i);
+    if (len == 0) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(name[i]));
+      return "the vessel name \"" + name.substr(0, i) + "...\" holds a byte that is not UTF-8 (" +
+             byte + ", byte " + std::to_string(i + 1) + " of the name): names are written as UTF-8";
+    }
+    i += len;
+  }
+  bool control = false;
+  for (char c : name) control = control || c == ':' || static_cast<unsigned char>(c) < 0x20;
+  if (name.empty() || name.front() == ' ' || name.back() == ' ' || control)
+    return "invalid vessel name \"" + name +
+           "\" (empty, with ':' or control characters, or with blanks at its ends)";
+  return "";
 }
-}  // namespace
 
 Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) {
-  if (!valid_vessel_name(name))
-    throw InputError(cls.path.string(), 0,
-                     "invalid vessel name \"" + name +
-                         "\" (empty, with ':' or control characters, "
-                         "or with blanks at its ends)");
+  if (std::string problem = vessel_name_problem(name); !problem.empty())
+    throw InputError(cls.path.string(), 0, problem);
   // A look-up by a body's name always finds the body.
   if (registry.find_body(name))
     throw InputError(cls.path.string(), 0,
@@ -213,6 +225,8 @@ Vessel *World::create_vessel(const std::string &name, const std::string &class_n
   std::string given = name;
   for (int k = 2; impl_->registry.find_vessel(given) || impl_->registry.find_body(given); ++k)
     given = name + "-" + std::to_string(k);
+  if (std::string problem = vessel_name_problem(given); !problem.empty())
+    throw InputError("", 0, problem);
   Vessel &v = impl_->make_vessel(given, cls);
   if (given != name)
     impl_->events.emit("renamed", &v, "named " + given + ": \"" + name + "\" is taken",

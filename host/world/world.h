@@ -18,6 +18,12 @@
 
 namespace vk::host {
 
+// The longest vessel name, in bytes, that the scenario reader and oapiCreateVessel take. A
+// module names a craft it releases in at most 255 bytes (frame/release.cpp), and the host adds
+// "-2" to a name that is taken: well above that, so that no release is refused for its name's
+// length, and small enough that a save of many vessels stays readable.
+inline constexpr std::size_t kMaxVesselName = 1024;
+
 // An error in an input file, naming the file and line, and the column where one is known
 // ("drop.script:3:22: expected ...").
 class InputError : public std::runtime_error {

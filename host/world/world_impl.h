@@ -117,7 +117,13 @@ struct World::Impl {
   // vessels reads each class file once. Throws InputError as read_class_file does.
   const ClassFile &class_file(const std::string &class_name);
   bool class_exists(const std::string &class_name) const;  // a class file is found
-  Module *load_module(const std::string &name);            // throws InputError
+  // A line of a ships block that names an existing class after a colon: the reader takes it
+  // for the next vessel's ship line.
+  bool reads_as_ship_line(const std::string &line) const;
+  // Why a line KEY ... that a module writes in its clbkSaveState would not read back as its
+  // own (a line of the host's, an END, a ship line), or empty.
+  std::string module_line_problem(const std::string &key, const std::string &line) const;
+  Module *load_module(const std::string &name);  // throws InputError
   void unload_modules();
 
   // ---- lifetime (world.cpp)
@@ -210,6 +216,10 @@ double heading(const Vessel &v);
 // The position and velocity (relative to the body's centre, global axes) of an entry state
 // over the body as it is turned now.
 StateVectors state_from_entry(const Body &b, const EntryState &e);
+
+// Why a vessel may not have the name, or empty (world.cpp). Every output writes names as they
+// are, so a name must be one that each of them can hold and that a saved scenario reads back.
+std::string vessel_name_problem(const std::string &name);
 
 // The host's own vessel lines, as written by the default clbkSaveState (scenario.cpp).
 void write_host_lines(const Vessel &v, ScenarioWriter &w);

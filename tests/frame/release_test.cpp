@@ -1,5 +1,6 @@
 // Crafts released by the rig (J: a fixed name and the rig's propellant level; B: the rig's
-// name with a suffix and a full tank) and the start-up refill of a rig's tank.
+// name with a suffix, cut to 255 bytes where a character begins, and a full tank) and the
+// start-up refill of a rig's tank.
 #include <gtest/gtest.h>
 
 #include "host/physics/geometry.h"
@@ -49,12 +50,22 @@ TEST_F(ReleaseTest, CraftReleasedOnTheGroundStartsInFreeFlight) {
   expect_near(craft->state.rvel, v.state.rvel + v.state.orientation * rig::fixed_velocity, 1e-9);
 }
 
-TEST_F(ReleaseTest, SuffixNameIsCutAtTheBufferEndAndTheTankIsFull) {
+std::string repeated(const std::string &text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(ReleaseTest, SuffixNameIsCutAtTheLastCharacterThatFitsAndTheTankIsFull) {
   const std::pair<std::string, std::string> cases[] = {
       {"Rig", "Rig-Drop"},
       {std::string(250, 'r'), std::string(250, 'r') + "-Drop"},  // 255: fits exactly
       {std::string(251, 'r'), std::string(251, 'r') + "-Dro"},
       {std::string(300, 'r'), std::string(255, 'r')},
+      // Cut where a character begins: the 128th two-byte character and a three-byte one
+      // would each straddle the end.
+      {repeated("\xc3\xa9", 150), repeated("\xc3\xa9", 127)},
+      {"r" + repeated("\xe2\x82\xac", 100), "r" + repeated("\xe2\x82\xac", 84)},
   };
   for (const auto &[name, expected] : cases) {
     SCOPED_TRACE(name.size());

@@ -1,12 +1,16 @@
 // The outputs of a run: never two on one file nor one on an input, written straight into a
 // device or pipe, never through a link planted at a temporary name, refused on a file the
 // user may not write, keeping the mode of a file they replace; and every failure to write,
-// standard output included, is reported with a non-zero exit.
+// standard output included, is reported with a non-zero exit; a run that fails leaves none of
+// its outputs, and a killed writer's temporary file goes at the target's next write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,6 +175,53 @@ TEST_F(Outputs, AStandardOutputThatCannotBeWrittenIsAFailure) {
   Result saved = vesselhost("run " + path("in.scn") + " --until 1 --save -", "/dev/full");
   EXPECT_EQ(saved.status, 1);
   EXPECT_NE(saved.err.find("standard output"), std::string::npos) << saved.err;
+}
+
+TEST_F(Outputs, ARunThatFailsAfterItsFlightLeavesNoneOfItsOutputs) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // The last output written fails, after the telemetry and the events are written out.
+  std::filesystem::create_symlink("/dev/full", path("full.glb"));
+  for (const std::string &failing :
+       {std::string("--save /dev/full"), "--gltf " + path("full.glb")}) {
+    SCOPED_TRACE(failing);
+    Result r = vesselhost("run " + path("in.scn") + " --until 1 --telemetry " + path("t.csv") +
+                          " --events " + path("e.jsonl") + " " + failing);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"full.glb", "in.scn"}));
+  }
+}
+
+TEST_F(Outputs, AKilledWritersTemporaryFileIsClearedAtTheTargetsNextWrite) {
+  const std::vector<std::string> kept = {
+      ".out.scn.tmp-0123456789ab",  // held by a writer that runs (this test)
+      ".out.scn.tmp-012345",        // not a name the writer gives
+      ".out.scn.tmp-0123456789AB",  // nor this
+      ".other.scn.tmp-0123456789ab", ".xout.scn.tmp-0123456789ab", "out.scn.tmp-0123456789ab"};
+  const std::string stale = ".out.scn.tmp-zyxwvutsrq98";
+  for (const std::string &f : kept) write(f, "x");
+  write(stale, "half a scenario");
+  const int held = ::open(path(kept[0]).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Result r = vesselhost("run " + path("in.scn") + " --until 1 --save " + path("out.scn"));
+  ::close(held);
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"in.scn", "out.scn"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files(), expected);
+}
+
+TEST_F(Outputs, ADemoOutputThatIsAFileIsAnErrorBeforeAnyMissionFlies) {
+  write("afile", "kept\n");
+  Result r = vesselhost("demo --output " + path("afile"));
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.err.find("--output " + path("afile") + ": is a file, not a folder"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("=="), std::string::npos) << r.out;
+  EXPECT_EQ(read("afile"), "kept\n");
 }
 
 TEST_F(Outputs, InputsThatAreNotRegularFilesAreRefusedAtOnce) {

@@ -162,6 +162,37 @@ TEST_F(Telemetry, AnUnknownColumnIsAUsageErrorNamingItAndTheValidOnes) {
       << r.err;
 }
 
+TEST_F(Telemetry, CsvSafeWritesANameThatASpreadsheetWouldRunAsTextAndNumbersAsNumbers) {
+  // Landed west of Greenwich: a negative longitude, which stays a number.
+  std::string ships;
+  const std::vector<std::string> names = {"=1+1", "+A", "-B", "@SUM(A1)", "Plain", "a=b"};
+  for (const std::string &name : names)
+    ships += name +
+             ":Rocket/plain_rocket\n  STATUS Landed Earth\n  POS -20 30\n  HEADING 0\n"
+             "  PRPLEVEL 0:1\nEND\n";
+  write("pads.scn",
+        "BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD 51544.5\nEND_ENVIRONMENT\n"
+        "BEGIN_SHIPS\n" +
+            ships + "END_SHIPS\n");
+  const std::string run = "run " + path("pads.scn") + " --until 1 --every 10 --columns " +
+                          "vessel,body,longitude --telemetry " + path("t.csv");
+  for (bool safe : {false, true}) {
+    SCOPED_TRACE(safe ? "--csv-safe" : "as they are");
+    Result r = vesselhost(run + (safe ? " --csv-safe" : ""));
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> written;
+    for (const Row &row : parse_csv(read("t.csv"))) {
+      if (row.text("t_s") != "0") continue;
+      written.push_back(row.text("vessel"));
+      EXPECT_EQ(row.text("body"), "Earth");
+      EXPECT_NEAR(row["longitude_deg"], -20, 1e-9);
+      EXPECT_EQ(row.text("longitude_deg").front(), '-');
+    }
+    const std::vector<std::string> as_text = {"'=1+1", "'+A", "'-B", "'@SUM(A1)", "Plain", "a=b"};
+    EXPECT_EQ(written, safe ? as_text : names);
+  }
+}
+
 TEST_F(Telemetry, AFailedRunLeavesNoTelemetryFile) {
   write("s.script", "at 1 key Nobody K\n");
   Result r = vesselhost("run fixture_flight.scn --script " + path("s.script") + " --telemetry " +

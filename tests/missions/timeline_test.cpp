@@ -2,6 +2,7 @@
 // events file that appears whole or not at all.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,12 +28,32 @@ TEST(TimelineJson, StringsEscapeWhatJsonRequires) {
       {"\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
       {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},  // UTF-8 passes through
       {"\xe2\x82\xac 5", "\"\xe2\x82\xac 5\""},
-      {"caf\xe9", "\"caf\\u00e9\""},                  // a Latin-1 byte
-      {"\xc3", "\"\\u00c3\""},                        // a sequence cut short
-      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},  // an encoded surrogate
-      {"\xc0\xaf", "\"\\u00c0\\u00af\""},             // an overlong slash
+      // Each stretch that is not UTF-8 is one U+FFFD, as a browser and the replay record
+      // count them: the longest start of a sequence, else one byte.
+      {"caf\xe9", "\"caf\\ufffd\""},  // a Latin-1 byte
+      {"\xc3", "\"\\ufffd\""},        // a sequence cut short
+      {"\xe2\x82"
+       "A\xf0\x9f\x98",
+       "\"\\ufffdA\\ufffd\""},  // two cut short
+      {"\xff\xfe", "\"\\ufffd\\ufffd\""},
+      {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // an encoded surrogate
+      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // an overlong slash
   };
   for (const Case &c : cases) EXPECT_EQ(json_string(c.text), c.json) << c.text;
+}
+
+TEST(TimelineJson, TextThatIsNotUtf8ReadsAsInTheReplayRecord) {
+  // The replay record and the report are written by the JSON library, which replaces what is
+  // not UTF-8 itself: the events and the timeline must show the same text.
+  for (const char *text : {"caf\xe9", "\xc3",
+                           "\xe2\x82"
+                           "A",
+                           "\xf0\x9f\x98", "\xf4\x90\x80\x80", "\xed\xa0\x80", "\xc0\xaf",
+                           "\xe0\x80\xaf", "\xff\xfe\xfd", "ok\xc3\xa9\x80\xe2\x82\xac\xe2"}) {
+    const nlohmann::json library = nlohmann::json::parse(
+        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    EXPECT_EQ(nlohmann::json::parse(json_string(text)), library) << text;
+  }
 }
 
 TEST(TimelineJson, FieldsKeepNumbersAndBooleansBareAndQuoteTheRest) {

@@ -1,6 +1,8 @@
 // The demo's replay pages in a real browser, as a user sees them: they load with no error and
-// ask for nothing outside the file, draw the run, seek to events with the HUD the timeline
-// recorded, and show a deployment where the vessel is and nowhere else.
+// ask for nothing outside the file, list the run's vessels and events, draw the run, seek to
+// events with the HUD the timeline recorded, and show a deployment where the vessel is and
+// nowhere else. Beside them is the page of a run whose names would end or open a script
+// element.
 // VK_REPLAY_DIR: the folder `vesselhost demo --output` wrote; VK_REPLAY_SHOTS: where the
 // screenshots are kept.
 import { test, before, after } from 'node:test';
@@ -50,8 +52,9 @@ async function canvasPixels(page) {
   });
 }
 
-test('there is a replay page for every demo mission', () => {
-  assert.ok(missions.length >= 5, `pages found in ${dir}: ${missions.map((m) => m.name)}`);
+test('there is a replay page for every demo mission and the hostile run', () => {
+  assert.ok(missions.length >= 6, `pages found in ${dir}: ${missions.map((m) => m.name)}`);
+  assert.ok(missions.some((m) => m.events.some((e) => e.vessel === '<!--<script>')), 'the hostile run');
 });
 
 for (const mission of missions) {
@@ -60,6 +63,24 @@ for (const mission of missions) {
     try {
       await t.test('loads with no error and no request leaving the file', () => {
         assert.deepEqual(problems, []);
+      });
+
+      await t.test('holds its record once and lists every vessel and event of the run', async () => {
+        // The page's title is the mission's (a run's: its file's name), as written, whatever
+        // that holds.
+        const shown = await page.evaluate(() => ({
+          title: document.title,
+          records: document.querySelectorAll('script#replay-record').length,
+          vessels: [...document.querySelectorAll('#vessels option')].map((o) => o.value),
+          events: [...document.querySelectorAll('#events li')].map((li) => li.textContent),
+        }));
+        assert.ok(shown.title.startsWith(`${mission.name}`), shown.title);
+        assert.equal(shown.records, 1);
+        const created = [...new Set(mission.events.filter((e) => e.type === 'created').map((e) => e.vessel))];
+        assert.ok(created.length > 0, 'the events file names the vessels created');
+        assert.deepEqual(created.filter((name) => !shown.vessels.includes(name)), []);
+        for (const name of created)
+          assert.ok(shown.events.some((text) => text.includes(`${name}: `)), `no event of ${name} is listed`);
       });
 
       await t.test('the canvas is not blank', async () => {

@@ -36,6 +36,25 @@ class Validate : public vk::test::Command {
     if (doc.is_discarded()) ADD_FAILURE() << "unreadable JSON:\n" << r.output;
     return doc;
   }
+  // The result of a validation run of one check, and its exit status.
+  json one_result(const std::string &args, int &status) {
+    json doc = results(args, status);
+    if (!doc.contains("results") || doc["results"].size() != 1) {
+      ADD_FAILURE() << "not one result from validate " << args << ":\n" << doc.dump(2);
+      return json::object();
+    }
+    return doc["results"][0];
+  }
+  // Every check of the table passed, and the exit status says so.
+  void expect_every_check_passed(const std::string &args) {
+    int status = -1;
+    json doc = results(args, status);
+    ASSERT_TRUE(doc.contains("results"));
+    EXPECT_EQ(doc["results"].size(), 11u);
+    for (const json &r : doc["results"])
+      EXPECT_EQ(r["result"], "passed") << r["check"] << ": " << r.value("reason", "");
+    EXPECT_EQ(status, 0);
+  }
   // The program's file as the system names it in a process's command line.
   static std::string vesselhost_program() { return cli(); }
   static std::string fixture(const std::string &fault) {
@@ -47,13 +66,7 @@ class Validate : public vk::test::Command {
 class ModuleValidation : public Validate, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(ModuleValidation, PassesEveryCheck) {
-  int status = -1;
-  json doc = results(std::string(GetParam()) + " --strictness " VK_MODULE_STRICTNESS, status);
-  ASSERT_TRUE(doc.contains("results"));
-  EXPECT_EQ(doc["results"].size(), 11u);
-  for (const json &r : doc["results"])
-    EXPECT_EQ(r["result"], "passed") << r["check"] << ": " << r.value("reason", "");
-  EXPECT_EQ(status, 0);
+  expect_every_check_passed(std::string(GetParam()) + " --strictness " VK_MODULE_STRICTNESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(TenModules, ModuleValidation,
@@ -70,13 +83,7 @@ INSTANTIATE_TEST_SUITE_P(TenModules, ModuleValidation,
                          });
 
 TEST_F(Validate, AModuleWithoutFaultsPassesEveryCheckGivenAsAFile) {
-  int status = -1;
-  json doc = results(fixture("none"), status);
-  ASSERT_TRUE(doc.contains("results"));
-  EXPECT_EQ(doc["results"].size(), 11u);
-  for (const json &r : doc["results"])
-    EXPECT_EQ(r["result"], "passed") << r["check"] << ": " << r.value("reason", "");
-  EXPECT_EQ(status, 0);
+  expect_every_check_passed(fixture("none"));
 }
 
 TEST_F(Validate, AnInstallationInAFolderWithBlanksReachesEachChecksChild) {
@@ -90,12 +97,11 @@ TEST_F(Validate, AnInstallationInAFolderWithBlanksReachesEachChecksChild) {
   std::ofstream(root / "Config" / "Vessels" / "Mine" / "none.cfg")
       << "Module = " << file.stem().string() << "\n";
   int status = -1;
-  json doc = results("Mine/none --only setup --strictness 1 --root '" + root.string() +
-                         "' --root " + VK_FIXTURE_ROOT + " --root " + VK_ROOT,
-                     status);
-  ASSERT_EQ(doc["results"].size(), 1u);
-  EXPECT_EQ(doc["results"][0]["module"], file.stem().string());
-  EXPECT_EQ(doc["results"][0]["result"], "passed") << doc["results"][0].value("reason", "");
+  json r = one_result("Mine/none --only setup --strictness 1 --root '" + root.string() +
+                          "' --root " + VK_FIXTURE_ROOT + " --root " + VK_ROOT,
+                      status);
+  EXPECT_EQ(r["module"], file.stem().string());
+  EXPECT_EQ(r["result"], "passed") << r.value("reason", "");
   EXPECT_EQ(status, 0);
 }
 
@@ -163,26 +169,22 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FaultFound, ::testing::ValuesIn(kFaults),
 
 TEST_F(Validate, ACrashNamesTheSeedThatReplaysIt) {
   int status = -1;
-  json doc = results(fixture("crash_on_line") + " --only garbage_state --seed 40", status);
-  ASSERT_EQ(doc["results"].size(), 1u);
-  const json &crash = doc["results"][0];
+  auto from_seed = [&](std::uint64_t seed, const std::string &strictness) {
+    return one_result(fixture("crash_on_line") + " --only garbage_state --seed " +
+                          std::to_string(seed) + strictness,
+                      status);
+  };
+  json crash = from_seed(40, "");
   ASSERT_EQ(crash["result"], "crashed") << crash.dump(2);
   const std::uint64_t seed = crash["seed"];
   EXPECT_GE(seed, 40u);
   EXPECT_NE(crash["replay"].get<std::string>().find("--seed " + std::to_string(seed)),
             std::string::npos);
   // The seed alone, at the lowest strictness, crashes again; the seed before it does not.
-  json replay = results(fixture("crash_on_line") + " --only garbage_state --strictness 1 " +
-                            "--seed " + std::to_string(seed),
-                        status);
-  EXPECT_EQ(replay["results"][0]["result"], "crashed");
-  EXPECT_EQ(replay["results"][0]["seed"], seed);
-  if (seed > 40) {
-    json before = results(fixture("crash_on_line") + " --only garbage_state --strictness 1 " +
-                              "--seed " + std::to_string(seed - 1),
-                          status);
-    EXPECT_EQ(before["results"][0]["result"], "passed");
-  }
+  json replay = from_seed(seed, " --strictness 1");
+  EXPECT_EQ(replay["result"], "crashed");
+  EXPECT_EQ(replay["seed"], seed);
+  if (seed > 40) EXPECT_EQ(from_seed(seed - 1, " --strictness 1")["result"], "passed");
 }
 
 TEST_F(Validate, ValidationGoesOnAfterACrash) {
@@ -214,9 +216,8 @@ TEST_F(Validate, AForgedReportPassesNoCheck) {
 
 TEST_F(Validate, ADaemonStartedByTheModuleIsNamedAndEnded) {
   int status = -1;
-  json doc = results(fixture("daemon") + " --only setup", status);
-  ASSERT_EQ(doc["results"].size(), 1u);
-  const std::string reason = doc["results"][0].value("reason", "");
+  const std::string reason =
+      one_result(fixture("daemon") + " --only setup", status).value("reason", "");
   std::size_t at = reason.find("pid ");
   ASSERT_NE(at, std::string::npos) << reason;
   const std::string pid = std::to_string(std::strtol(reason.c_str() + at + 4, nullptr, 10));
@@ -322,12 +323,10 @@ TEST_F(Validate, AModuleWritingWithoutEndCostsTheValidatorABoundedMemory) {
 
 TEST_F(Validate, MemoryMappedPerVesselAndNeverUnmappedIsALeak) {
   int status = -1;
-  json doc = results(fixture("map_leak") + " --only create_destroy --strictness 1", status);
-  ASSERT_EQ(doc["results"].size(), 1u);
-  EXPECT_EQ(doc["results"][0]["result"], "failed");
-  EXPECT_NE(doc["results"][0].value("reason", "").find("mapped memory grew steadily"),
-            std::string::npos)
-      << doc["results"][0].value("reason", "");
+  json r = one_result(fixture("map_leak") + " --only create_destroy --strictness 1", status);
+  EXPECT_EQ(r["result"], "failed");
+  EXPECT_NE(r.value("reason", "").find("mapped memory grew steadily"), std::string::npos)
+      << r.value("reason", "");
 }
 #endif
 

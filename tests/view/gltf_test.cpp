@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/missions/command.h"
 
@@ -126,6 +127,35 @@ TEST_F(GltfScene, AnExportHoldsEveryVesselWithEachGroupAtItsTransform) {
   ASSERT_EQ(vesselhost("export Demo/launch_site.scn --output " + path("pads.glb")).status, 0);
   EXPECT_EQ(load("pads.glb").scenes[0].nodes.size(), 4u) << "two pads and two rockets";
   expect_valid({"probes.glb", "pads.glb"});
+}
+
+TEST_F(GltfScene, AMeshLabelThatIsNotUtf8IsWrittenReplacedInEveryScene) {
+  // A class whose mesh's group is labelled in Latin-1, in an installation of its own.
+  const std::string root = path("root");
+  std::filesystem::create_directories(root + "/Config/Vessels/Mine");
+  std::filesystem::create_directories(root + "/Meshes/Mine");
+  write("root/Config/Vessels/Mine/labelled.cfg",
+        "ClassName = Mine/labelled\nMass = 100\nSize = 2\nMeshName = Mine/labelled\n");
+  write("root/Meshes/Mine/labelled.msh",
+        "VKMESH 2\nGROUPS 1\nGROUP 0 caf\xe9 lid\nV -1 -1 0 0 0 1\nV 1 -1 0 0 0 1\n"
+        "V 0 1 0 0 0 1\nF 0 1 2\n");
+  write("in.scn",
+        "BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD 51544.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
+        "Box:Mine/labelled\n  STATUS Orbiting Earth\n  RPOS 7000000 0 0\n  RVEL 0 0 7546\nEND\n"
+        "END_SHIPS\n");
+  const std::string roots = " --root " + root + " --root " + VK_ROOT;
+  const Result run = vesselhost("run " + path("in.scn") + roots + " --until 1 --gltf " +
+                                path("run.glb") + " --telemetry " + path("t.csv"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  const Result exported =
+      vesselhost("export " + path("in.scn") + roots + " --output " + path("box.glb"));
+  ASSERT_EQ(exported.status, 0) << exported.output;
+  for (const char *file : {"run.glb", "box.glb"}) {
+    SCOPED_TRACE(file);
+    const tinygltf::Model m = load(file);
+    EXPECT_NE(node(m, "caf\xef\xbf\xbd lid"), nullptr);
+  }
+  expect_valid({"run.glb", "box.glb"});
 }
 
 // The demo writes, for each mission, pictures of its vessels with meshes before and after
