@@ -21,6 +21,10 @@ struct Body {
   VECTOR3 vel{0, 0, 0};          // global velocity, m/s
   const Body *parent = nullptr;  // the body it orbits, resolved when the body is added
   Atmosphere atmosphere;
+  // The oblateness of its field: the second zonal harmonic, and the radius that coefficient
+  // is referred to, m. A j2 of 0 is a point mass (inside the body, a uniform sphere).
+  double j2 = 0;
+  double j2_radius = 0;
   double rotation = 0;  // current rotation angle about global +y, rad
 
   // A circular orbit about the parent (set_circular_orbit): at simulation time t the body

@@ -1,5 +1,6 @@
 #include "host/physics/loads.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vk::host {
@@ -12,6 +13,9 @@ double coefficient(double x) {
 double scale(double x) {
   return std::isfinite(x) ? x : 0;
 }
+
+// Every body turns about the global +y axis.
+constexpr VECTOR3 kPole{0, 1, 0};
 
 }  // namespace
 
@@ -54,6 +58,40 @@ Load rotational_drag(const Airframe &a, const Airflow &air, VECTOR3 vrot) {
   return {{0, 0, 0},
           {-coefficient(a.rot_drag.x) * k * vrot.x, -coefficient(a.rot_drag.y) * k * vrot.y,
            -coefficient(a.rot_drag.z) * k * vrot.z}};
+}
+
+VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r) {
+  const double dist = length(r);
+  if (dist == 0) return {0, 0, 0};
+  const double inner = std::max(dist, b.radius);
+  return r * -(b.gm() / (inner * inner * inner));
+}
+
+VECTOR3 zonal_gravity(const Body &b, VECTOR3 r) {
+  const VECTOR3 pole = kPole;
+  const double dist = length(r);
+  if (b.j2 == 0 || dist == 0) return {0, 0, 0};
+  const double outer = std::max(dist, b.radius);
+  const VECTOR3 up = r / dist;
+  const double s = dot(up, pole);  // the sine of the latitude
+  const double q = b.j2_radius / outer;
+  const double k = -1.5 * b.j2 * b.gm() * q * q / (outer * outer);
+  const VECTOR3 a = (up * (1 - 5 * s * s) + pole * (2 * s)) * k;
+  return dist < b.radius ? a * (dist / b.radius) : a;
+}
+
+VECTOR3 gravity(const Bodies &bodies, const std::vector<BodyMotion> &bm, int ref, VECTOR3 r) {
+  VECTOR3 a{0, 0, 0};
+  for (std::size_t k = 0; k < bm.size(); ++k) {
+    const Body &b = *bodies[k];
+    // The point's offset from body k's centre.
+    const VECTOR3 offset = static_cast<int>(k) == ref ? r
+                           : ref >= 0                 ? r - (bm[k].pos - bm[ref].pos)
+                                                      : r - bm[k].pos;
+    a = a + point_mass_gravity(b, offset);
+    if (b.j2 != 0) a = a + zonal_gravity(b, offset);
+  }
+  return a;
 }
 
 }  // namespace vk::host

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/physics/elements.h"
+#include "host/physics/loads.h"
 #include "host/physics/surface.h"
 
 namespace vk::host {
@@ -199,7 +200,8 @@ VECTOR3 specific_force(const Vessel &v) {
   const double d = length(r), w = b->spin();
   if (!(d > 0)) return {0, 0, 0};
   const VECTOR3 turning{-w * w * r.x, 0, -w * w * r.z};  // toward the axis
-  const VECTOR3 gravity = r * (-b->gm() / (d * d * d));
+  VECTOR3 gravity = r * (-b->gm() / (d * d * d));
+  if (b->j2 != 0) gravity = gravity + zonal_gravity(*b, r);
   return turning - gravity;
 }
 
