@@ -14,9 +14,6 @@ double scale(double x) {
   return std::isfinite(x) ? x : 0;
 }
 
-// Every body turns about the global +y axis.
-constexpr VECTOR3 kPole{0, 1, 0};
-
 }  // namespace
 
 Load aerodynamics(const Airframe &a, const Airflow &air, int &lift_faults) {
@@ -68,7 +65,7 @@ VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r) {
 }
 
 VECTOR3 zonal_gravity(const Body &b, VECTOR3 r) {
-  const VECTOR3 pole = kPole;
+  const VECTOR3 pole = b.pole();
   const double dist = length(r);
   if (b.j2 == 0 || dist == 0) return {0, 0, 0};
   const double outer = std::max(dist, b.radius);
