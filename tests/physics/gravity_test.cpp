@@ -1,6 +1,7 @@
-// Gravity beyond a point mass, against the laws: the node of an inclined orbit about the
-// oblate Earth turning at the rate of the J2 closed form, a point-mass Earth's node standing
-// still, and a far body's tide on a vessel in low orbit.
+// Gravity beyond a point mass, against the laws: the zonal pull as the gradient of the J2
+// potential about the body's own pole, the node of an inclined orbit about the oblate Earth
+// turning at the rate of the J2 closed form, a point-mass Earth's node standing still, and a
+// far body's tide on a vessel in low orbit.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
+#include "host/physics/loads.h"
 #include "tests/missions/command.h"
 #include "tests/physics/flight_test.h"
 
@@ -72,6 +74,58 @@ double mean(const std::vector<double> &v) {
 }
 
 }  // namespace
+
+// The zonal pull against the gradient of its potential, GM J2 Rj^2 / r^3 P2(sin latitude),
+// taken by central differences here, on an Earth turning about global +y and on two tilted
+// ones: the pull lies about the body's own pole whichever way that points. Over the pole it
+// is 3 J2 GM Rj^2 / r^4 outward, over the equator half that inward.
+TEST_F(Gravity, TheZonalPullIsTheGradientOfTheJ2PotentialAboutTheBodysOwnPole) {
+  struct Case {
+    const char *name;
+    bool tilted;
+    double tilt;  // about global x, deg
+  } cases[] = {{"upright", false, 0},
+               {"tilted by the obliquity", true, 23.4392911},
+               {"pole along global z", true, 90}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body b;
+    b.mass = 5.9722e24;
+    b.radius = 6371000;
+    b.j2 = 1.08263e-3;
+    b.j2_radius = 6378137;
+    b.tilted = c.tilted;
+    b.axes = Mat3::rotation({1, 0, 0}, c.tilt * kDeg);
+    const VECTOR3 pole = Mat3::rotation({1, 0, 0}, c.tilt * kDeg) * VECTOR3{0, 1, 0};
+    const double k = b.gm() * b.j2 * b.j2_radius * b.j2_radius;
+    auto potential = [&](VECTOR3 r) {
+      const double d = length(r), s = dot(r, pole) / d;
+      return k / (d * d * d) * (1.5 * s * s - 0.5);
+    };
+    // Points above the surface at several latitudes, the pole and the equator among them.
+    const VECTOR3 east = Mat3::rotation({1, 0, 0}, c.tilt * kDeg) * VECTOR3{0, 0, 1};
+    const VECTOR3 zero = Mat3::rotation({1, 0, 0}, c.tilt * kDeg) * VECTOR3{1, 0, 0};
+    for (double lat : {90.0, 62.0, 35.3, 0.0, -40.0}) {
+      const double lon = 30 * kDeg, d = 7.0e6, phi = lat * kDeg;
+      const VECTOR3 up = zero * (std::cos(phi) * std::cos(lon)) +
+                         east * (std::cos(phi) * std::sin(lon)) + pole * std::sin(phi);
+      const VECTOR3 r = up * d;
+      const double h = 10;
+      const VECTOR3 gradient{
+          (potential(r + VECTOR3{h, 0, 0}) - potential(r - VECTOR3{h, 0, 0})) / (2 * h),
+          (potential(r + VECTOR3{0, h, 0}) - potential(r - VECTOR3{0, h, 0})) / (2 * h),
+          (potential(r + VECTOR3{0, 0, h}) - potential(r - VECTOR3{0, 0, h})) / (2 * h)};
+      const VECTOR3 a = zonal_gravity(b, r), law = gradient * -1;
+      EXPECT_LT(length(a - law), 1e-6 * length(law)) << "latitude " << lat;
+      const double unit = k / std::pow(d, 4);
+      if (lat == 90) {
+        EXPECT_NEAR(dot(a, up), 3 * unit, 1e-9 * unit);
+      } else if (lat == 0) {
+        EXPECT_NEAR(dot(a, up), -1.5 * unit, 1e-9 * unit);
+      }
+    }
+  }
+}
 
 // A vessel without a module, started from its elements, flown by the command for eight
 // revolutions; the node read from the orbital elements of its telemetry, the line through it
