@@ -189,44 +189,54 @@ TEST_F(OrbitNode, TurnsAtTheJ2RateAboutTheOblateEarthAndStandsStillAboutAPointMa
   }
 }
 
-// A vessel in low orbit about the Earth, flown beside a Moon that stands still, and again
-// without it: the difference of the two paths over a short time is half the Moon's tidal
-// acceleration times the time squared. On the Earth-Moon line the tide pulls away from the
-// Earth, 2 GM r / d^3 to first order in r / d; across the line it presses toward the Earth,
-// GM r / d^3. The whole pull of the Moon (GM / d^2, some thirty times larger, and toward the
-// Moon on both sides) would be the Earth's own acceleration counted on the vessel.
-TEST_F(Gravity, TheMoonsTideStretchesALowOrbitAlongTheEarthMoonLine) {
-  const double gm_moon = Body::kGravitationalConstant * 7.342e22, d = 3.844e8, r = 6.771e6;
-  const double speed = std::sqrt(kEarthGm / r), t = 20;
+// A vessel in low orbit about the Earth, flown beside another body, and again about the
+// Earth alone: the difference of the two paths over a short time is half the other body's
+// tidal acceleration times the time squared. On the line between the bodies the tide pulls
+// away from the Earth, 2 GM r / d^3 to first order in r / d; across the line it presses toward
+// the Earth, GM r / d^3. The whole pull of the other body (GM / d^2, some thirty times larger
+// for the Moon, and toward it on both sides) would be the Earth's own acceleration counted on
+// the vessel. The Moon stands still beside a still Earth; the Sun is the centre of the
+// Earth's circular orbit, a body of the system file's simple kind.
+TEST_F(Gravity, AnotherBodysTideStretchesALowOrbitAlongTheLineBetweenTheBodies) {
+  const double r = 6.771e6, speed = std::sqrt(kEarthGm / r), t = 20;
   struct Case {
     const char *name;
+    const char *system, *other;
     VECTOR3 at, vel;  // the vessel's place and velocity about the Earth (unit vectors)
     double along;     // the first-order tide along the place's direction, GM r / d^3
   } cases[] = {
-      {"toward the Moon", {1, 0, 0}, {0, 0, 1}, 2},
-      {"beyond the Earth", {-1, 0, 0}, {0, 1, 0}, 2},
-      {"across the line", {0, 0, 1}, {1, 0, 0}, -1},
+      {"toward the Moon", "Tide", "Moon", {1, 0, 0}, {0, 0, 1}, 2},
+      {"beyond the Earth from the Moon", "Tide", "Moon", {-1, 0, 0}, {0, 1, 0}, 2},
+      {"across the Earth-Moon line", "Tide", "Moon", {0, 0, 1}, {1, 0, 0}, -1},
+      {"toward the Sun", "Orbits", "Sun", {-1, 0, 0}, {0, 0, 1}, 2},
+      {"across the Earth-Sun line", "Orbits", "Sun", {0, 1, 0}, {0, 0, 1}, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    VECTOR3 end[2];
-    for (int moon = 0; moon < 2; ++moon) {
-      flight_world(false, moon ? "Tide" : "Earth");
+    VECTOR3 end[2], other{0, 0, 0};  // the other body from the Earth's centre at the start
+    double gm = 0;
+    for (int with = 0; with < 2; ++with) {
+      flight_world(false, with ? c.system : "Earth");
       Body &earth = *world().find_body("Earth");
+      if (with) {
+        const Body &o = *world().find_body(c.other);
+        other = o.pos - earth.pos;
+        gm = Body::kGravitationalConstant * o.mass;
+      }
       Vessel &v = world().add_vessel("Low", "Fixture/fixture_vessel");
       world().place_flying(v, earth, c.at * r, c.vel * speed);
       for (int k = 0; k < 20; ++k) world().step(t / 20);
       ASSERT_EQ(v.state.ref, &earth);
-      end[moon] = v.state.rpos;
+      end[with] = v.state.rpos;
     }
     const VECTOR3 moved = end[1] - end[0];
     const VECTOR3 tide = moved * (2 / (t * t));
     // The tide of point masses exactly, at the vessel's start.
-    const VECTOR3 moon{d, 0, 0}, p = c.at * r;
-    const VECTOR3 to_moon = moon - p;
+    const VECTOR3 p = c.at * r, to_other = other - p;
+    const double d = length(other);
     const VECTOR3 exact =
-        to_moon * (gm_moon / std::pow(length(to_moon), 3)) - moon * (gm_moon / (d * d * d));
-    const double first_order = c.along * gm_moon * r / (d * d * d);
+        to_other * (gm / std::pow(length(to_other), 3)) - other * (gm / (d * d * d));
+    const double first_order = c.along * gm * r / (d * d * d);
     std::printf(
         "[ figure ] tide %s, r %.0f km: %.4e m/s^2 along the place, exact %.4e, closed form "
         "%.4e (%+.2f %%); across %.2e\n",
