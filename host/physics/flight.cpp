@@ -113,15 +113,17 @@ const std::vector<BodyMotion> &FrameBodies::at(double tau) {
   return moment(tau).bodies;
 }
 
-VECTOR3 FrameBodies::pull_on(int k, double tau) {
+VECTOR3 FrameBodies::gravity(int ref, VECTOR3 r, double tau) {
   Moment &m = moment(tau);
-  const auto i = static_cast<std::size_t>(k);
+  const VECTOR3 field = host::gravity(*bodies_, m.bodies, ref, r);
+  if (ref < 0) return field;
+  const auto i = static_cast<std::size_t>(ref);
   if (!m.pulled[i]) {
     // At the centre the body's own field is nought: what is left is the others'.
-    m.pull[i] = gravity(*bodies_, m.bodies, k, {0, 0, 0});
+    m.pull[i] = host::gravity(*bodies_, m.bodies, ref, {0, 0, 0});
     m.pulled[i] = 1;
   }
-  return m.pull[i];
+  return field - m.pull[i];
 }
 
 FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
@@ -150,9 +152,7 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   // The loads' acceleration over a substep's four evaluations, each with its weight.
   VECTOR3 pushes{0, 0, 0};
   auto rate = [&](double tau, const Motion &x, double weight) {
-    VECTOR3 g = gravity(list, bodies.at(tau), ref, x.r);
-    if (ref >= 0) g = g - bodies.pull_on(ref, tau);
-    Motion d{x.u, g, {0, 0, 0, 0}, {0, 0, 0}};
+    Motion d{x.u, bodies.gravity(ref, x.r, tau), {0, 0, 0, 0}, {0, 0, 0}};
     double m = burn.m0 + (burn.m1 - burn.m0) * (tau / dt);
     if (!(m > 0)) return d;
     const Mat3 rot = orientation(x.q);

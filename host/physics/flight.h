@@ -31,10 +31,12 @@ class FrameBodies {
   // The bodies of a new step; the ephemeris's list of bodies must outlive the step.
   void begin(const Ephemeris &ephemeris, double t0, double dt);
   const std::vector<BodyMotion> &at(double tau);
-  // The gravity of the other bodies at body k's centre at tau: the acceleration that the
-  // flight relative to body k takes out, so that the others act on a vessel about k by their
-  // tides. Summed once per body and time, however many vessels ask.
-  VECTOR3 pull_on(int k, double tau);
+  // The gravity at r from body ref's centre at tau (global axes), in the frame that falls
+  // with that body: the pull of every body less the pull of the others on its centre, so
+  // that they act on a vessel about it by their tides. The pull on the centre is summed once
+  // per body and time, however many vessels ask. Without a body (ref < 0) r is global and
+  // the pull whole.
+  VECTOR3 gravity(int ref, VECTOR3 r, double tau);
   const std::vector<BodyMotion> &start() const { return start_.bodies; }
   const Bodies &bodies() const { return *bodies_; }
   double t0() const { return t0_; }

@@ -57,24 +57,39 @@ Load rotational_drag(const Airframe &a, const Airflow &air, VECTOR3 vrot) {
            -coefficient(a.rot_drag.z) * k * vrot.z}};
 }
 
-VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r) {
-  const double dist = length(r);
-  if (dist == 0) return {0, 0, 0};
+namespace {
+
+// The kernels of the gravity below, given the distance from the centre (dist > 0), so that
+// the sum over the bodies takes one square root per body. They have internal linkage, so
+// that the compiler inlines them into that sum, which runs at every evaluation of every
+// vessel's flight.
+VECTOR3 point_mass_pull(const Body &b, VECTOR3 r, double dist) {
   const double inner = std::max(dist, b.radius);
   return r * -(b.gm() / (inner * inner * inner));
 }
 
-VECTOR3 zonal_gravity(const Body &b, VECTOR3 r) {
+VECTOR3 zonal_pull(const Body &b, VECTOR3 r, double dist) {
+  const bool inside = dist < b.radius;
+  const double ro = 1 / (inside ? b.radius : dist);  // where the field is taken
   const VECTOR3 pole = b.pole();
-  const double dist = length(r);
-  if (b.j2 == 0 || dist == 0) return {0, 0, 0};
-  const double outer = std::max(dist, b.radius);
-  const VECTOR3 up = r / dist;
+  const VECTOR3 up = inside ? r / dist : r * ro;
   const double s = dot(up, pole);  // the sine of the latitude
-  const double q = b.j2_radius / outer;
-  const double k = -1.5 * b.j2 * b.gm() * q * q / (outer * outer);
+  const double q = b.j2_radius * ro;
+  const double k = -1.5 * b.j2 * b.gm() * q * q * ro * ro;
   const VECTOR3 a = (up * (1 - 5 * s * s) + pole * (2 * s)) * k;
-  return dist < b.radius ? a * (dist / b.radius) : a;
+  return inside ? a * (dist / b.radius) : a;
+}
+
+}  // namespace
+
+VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r) {
+  const double dist = length(r);
+  return dist == 0 ? VECTOR3{0, 0, 0} : point_mass_pull(b, r, dist);
+}
+
+VECTOR3 zonal_gravity(const Body &b, VECTOR3 r) {
+  const double dist = length(r);
+  return b.j2 == 0 || dist == 0 ? VECTOR3{0, 0, 0} : zonal_pull(b, r, dist);
 }
 
 VECTOR3 gravity(const Bodies &bodies, const std::vector<BodyMotion> &bm, int ref, VECTOR3 r) {
@@ -85,8 +100,10 @@ VECTOR3 gravity(const Bodies &bodies, const std::vector<BodyMotion> &bm, int ref
     const VECTOR3 offset = static_cast<int>(k) == ref ? r
                            : ref >= 0                 ? r - (bm[k].pos - bm[ref].pos)
                                                       : r - bm[k].pos;
-    a = a + point_mass_gravity(b, offset);
-    if (b.j2 != 0) a = a + zonal_gravity(b, offset);
+    const double dist = length(offset);
+    if (dist == 0) continue;
+    a = a + point_mass_pull(b, offset, dist);
+    if (b.j2 != 0) a = a + zonal_pull(b, offset, dist);
   }
   return a;
 }
