@@ -113,17 +113,27 @@ const std::vector<BodyMotion> &FrameBodies::at(double tau) {
   return moment(tau).bodies;
 }
 
+VECTOR3 FrameBodies::pull_on(Moment &m, std::size_t k) {
+  if (!m.pulled[k]) {
+    // At the centre the body's own field is nought: what is left is the others'.
+    m.pull[k] = host::gravity(*bodies_, m.bodies, static_cast<int>(k), {0, 0, 0});
+    m.pulled[k] = 1;
+  }
+  return m.pull[k];
+}
+
 VECTOR3 FrameBodies::gravity(int ref, VECTOR3 r, double tau) {
   Moment &m = moment(tau);
   const VECTOR3 field = host::gravity(*bodies_, m.bodies, ref, r);
   if (ref < 0) return field;
-  const auto i = static_cast<std::size_t>(ref);
-  if (!m.pulled[i]) {
-    // At the centre the body's own field is nought: what is left is the others'.
-    m.pull[i] = host::gravity(*bodies_, m.bodies, ref, {0, 0, 0});
-    m.pulled[i] = 1;
-  }
-  return field - m.pull[i];
+  const auto k = static_cast<std::size_t>(ref);
+  if (&m == &start_ || &m == &middle_ || &m == &end_) return field - pull_on(m, k);
+  // At a vessel's own substep times the pull on the centre, which changes at the pace of the
+  // bodies' orbits, is the parabola through its values at the step's three times.
+  const double x = tau / dt_;
+  return field -
+         (pull_on(start_, k) * (2 * (x - 0.5) * (x - 1)) +
+          pull_on(middle_, k) * (-4 * x * (x - 1)) + pull_on(end_, k) * (2 * x * (x - 0.5)));
 }
 
 FlightResult fly(const FlightInput &in, FrameBodies &bodies) {

@@ -33,9 +33,9 @@ class FrameBodies {
   const std::vector<BodyMotion> &at(double tau);
   // The gravity at r from body ref's centre at tau (global axes), in the frame that falls
   // with that body: the pull of every body less the pull of the others on its centre, so
-  // that they act on a vessel about it by their tides. The pull on the centre is summed once
-  // per body and time, however many vessels ask. Without a body (ref < 0) r is global and
-  // the pull whole.
+  // that they act on a vessel about it by their tides. The pull on a centre is summed at the
+  // step's start, middle and end, once each however many vessels ask, and between them
+  // interpolated. Without a body (ref < 0) r is global and the pull whole.
   VECTOR3 gravity(int ref, VECTOR3 r, double tau);
   const std::vector<BodyMotion> &start() const { return start_.bodies; }
   const Bodies &bodies() const { return *bodies_; }
@@ -43,7 +43,8 @@ class FrameBodies {
   double dt() const { return dt_; }
 
  private:
-  // The bodies at one time, and the pulls on their centres as they are asked.
+  // The bodies at one time, and (at the step's three times) the pulls on their centres as
+  // they are asked.
   struct Moment {
     double tau = -1;
     std::vector<BodyMotion> bodies;
@@ -53,6 +54,7 @@ class FrameBodies {
   Ephemeris ephemeris() const { return {*bodies_, start_mjd_, motion_}; }
   void place(Moment &m, double tau);
   Moment &moment(double tau);
+  VECTOR3 pull_on(Moment &m, std::size_t k);
   const Bodies *bodies_ = nullptr;
   double start_mjd_ = 0;
   bool motion_ = false;

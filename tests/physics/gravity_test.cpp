@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/physics/flight.h"
 #include "host/physics/geometry.h"
 #include "host/physics/loads.h"
 #include "tests/missions/command.h"
@@ -124,6 +126,40 @@ TEST_F(Gravity, TheZonalPullIsTheGradientOfTheJ2PotentialAboutTheBodysOwnPole) {
         EXPECT_NEAR(dot(a, up), -1.5 * unit, 1e-9 * unit);
       }
     }
+  }
+}
+
+// The gravity that a flight integrates, at times between a step's start, middle and end (a
+// vessel's own substeps) too: the pull of the bodies where they are at that time less their
+// pull on the reference body's centre there, here the Sun's tide on a vessel about an Earth
+// on its circular orbit, over a step of an hour.
+TEST(FrameGravity, AtAnyTimeInTheStepItIsThePullLessThePullOnTheCentreWithTheBodiesThen) {
+  Bodies bodies;
+  bodies.push_back(std::make_unique<Body>());
+  bodies.push_back(std::make_unique<Body>());
+  Body &sun = *bodies[0], &earth = *bodies[1];
+  sun.mass = 1.98847e30;
+  sun.radius = 6.957e8;
+  earth.mass = 5.9722e24;
+  earth.radius = 6371000;
+  earth.j2 = 1.08263e-3;
+  earth.j2_radius = 6378137;
+  earth.pos = {1.495978707e11, 0, 0};
+  earth.vel = {0, 0, 29785.14};
+  earth.parent = &sun;
+  set_circular_orbit(earth, sun);
+  const Ephemeris ephemeris{bodies, 60000, true};
+  const double t0 = 5000, dt = 3600;
+  FrameBodies frame(ephemeris, t0, dt);
+  const VECTOR3 r{-4.0e6, 3.0e6, 4.1e6};
+  for (double tau : {0.0, 0.3 * dt, dt / 2, 0.77 * dt, dt}) {
+    SCOPED_TRACE(tau);
+    std::vector<BodyMotion> then;
+    ephemeris.at(t0 + tau, then);
+    const VECTOR3 direct = gravity(bodies, then, 1, r) - gravity(bodies, then, 1, {0, 0, 0});
+    const VECTOR3 to_sun = then[0].pos - then[1].pos;
+    const double tide = sun.gm() * length(r) / std::pow(length(to_sun), 3);
+    EXPECT_LT(length(frame.gravity(1, r, tau) - direct), 1e-6 * tide);
   }
 }
 
