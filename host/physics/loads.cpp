@@ -63,12 +63,12 @@ namespace {
 // the sum over the bodies takes one square root per body. They have internal linkage, so
 // that the compiler inlines them into that sum, which runs at every evaluation of every
 // vessel's flight.
-VECTOR3 point_mass_pull(const Body &b, VECTOR3 r, double dist) {
+inline VECTOR3 point_mass_pull(const Body &b, VECTOR3 r, double dist) {
   const double inner = std::max(dist, b.radius);
   return r * -(b.gm() / (inner * inner * inner));
 }
 
-VECTOR3 zonal_pull(const Body &b, VECTOR3 r, double dist) {
+inline VECTOR3 zonal_pull(const Body &b, VECTOR3 r, double dist) {
   const bool inside = dist < b.radius;
   const double ro = 1 / (inside ? b.radius : dist);  // where the field is taken
   const VECTOR3 pole = b.pole();
