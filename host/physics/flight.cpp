@@ -4,13 +4,13 @@
 // quaternion, angular velocity in the vessel frame) is integrated as one with the classical
 // fourth-order Runge-Kutta scheme in the frame of the reference body: gravity there is the
 // pull of every body on the vessel less their pull on the reference body's centre, so that
-// the other bodies act on an orbit about it by their tides, whichever model moves the bodies. Each
-// stage sums the loads anew: the thrust, and while the vessel is in air the aerodynamic force and
-// moments and the rotational drag, so that the lift function is asked at every stage. Rotation
-// follows Euler's equations with the principal moments of inertia times the mass at that instant. A
-// step is split into substeps where one would not follow the motion: in dense air, when the drag
-// would change the airspeed too fast, when the air's moments or damping are stiff, or when the
-// vessel turns far.
+// the other bodies act on an orbit about it by their tides, whichever model moves the bodies.
+// Each stage sums the loads anew: the thrust, and while the vessel is in air the aerodynamic
+// force and moments and the rotational drag, so that the lift function is asked at every
+// stage. Rotation follows Euler's equations with the principal moments of inertia times the
+// mass at that instant. A step is split into substeps where one would not follow the motion:
+// in dense air, when the drag would change the airspeed too fast, when the air's moments or
+// damping are stiff, or when the vessel turns far.
 #include <algorithm>
 #include <cmath>
 

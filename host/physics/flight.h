@@ -20,9 +20,9 @@ struct FlightState {
   bool turn_held = false;  // it turns at vrot through the step whatever the torques
 };
 
-// The bodies at the times within one step, tau seconds after its start t0, and the pull of
-// the others on each body's centre. The lists for the two times asked last, besides the
-// step's start, middle and end, stay valid together. One FrameBodies kept from step to step
+// The bodies at the times within one step, tau seconds after its start t0, and the gravity
+// a vessel feels there about its reference body. The lists for the two times asked last, besides
+// the step's start, middle and end, stay valid together. One FrameBodies kept from step to step
 // (begin at each) allocates nothing once its lists have grown to the number of bodies.
 class FrameBodies {
  public:
@@ -93,8 +93,7 @@ struct FlightResult {
 // Flies a vessel through one step: gravity of every body (each a point mass, with its zonal
 // J2 term where it has one), and the sum of the loads of its thrust, the air of its
 // reference body and the air's resistance to its turning, with translation and rotation
-// integrated together. Stops where the path meets a surface and
-// returns that contact.
+// integrated together. Stops where the path meets a surface and returns that contact.
 FlightResult fly(const FlightInput &in, FrameBodies &bodies);
 
 // ---- touchdown.cpp
