@@ -21,7 +21,15 @@ struct Body {
   VECTOR3 vel{0, 0, 0};          // global velocity, m/s
   const Body *parent = nullptr;  // the body it orbits, resolved when the body is added
   Atmosphere atmosphere;
-  double rotation = 0;  // current rotation angle about global +y, rad
+  // The oblateness of its field: the second zonal harmonic, and the radius that coefficient
+  // is referred to, m. A j2 of 0 is a point mass (inside the body, a uniform sphere).
+  double j2 = 0;
+  double j2_radius = 0;
+  double rotation = 0;  // current rotation angle about global +y, rad, when not tilted
+  // A tilted body's axes: the body-fixed ones (x through longitude 0, y the north pole, z
+  // through longitude 90 degrees east) as columns in global axes, at the present time.
+  bool tilted = false;
+  Mat3 axes;
 
   // A circular orbit about the parent (set_circular_orbit): at simulation time t the body
   // lies at orbit_offset from the parent turned by orbit_rate * (t - orbit_epoch) about
@@ -35,10 +43,18 @@ struct Body {
 
   OBJHANDLE handle() const { return reinterpret_cast<OBJHANDLE>(const_cast<Body *>(this)); }
   double gm() const { return kGravitationalConstant * mass; }
-  // Angular rate of the rotation about global +y, rad/s.
+  // Angular rate of the rotation about the pole, rad/s.
   double spin() const { return rotation_period != 0 ? kTwoPi / rotation_period : 0; }
+  // The unit rotation axis (north pole) in global axes.
+  VECTOR3 pole() const { return tilted ? axes.column(1) : VECTOR3{0, 1, 0}; }
+  // The angular velocity in global axes, rad/s (the global frame's handedness: the surface
+  // moves at cross(r, spin_vector())).
+  VECTOR3 spin_vector() const { return pole() * spin(); }
   // Velocity of the surface (and of the air, which turns with it) at r from the centre.
-  VECTOR3 surface_velocity(VECTOR3 r) const { return {-spin() * r.z, 0, spin() * r.x}; }
+  VECTOR3 surface_velocity(VECTOR3 r) const {
+    if (tilted) return cross(r, spin_vector());
+    return {-spin() * r.z, 0, spin() * r.x};
+  }
 
   static constexpr double kGravitationalConstant = 6.67430e-11;  // m^3 / (kg s^2)
 };

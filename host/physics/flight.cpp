@@ -2,14 +2,15 @@
 //
 // The state (position and velocity relative to the reference body, orientation as a unit
 // quaternion, angular velocity in the vessel frame) is integrated as one with the classical
-// fourth-order Runge-Kutta scheme in the frame of the reference body, which subtracts the
-// reference body's own acceleration. Each stage sums the loads anew: the thrust, and while
-// the vessel is in air the aerodynamic force and moments and the rotational drag, so that the
-// lift function is asked at every stage. Rotation follows Euler's equations with the
-// principal moments of inertia times the mass at that instant. A step is split into
-// substeps where one would not follow the motion: in dense air, when the drag would change
-// the airspeed too fast, when the air's moments or damping are stiff, or when the vessel
-// turns far.
+// fourth-order Runge-Kutta scheme in the frame of the reference body: gravity there is the
+// pull of every body on the vessel less their pull on the reference body's centre, so that
+// the other bodies act on an orbit about it by their tides, whichever model moves the bodies.
+// Each stage sums the loads anew: the thrust, and while the vessel is in air the aerodynamic
+// force and moments and the rotational drag, so that the lift function is asked at every
+// stage. Rotation follows Euler's equations with the principal moments of inertia times the
+// mass at that instant. A step is split into substeps where one would not follow the motion:
+// in dense air, when the drag would change the airspeed too fast, when the air's moments or
+// damping are stiff, or when the vessel turns far.
 #include <algorithm>
 #include <cmath>
 
@@ -76,25 +77,14 @@ Motion advanced(const Motion &x, const Motion &rate, double h) {
   return {x.r + rate.r * h, x.u + rate.u * h, sum(x.q, rate.q, h), x.w + rate.w * h};
 }
 
-// Point-mass gravity of every body at r (relative to body ref, or global without one), less
-// the reference body's own acceleration. Inside a body its field falls off as in a uniform
-// sphere, so that a path through it stays finite until the touchdown catches it.
-VECTOR3 gravity(const Bodies &bodies, int ref, VECTOR3 r, const std::vector<BodyMotion> &bm) {
-  VECTOR3 a{0, 0, 0};
-  for (std::size_t k = 0; k < bm.size(); ++k) {
-    const Body &b = *bodies[k];
-    VECTOR3 d = static_cast<int>(k) == ref ? -r
-                : ref >= 0                 ? (bm[k].pos - bm[ref].pos) - r
-                                           : bm[k].pos - r;
-    double dist = length(d);
-    if (dist == 0) continue;
-    double inner = std::max(dist, b.radius);
-    a = a + d * (b.gm() / (inner * inner * inner));
-  }
-  return ref >= 0 ? a - bm[ref].acc : a;
-}
-
 }  // namespace
+
+void FrameBodies::place(Moment &m, double tau) {
+  m.tau = tau;
+  ephemeris().at(t0_ + tau, m.bodies, placing_);
+  m.pulled.assign(m.bodies.size(), 0);
+  m.pull.resize(m.bodies.size());
+}
 
 void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
   bodies_ = &ephemeris.bodies;
@@ -102,23 +92,48 @@ void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
   motion_ = ephemeris.motion;
   t0_ = t0;
   dt_ = dt;
-  for (Other &o : other_) o.tau = -1;
-  const Ephemeris e = this->ephemeris();
-  e.at(t0, start_, placing_);
-  e.at(t0 + dt / 2, middle_, placing_);
-  e.at(t0 + dt, end_, placing_);
+  for (Moment &o : other_) o.tau = -1;
+  place(start_, 0);
+  place(middle_, dt / 2);
+  place(end_, dt);
 }
 
-const std::vector<BodyMotion> &FrameBodies::at(double tau) {
+FrameBodies::Moment &FrameBodies::moment(double tau) {
   if (tau == 0) return start_;
   if (tau == dt_ / 2) return middle_;
   if (tau == dt_) return end_;
-  for (Other &o : other_)
-    if (o.tau == tau) return o.bodies;
-  Other &o = other_[newer_ ^= 1];
-  o.tau = tau;
-  ephemeris().at(t0_ + tau, o.bodies, placing_);
-  return o.bodies;
+  for (Moment &o : other_)
+    if (o.tau == tau) return o;
+  Moment &o = other_[newer_ ^= 1];
+  place(o, tau);
+  return o;
+}
+
+const std::vector<BodyMotion> &FrameBodies::at(double tau) {
+  return moment(tau).bodies;
+}
+
+VECTOR3 FrameBodies::pull_on(Moment &m, std::size_t k) {
+  if (!m.pulled[k]) {
+    // At the centre the body's own field is nought: what is left is the others'.
+    m.pull[k] = host::gravity(*bodies_, m.bodies, static_cast<int>(k), {0, 0, 0});
+    m.pulled[k] = 1;
+  }
+  return m.pull[k];
+}
+
+VECTOR3 FrameBodies::gravity(int ref, VECTOR3 r, double tau) {
+  Moment &m = moment(tau);
+  const VECTOR3 field = host::gravity(*bodies_, m.bodies, ref, r);
+  if (ref < 0) return field;
+  const auto k = static_cast<std::size_t>(ref);
+  if (&m == &start_ || &m == &middle_ || &m == &end_) return field - pull_on(m, k);
+  // At a vessel's own substep times the pull on the centre, which changes at the pace of the
+  // bodies' orbits, is the parabola through its values at the step's three times.
+  const double x = tau / dt_;
+  return field -
+         (pull_on(start_, k) * (2 * (x - 0.5) * (x - 1)) +
+          pull_on(middle_, k) * (-4 * x * (x - 1)) + pull_on(end_, k) * (2 * x * (x - 0.5)));
 }
 
 FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
@@ -147,8 +162,7 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   // The loads' acceleration over a substep's four evaluations, each with its weight.
   VECTOR3 pushes{0, 0, 0};
   auto rate = [&](double tau, const Motion &x, double weight) {
-    const std::vector<BodyMotion> &bm = bodies.at(tau);
-    Motion d{x.u, gravity(list, ref, x.r, bm), {0, 0, 0, 0}, {0, 0, 0}};
+    Motion d{x.u, bodies.gravity(ref, x.r, tau), {0, 0, 0, 0}, {0, 0, 0}};
     double m = burn.m0 + (burn.m1 - burn.m0) * (tau / dt);
     if (!(m > 0)) return d;
     const Mat3 rot = orientation(x.q);

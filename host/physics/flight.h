@@ -20,10 +20,10 @@ struct FlightState {
   bool turn_held = false;  // it turns at vrot through the step whatever the torques
 };
 
-// The bodies at the times within one step, tau seconds after its start t0. The lists for the
-// two times asked last, besides the step's start, middle and end, stay valid together. One
-// FrameBodies kept from step to step (begin at each) allocates nothing once its lists have
-// grown to the number of bodies.
+// The bodies at the times within one step, tau seconds after its start t0, and the gravity
+// a vessel feels there about its reference body. The lists for the two times asked last, besides
+// the step's start, middle and end, stay valid together. One FrameBodies kept from step to step
+// (begin at each) allocates nothing once its lists have grown to the number of bodies.
 class FrameBodies {
  public:
   FrameBodies() = default;
@@ -31,22 +31,36 @@ class FrameBodies {
   // The bodies of a new step; the ephemeris's list of bodies must outlive the step.
   void begin(const Ephemeris &ephemeris, double t0, double dt);
   const std::vector<BodyMotion> &at(double tau);
-  const std::vector<BodyMotion> &start() const { return start_; }
+  // The gravity at r from body ref's centre at tau (global axes), in the frame that falls
+  // with that body: the pull of every body less the pull of the others on its centre, so
+  // that they act on a vessel about it by their tides. The pull on a centre is summed at the
+  // step's start, middle and end, once each however many vessels ask, and between them
+  // interpolated. Without a body (ref < 0) r is global and the pull whole.
+  VECTOR3 gravity(int ref, VECTOR3 r, double tau);
+  const std::vector<BodyMotion> &start() const { return start_.bodies; }
   const Bodies &bodies() const { return *bodies_; }
   double t0() const { return t0_; }
   double dt() const { return dt_; }
 
  private:
+  // The bodies at one time, and (at the step's three times) the pulls on their centres as
+  // they are asked.
+  struct Moment {
+    double tau = -1;
+    std::vector<BodyMotion> bodies;
+    std::vector<VECTOR3> pull;
+    std::vector<char> pulled;
+  };
   Ephemeris ephemeris() const { return {*bodies_, start_mjd_, motion_}; }
+  void place(Moment &m, double tau);
+  Moment &moment(double tau);
+  VECTOR3 pull_on(Moment &m, std::size_t k);
   const Bodies *bodies_ = nullptr;
   double start_mjd_ = 0;
   bool motion_ = false;
   double t0_ = 0, dt_ = 0;
-  std::vector<BodyMotion> start_, middle_, end_;
-  struct Other {
-    double tau = -1;
-    std::vector<BodyMotion> bodies;
-  } other_[2];
+  Moment start_, middle_, end_;
+  Moment other_[2];
   int newer_ = 0;
   std::vector<char> placing_;
 };
@@ -76,10 +90,10 @@ struct FlightResult {
   VECTOR3 specific_force{0, 0, 0};
 };
 
-// Flies a vessel through one step: gravity of every body, and the sum of the loads of its
-// thrust, the air of its reference body and the air's resistance to its turning, with
-// translation and rotation integrated together. Stops where the path meets a surface and
-// returns that contact.
+// Flies a vessel through one step: gravity of every body (each a point mass, with its zonal
+// J2 term where it has one), and the sum of the loads of its thrust, the air of its
+// reference body and the air's resistance to its turning, with translation and rotation
+// integrated together. Stops where the path meets a surface and returns that contact.
 FlightResult fly(const FlightInput &in, FrameBodies &bodies);
 
 // ---- touchdown.cpp

@@ -1,5 +1,6 @@
 #include "host/physics/loads.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vk::host {
@@ -54,6 +55,57 @@ Load rotational_drag(const Airframe &a, const Airflow &air, VECTOR3 vrot) {
   return {{0, 0, 0},
           {-coefficient(a.rot_drag.x) * k * vrot.x, -coefficient(a.rot_drag.y) * k * vrot.y,
            -coefficient(a.rot_drag.z) * k * vrot.z}};
+}
+
+namespace {
+
+// The kernels of the gravity below, given the distance from the centre (dist > 0), so that
+// the sum over the bodies takes one square root per body. They have internal linkage, so
+// that the compiler inlines them into that sum, which runs at every evaluation of every
+// vessel's flight.
+inline VECTOR3 point_mass_pull(const Body &b, VECTOR3 r, double dist) {
+  const double inner = std::max(dist, b.radius);
+  return r * -(b.gm() / (inner * inner * inner));
+}
+
+inline VECTOR3 zonal_pull(const Body &b, VECTOR3 r, double dist) {
+  const bool inside = dist < b.radius;
+  const double ro = 1 / (inside ? b.radius : dist);  // where the field is taken
+  const VECTOR3 pole = b.pole();
+  const VECTOR3 up = inside ? r / dist : r * ro;
+  const double s = dot(up, pole);  // the sine of the latitude
+  const double q = b.j2_radius * ro;
+  const double k = -1.5 * b.j2 * b.gm() * q * q * ro * ro;
+  const VECTOR3 a = (up * (1 - 5 * s * s) + pole * (2 * s)) * k;
+  return inside ? a * (dist / b.radius) : a;
+}
+
+}  // namespace
+
+VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r) {
+  const double dist = length(r);
+  return dist == 0 ? VECTOR3{0, 0, 0} : point_mass_pull(b, r, dist);
+}
+
+VECTOR3 zonal_gravity(const Body &b, VECTOR3 r) {
+  const double dist = length(r);
+  return b.j2 == 0 || dist == 0 ? VECTOR3{0, 0, 0} : zonal_pull(b, r, dist);
+}
+
+VECTOR3 gravity(const Bodies &bodies, const std::vector<BodyMotion> &bm, int ref, VECTOR3 r) {
+  VECTOR3 a{0, 0, 0};
+  for (std::size_t k = 0; k < bm.size(); ++k) {
+    const Body &b = *bodies[k];
+    // The point's offset from body k's centre.
+    const VECTOR3 offset = static_cast<int>(k) == ref ? r
+                           : ref >= 0                 ? r - (bm[k].pos - bm[ref].pos)
+                                                      : r - bm[k].pos;
+    const double dist = length(offset);
+    if (dist == 0) continue;
+    a = a + point_mass_pull(b, offset, dist);
+    if (b.j2 != 0) a = a + zonal_pull(b, offset, dist);
+  }
+  return a;
 }
 
 }  // namespace vk::host

@@ -1,10 +1,13 @@
 // The loads on a vessel in flight: each contributor gives a force and a torque in the vessel
 // frame (x right, y up, z forward; torques about the centre of gravity, the vessel's origin),
-// and the integrator sums them. Gravity acts on the centre of gravity and is added by the
-// integrator itself.
+// and the integrator sums them. Gravity acts on the centre of gravity: each body's field is
+// an acceleration in global axes, which the integrator adds.
 #pragma once
 
+#include <vector>
+
 #include "frame/api/types.h"
+#include "host/physics/body.h"
 #include "host/physics/geometry.h"
 
 namespace vk::host {
@@ -53,5 +56,24 @@ Load aerodynamics(const Airframe &a, const Airflow &air, int &lift_faults);
 // the air's resistance to the vessel's sides sweeping through it: linear in the rate while
 // the vessel flies through the air, quadratic while it turns in still air.
 Load rotational_drag(const Airframe &a, const Airflow &air, VECTOR3 vrot);
+
+// ---- gravity: accelerations in global axes, m/s^2, at r from a body's centre (global axes)
+
+// A point mass's pull, -GM r / |r|^3; inside the body that of a uniform sphere,
+// -GM r / radius^3, so that a path through it stays finite until the touchdown catches it.
+// Nought at the centre.
+VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r);
+
+// The pull of the body's oblateness: the second zonal harmonic about its pole,
+//   -3/2 J2 GM Rj^2 / |r|^4 ((1 - 5 s^2) r / |r| + 2 s pole),  s = r . pole / |r|,
+// Rj being the radius J2 is referred to (Body::j2_radius). It pulls toward the equator's
+// plane and, there, inward. Inside the body it is the value at the surface above, falling
+// off toward the centre as the point-mass term does. Nought for a body without J2.
+VECTOR3 zonal_gravity(const Body &b, VECTOR3 r);
+
+// The gravity of every body at r, relative to the centre of body ref (global without one),
+// with the bodies where bm puts them: the sum of each body's point-mass and zonal pulls.
+// With r = 0 it is the pull of the others on body ref's centre.
+VECTOR3 gravity(const Bodies &bodies, const std::vector<BodyMotion> &bm, int ref, VECTOR3 r);
 
 }  // namespace vk::host

@@ -56,6 +56,7 @@ bool lifts_off(const FlightState &s, const Body &ref, const Burn &burn) {
   if (r == 0 || !(burn.m0 > 0)) return false;
   double up = dot(s.orientation * burn.force, s.rpos / r);
   double weight = burn.m0 * ref.gm() / (r * r);
+  if (ref.j2 != 0) weight -= burn.m0 * dot(zonal_gravity(ref, s.rpos), s.rpos / r);
   return up > weight;
 }
 

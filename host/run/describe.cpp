@@ -212,6 +212,8 @@ Json list_installation(const WorldOptions &base) {
                       {"radius", b->radius},
                       {"rotation_period", b->rotation_period},
                       {"parent", b->parent ? b->parent->name : ""},
+                      {"j2", b->j2},
+                      {"j2_radius", b->j2 != 0 ? b->j2_radius : 0.0},
                       {"atmosphere", b->atmosphere.model_name()}});
   Json roots = Json::array();
   for (const auto &r : options.roots) roots.push_back(r.string());
@@ -244,10 +246,14 @@ std::string list_text(const Json &list) {
   for (const Json &b : list["bodies"]) {
     char line[256];
     std::string parent = b["parent"].get<std::string>();
-    std::snprintf(line, sizeof line, "  %-10s radius %.1f km, mass %.4g kg%s%s\n",
+    char j2[96] = "";
+    if (b["j2"].get<double>() != 0)
+      std::snprintf(j2, sizeof j2, ", J2 %.6g at %.3f km", b["j2"].get<double>(),
+                    b["j2_radius"].get<double>() / 1000);
+    std::snprintf(line, sizeof line, "  %-10s radius %.1f km, mass %.4g kg%s%s%s\n",
                   b["name"].get<std::string>().c_str(), b["radius"].get<double>() / 1000,
                   b["mass"].get<double>(), parent.empty() ? "" : (", orbits " + parent).c_str(),
-                  b["atmosphere"].get<std::string>() != "None" ? ", atmosphere" : "");
+                  b["atmosphere"].get<std::string>() != "None" ? ", atmosphere" : "", j2);
     out += line;
   }
   out += "\nDemo missions (vesselhost demo flies them all):\n";

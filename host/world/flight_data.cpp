@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/physics/elements.h"
+#include "host/physics/loads.h"
 #include "host/physics/surface.h"
 
 namespace vk::host {
@@ -198,8 +199,10 @@ VECTOR3 specific_force(const Vessel &v) {
   const VECTOR3 r = v.state.rpos;
   const double d = length(r), w = b->spin();
   if (!(d > 0)) return {0, 0, 0};
-  const VECTOR3 turning{-w * w * r.x, 0, -w * w * r.z};  // toward the axis
-  const VECTOR3 gravity = r * (-b->gm() / (d * d * d));
+  const VECTOR3 axis = b->pole();
+  const VECTOR3 turning = (r - axis * dot(axis, r)) * (-w * w);  // toward the axis
+  VECTOR3 gravity = r * (-b->gm() / (d * d * d));
+  if (b->j2 != 0) gravity = gravity + zonal_gravity(*b, r);
   return turning - gravity;
 }
 

@@ -26,8 +26,7 @@ void refresh_landed(Vessel &v) {
   SurfaceAxes ax = surface_axes(v.state.longitude, v.state.latitude, b.rotation);
   double r = b.radius + v.setup.cog_elev;
   v.state.rpos = ax.up * r;
-  double omega = b.rotation_period != 0 ? kTwoPi / b.rotation_period : 0;
-  v.state.rvel = ax.east * (r * std::cos(v.state.latitude) * omega);
+  v.state.rvel = ax.east * (r * std::cos(v.state.latitude) * b.spin());
   VECTOR3 forward = ax.north * std::cos(v.state.heading) + ax.east * std::sin(v.state.heading);
   VECTOR3 right = cross(ax.up, forward);
   v.state.orientation = Mat3::columns(right, ax.up, forward);

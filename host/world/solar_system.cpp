@@ -8,6 +8,7 @@
 //     Pos 1.495978707e11 0 0
 //     Vel 0 0 29785.14
 //     Atmosphere Standard
+//     J2 1.08263e-3 6378137
 //   END
 // A body with a Parent (defined earlier in the file) moves on a circular orbit about it
 // through its Pos, in the plane and sense of its Vel; Vel must be that orbit's velocity
@@ -15,6 +16,11 @@
 // Atmosphere is None (the default), Standard (the 1976 standard atmosphere) or
 // "Table altitude density altitude density ..." (m, kg/m^3; at least two points, altitudes
 // rising, densities positive; exponential between points, no air above the last).
+// J2 gives the body's field its second zonal harmonic about the body's pole: the coefficient,
+// then the radius it is referred to (m; the body's Radius when left out). Without it the body
+// pulls as a point mass. The zonal pull at the surface, at most 3 |J2| (reference radius /
+// Radius)^2 of the point-mass pull, is held to half of it, so that the flight's bounds on a
+// body's gravity (twice its point-mass pull at the surface) hold.
 #include <cmath>
 #include <sstream>
 
@@ -29,7 +35,7 @@ void load_solar_system(World::Impl &w) {
   std::istringstream in(read_input_file(file, "solar-system file"));
   std::string line;
   int n = 0;
-  int parent_line = 0, vel_line = 0;
+  int parent_line = 0, vel_line = 0, j2_line = 0;
   std::unique_ptr<Body> body;
   std::string parent_name;
   auto fail = [&](const std::string &why) { throw InputError(file.string(), n, why); };
@@ -60,6 +66,34 @@ void load_solar_system(World::Impl &w) {
     }
     std::string extra;
     if (words >> extra) fail("unexpected \"" + extra + "\" after the atmosphere");
+  };
+  auto oblateness = [&](std::istringstream &words, Body &b) {
+    const char *form = "expected \"J2 coefficient\" or \"J2 coefficient reference-radius\"";
+    if (!(words >> b.j2) || !std::isfinite(b.j2)) fail(form);
+    b.j2_radius = 0;  // the body's Radius, once the block has given it
+    double radius;
+    if (words >> radius) {
+      if (!std::isfinite(radius) || !(radius > 0))
+        fail("J2: the reference radius must be a positive number of metres");
+      b.j2_radius = radius;
+    } else if (!words.eof()) {
+      fail(form);
+    }
+    words.clear();
+    std::string extra;
+    if (words >> extra) fail("unexpected \"" + extra + "\" after J2");
+    j2_line = n;
+  };
+  auto check_oblateness = [&](Body &b) {
+    if (b.j2 == 0) return;
+    if (b.j2_radius == 0) b.j2_radius = b.radius;
+    const double q = b.j2_radius / b.radius, share = 3 * std::fabs(b.j2) * q * q;
+    if (!(share <= 0.5))
+      throw InputError(file.string(), j2_line,
+                       "J2 is too large for the body: its pull at the surface would reach " +
+                           number(share) +
+                           " of the point-mass pull (3 |J2| (reference radius / Radius)^2), "
+                           "more than 0.5");
   };
   auto orbit = [&](Body &b, int parent_at, int vel_at) {
     const Body *parent = nullptr;
@@ -94,9 +128,10 @@ void load_solar_system(World::Impl &w) {
     if (!body) fail("\"" + key + "\" outside a body block");
     if (key == "END") {
       if (body->radius <= 0 || body->mass <= 0) fail("body needs a positive Mass and Radius");
+      check_oblateness(*body);
       if (!parent_name.empty()) orbit(*body, parent_line, vel_line);
       w.registry.add_body(std::move(body));
-      parent_line = vel_line = 0;
+      parent_line = vel_line = j2_line = 0;
       parent_name.clear();
       continue;
     }
@@ -124,6 +159,8 @@ void load_solar_system(World::Impl &w) {
       words >> parent_name;
     else if (key == "Atmosphere")
       atmosphere(words, body->atmosphere);
+    else if (key == "J2")
+      oblateness(words, *body);
     else
       fail("unknown body line \"" + key + "\"");
   }

@@ -32,12 +32,17 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   std::vector<std::string> bodies;
   for (const auto &b : list["bodies"]) bodies.push_back(b["name"]);
   EXPECT_EQ(bodies, (std::vector<std::string>{"Sun", "Earth", "Kerrin-A", "Kerrin-B"}));
+  // The Earth's oblateness with the radius it is referred to; the nuclei are point masses.
+  EXPECT_EQ(list["bodies"][1]["j2"], 1.08263e-3);
+  EXPECT_EQ(list["bodies"][1]["j2_radius"], 6378137);
+  EXPECT_EQ(list["bodies"][2]["j2"], 0);
   bool example = false, demo = false;
   for (const auto &s : list["scenarios"]) example = example || s["file"] == "Examples/HK_Bus.scn";
   for (const auto &m : list["demo_missions"]) demo = demo || m["scenario"] == "Demo/impactor.scn";
   EXPECT_TRUE(example && demo);
   Result text = vesselhost("list");
   EXPECT_TRUE(has(lines(text.out), "Rocket/plain_rocket      module-less")) << text.out;
+  EXPECT_TRUE(has(lines(text.out), "atmosphere, J2 0.00108263 at 6378.137 km")) << text.out;
 }
 
 TEST_F(Describe, KeysAreFoundByPressingThemAndReleasesNameTheirCraft) {

@@ -117,6 +117,13 @@ TEST_F(Orbits, SolarSystemFileRefusesBodiesItCannotFly) {
        "expected \"Atmosphere None\", \"Atmosphere Standard\"", 8},
       {"twice", "BODY P\n  Mass 1e24\n  Radius 6e6\n  Atmosphere Standard None\nEND\n",
        "unexpected \"None\" after the atmosphere", 8},
+      {"j2_word", "BODY P\n  Mass 1e24\n  Radius 6e6\n  J2 oblate\nEND\n",
+       "expected \"J2 coefficient\" or \"J2 coefficient reference-radius\"", 8},
+      {"j2_radius", "BODY P\n  Mass 1e24\n  Radius 6e6\n  J2 1e-3 -6e6\nEND\n",
+       "J2: the reference radius must be a positive number", 8},
+      // Found at the block's end, named at its own line.
+      {"j2_large", "BODY P\n  Mass 1e24\n  Radius 6e6\n  J2 0.05 1.5e7\n  Pos 0 0 0\nEND\n",
+       "J2 is too large for the body", 8},
   };
   for (const Case &c : cases) {
     std::ofstream(root / "Config" / (std::string(c.name) + ".cfg")) << sun << c.text;

@@ -1,0 +1,286 @@
+// Gravity beyond a point mass, against the laws: the zonal pull as the gradient of the J2
+// potential about the body's own pole, the node of an inclined orbit about the oblate Earth
+// turning at the rate of the J2 closed form, a point-mass Earth's node standing still, and a
+// far body's tide on a vessel in low orbit.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/physics/flight.h"
+#include "host/physics/geometry.h"
+#include "host/physics/loads.h"
+#include "tests/missions/command.h"
+#include "tests/physics/flight_test.h"
+
+using namespace vk::host;
+using vk::test::kPi;
+
+namespace {
+
+class Gravity : public vk::test::FlightTest {};
+class OrbitNode : public vk::test::Command {};
+
+constexpr double kEarthGm = Body::kGravitationalConstant * 5.9722e24;
+constexpr double kDeg = kPi / 180;
+
+// The columns of a CSV file by their header, as numbers.
+std::vector<std::vector<double>> csv_columns(const std::string &text,
+                                             const std::vector<std::string> &names) {
+  std::vector<std::string> rows = vk::test::lines(text);
+  std::vector<std::vector<double>> out(names.size());
+  if (rows.empty()) return out;
+  auto cells = [](const std::string &row) {
+    std::vector<std::string> c;
+    std::stringstream in(row);
+    for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
+    return c;
+  };
+  const std::vector<std::string> header = cells(rows[0]);
+  std::vector<std::size_t> at;
+  for (const std::string &n : names) {
+    std::size_t i = 0;
+    while (i < header.size() && header[i] != n) ++i;
+    EXPECT_LT(i, header.size()) << "no column " << n << " in " << rows[0];
+    at.push_back(i);
+  }
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string> c = cells(rows[r]);
+    for (std::size_t k = 0; k < names.size(); ++k)
+      out[k].push_back(at[k] < c.size() ? std::stod(c[at[k]]) : NAN);
+  }
+  return out;
+}
+
+// The slope of the least-squares line through (x, y).
+double slope(const std::vector<double> &x, const std::vector<double> &y) {
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  mx /= x.size();
+  my /= y.size();
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+  }
+  return sxy / sxx;
+}
+
+double mean(const std::vector<double> &v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return s / v.size();
+}
+
+}  // namespace
+
+// The zonal pull against the gradient of its potential, GM J2 Rj^2 / r^3 P2(sin latitude),
+// taken by central differences here, on an Earth turning about global +y and on two tilted
+// ones: the pull lies about the body's own pole whichever way that points. Over the pole it
+// is 3 J2 GM Rj^2 / r^4 outward, over the equator half that inward.
+TEST_F(Gravity, TheZonalPullIsTheGradientOfTheJ2PotentialAboutTheBodysOwnPole) {
+  struct Case {
+    const char *name;
+    bool tilted;
+    double tilt;  // about global x, deg
+  } cases[] = {{"upright", false, 0},
+               {"tilted by the obliquity", true, 23.4392911},
+               {"pole along global z", true, 90}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body b;
+    b.mass = 5.9722e24;
+    b.radius = 6371000;
+    b.j2 = 1.08263e-3;
+    b.j2_radius = 6378137;
+    b.tilted = c.tilted;
+    b.axes = Mat3::rotation({1, 0, 0}, c.tilt * kDeg);
+    const VECTOR3 pole = Mat3::rotation({1, 0, 0}, c.tilt * kDeg) * VECTOR3{0, 1, 0};
+    const double k = b.gm() * b.j2 * b.j2_radius * b.j2_radius;
+    auto potential = [&](VECTOR3 r) {
+      const double d = length(r), s = dot(r, pole) / d;
+      return k / (d * d * d) * (1.5 * s * s - 0.5);
+    };
+    // Points above the surface at several latitudes, the pole and the equator among them.
+    const VECTOR3 east = Mat3::rotation({1, 0, 0}, c.tilt * kDeg) * VECTOR3{0, 0, 1};
+    const VECTOR3 zero = Mat3::rotation({1, 0, 0}, c.tilt * kDeg) * VECTOR3{1, 0, 0};
+    for (double lat : {90.0, 62.0, 35.3, 0.0, -40.0}) {
+      const double lon = 30 * kDeg, d = 7.0e6, phi = lat * kDeg;
+      const VECTOR3 up = zero * (std::cos(phi) * std::cos(lon)) +
+                         east * (std::cos(phi) * std::sin(lon)) + pole * std::sin(phi);
+      const VECTOR3 r = up * d;
+      const double h = 10;
+      const VECTOR3 gradient{
+          (potential(r + VECTOR3{h, 0, 0}) - potential(r - VECTOR3{h, 0, 0})) / (2 * h),
+          (potential(r + VECTOR3{0, h, 0}) - potential(r - VECTOR3{0, h, 0})) / (2 * h),
+          (potential(r + VECTOR3{0, 0, h}) - potential(r - VECTOR3{0, 0, h})) / (2 * h)};
+      const VECTOR3 a = zonal_gravity(b, r), law = gradient * -1;
+      EXPECT_LT(length(a - law), 1e-6 * length(law)) << "latitude " << lat;
+      const double unit = k / std::pow(d, 4);
+      if (lat == 90) {
+        EXPECT_NEAR(dot(a, up), 3 * unit, 1e-9 * unit);
+      } else if (lat == 0) {
+        EXPECT_NEAR(dot(a, up), -1.5 * unit, 1e-9 * unit);
+      }
+    }
+  }
+}
+
+// The gravity that a flight integrates, at times between a step's start, middle and end (a
+// vessel's own substeps) too: the pull of the bodies where they are at that time less their
+// pull on the reference body's centre there, here the Sun's tide on a vessel about an Earth
+// on its circular orbit, over a step of an hour.
+TEST(FrameGravity, AtAnyTimeInTheStepItIsThePullLessThePullOnTheCentreWithTheBodiesThen) {
+  Bodies bodies;
+  bodies.push_back(std::make_unique<Body>());
+  bodies.push_back(std::make_unique<Body>());
+  Body &sun = *bodies[0], &earth = *bodies[1];
+  sun.mass = 1.98847e30;
+  sun.radius = 6.957e8;
+  earth.mass = 5.9722e24;
+  earth.radius = 6371000;
+  earth.j2 = 1.08263e-3;
+  earth.j2_radius = 6378137;
+  earth.pos = {1.495978707e11, 0, 0};
+  earth.vel = {0, 0, 29785.14};
+  earth.parent = &sun;
+  set_circular_orbit(earth, sun);
+  const Ephemeris ephemeris{bodies, 60000, true};
+  const double t0 = 5000, dt = 3600;
+  FrameBodies frame(ephemeris, t0, dt);
+  const VECTOR3 r{-4.0e6, 3.0e6, 4.1e6};
+  for (double tau : {0.0, 0.3 * dt, dt / 2, 0.77 * dt, dt}) {
+    SCOPED_TRACE(tau);
+    std::vector<BodyMotion> then;
+    ephemeris.at(t0 + tau, then);
+    const VECTOR3 direct = gravity(bodies, then, 1, r) - gravity(bodies, then, 1, {0, 0, 0});
+    const VECTOR3 to_sun = then[0].pos - then[1].pos;
+    const double tide = sun.gm() * length(r) / std::pow(length(to_sun), 3);
+    EXPECT_LT(length(frame.gravity(1, r, tau) - direct), 1e-6 * tide);
+  }
+}
+
+// A vessel without a module, started from its elements, flown by the command for eight
+// revolutions; the node read from the orbital elements of its telemetry, the line through it
+// against the closed form of the secular J2 rate, -3/2 n J2 (R/p)^2 cos i, with the mean
+// elements of the run. The Earth of the installation has J2; the physics tests' Earth is a
+// point mass, whose node does not move.
+TEST_F(OrbitNode, TurnsAtTheJ2RateAboutTheOblateEarthAndStandsStillAboutAPointMass) {
+  const double j2 = 1.08263e-3, j2_radius = 6378137;
+  struct Case {
+    const char *name;
+    double a, e, i;  // m, -, deg
+    bool oblate;     // the installation's Earth, else the physics tests' point-mass one
+  } cases[] = {
+      {"prograde", 7.0e6, 0.001, 51.6, true},
+      {"retrograde", 7.2e6, 0.01, 98.0, true},
+      {"point_mass", 7.0e6, 0.001, 51.6, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double period = 2 * kPi * std::sqrt(c.a * c.a * c.a / kEarthGm);
+    const double until = std::round(8 * period);
+    char elements[160];
+    std::snprintf(elements, sizeof elements, "  ELEMENTS %.1f %.4f %.2f 30 0 0\n", c.a, c.e, c.i);
+    write("orbit.scn", std::string("BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD 60000\n"
+                                   "END_ENVIRONMENT\nBEGIN_SHIPS\nProbe:Rocket/plain_rocket\n"
+                                   "  STATUS Orbiting Earth\n") +
+                           elements + "END\nEND_SHIPS\n");
+    std::string roots = "--root " + std::string(VK_ROOT);
+    if (!c.oblate) {
+      // A root of its own ahead of the build tree, whose solar system is the point-mass Earth.
+      std::filesystem::create_directories(path("point_mass/Config"));
+      std::filesystem::copy_file(std::string(VK_PHYSICS_ROOT) + "/Config/Earth.cfg",
+                                 path("point_mass/Config/Sol.cfg"),
+                                 std::filesystem::copy_options::overwrite_existing);
+      roots = "--root " + path("point_mass") + " " + roots;
+    }
+    Result r = vesselhost(roots + " run " + path("orbit.scn") + " --dt 1 --until " +
+                          std::to_string(until) + " --quiet --telemetry " + path("orbit.csv") +
+                          " --every 60 --columns t,semi_major_axis,eccentricity,inclination,"
+                          "ascending_node");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto cols = csv_columns(read("orbit.csv"), {"t_s", "semi_major_axis_m", "eccentricity",
+                                                "inclination_deg", "ascending_node_deg"});
+    std::vector<double> &t = cols[0], &node = cols[4];
+    ASSERT_GT(t.size(), 700u);
+    for (std::size_t k = 1; k < node.size(); ++k)  // unwrapped through 0 and 360
+      node[k] -= 360 * std::round((node[k] - node[k - 1]) / 360);
+    const double a = mean(cols[1]), e = mean(cols[2]), i = mean(cols[3]) * kDeg;
+    const double rate = slope(t, node) * kDeg;  // rad/s
+    const double n = std::sqrt(kEarthGm / (a * a * a)), p = a * (1 - e * e);
+    const double law = -1.5 * n * j2 * std::pow(j2_radius / p, 2) * std::cos(i);
+    std::printf(
+        "[ figure ] %s orbit, a %.0f m, e %.4f, i %.2f deg, %.0f s: node %.6f deg/day, "
+        "J2 closed form %.6f deg/day (ratio %.5f)\n",
+        c.name, a, e, i / kDeg, until, rate / kDeg * 86400, law / kDeg * 86400, rate / law);
+    RecordProperty(std::string(c.name) + "_node_rate_ratio", std::to_string(rate / law));
+    if (c.oblate)
+      EXPECT_NEAR(rate / law, 1, 0.01);
+    else
+      EXPECT_LT(std::fabs(rate / law), 1e-4);
+  }
+}
+
+// A vessel in low orbit about the Earth, flown beside another body, and again about the
+// Earth alone: the difference of the two paths over a short time is half the other body's
+// tidal acceleration times the time squared. On the line between the bodies the tide pulls
+// away from the Earth, 2 GM r / d^3 to first order in r / d; across the line it presses toward
+// the Earth, GM r / d^3. The whole pull of the other body (GM / d^2, some thirty times larger
+// for the Moon, and toward it on both sides) would be the Earth's own acceleration counted on
+// the vessel. The Moon stands still beside a still Earth; the Sun is the centre of the
+// Earth's circular orbit, a body of the system file's simple kind.
+TEST_F(Gravity, AnotherBodysTideStretchesALowOrbitAlongTheLineBetweenTheBodies) {
+  const double r = 6.771e6, speed = std::sqrt(kEarthGm / r), t = 20;
+  struct Case {
+    const char *name;
+    const char *system, *other;
+    VECTOR3 at, vel;  // the vessel's place and velocity about the Earth (unit vectors)
+    double along;     // the first-order tide along the place's direction, GM r / d^3
+  } cases[] = {
+      {"toward the Moon", "Tide", "Moon", {1, 0, 0}, {0, 0, 1}, 2},
+      {"beyond the Earth from the Moon", "Tide", "Moon", {-1, 0, 0}, {0, 1, 0}, 2},
+      {"across the Earth-Moon line", "Tide", "Moon", {0, 0, 1}, {1, 0, 0}, -1},
+      {"toward the Sun", "Orbits", "Sun", {-1, 0, 0}, {0, 0, 1}, 2},
+      {"across the Earth-Sun line", "Orbits", "Sun", {0, 1, 0}, {0, 0, 1}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    VECTOR3 end[2], other{0, 0, 0};  // the other body from the Earth's centre at the start
+    double gm = 0;
+    for (int with = 0; with < 2; ++with) {
+      flight_world(false, with ? c.system : "Earth");
+      Body &earth = *world().find_body("Earth");
+      if (with) {
+        const Body &o = *world().find_body(c.other);
+        other = o.pos - earth.pos;
+        gm = Body::kGravitationalConstant * o.mass;
+      }
+      Vessel &v = world().add_vessel("Low", "Fixture/fixture_vessel");
+      world().place_flying(v, earth, c.at * r, c.vel * speed);
+      for (int k = 0; k < 20; ++k) world().step(t / 20);
+      ASSERT_EQ(v.state.ref, &earth);
+      end[with] = v.state.rpos;
+    }
+    const VECTOR3 moved = end[1] - end[0];
+    const VECTOR3 tide = moved * (2 / (t * t));
+    // The tide of point masses exactly, at the vessel's start.
+    const VECTOR3 p = c.at * r, to_other = other - p;
+    const double d = length(other);
+    const VECTOR3 exact =
+        to_other * (gm / std::pow(length(to_other), 3)) - other * (gm / (d * d * d));
+    const double first_order = c.along * gm * r / (d * d * d);
+    std::printf(
+        "[ figure ] tide %s, r %.0f km: %.4e m/s^2 along the place, exact %.4e, closed form "
+        "%.4e (%+.2f %%); across %.2e\n",
+        c.name, r / 1000, dot(tide, c.at), dot(exact, c.at), first_order,
+        100 * (dot(tide, c.at) / first_order - 1), length(tide - c.at * dot(tide, c.at)));
+    EXPECT_NEAR(dot(tide, c.at), dot(exact, c.at), 0.01 * std::fabs(dot(exact, c.at)));
+    // The first-order form holds to its next term, 3/2 r / d of it on the line.
+    EXPECT_NEAR(dot(tide, c.at), first_order, 0.03 * std::fabs(first_order));
+    EXPECT_LT(length(tide - exact), 0.02 * length(exact));
+  }
+}
