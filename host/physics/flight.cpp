@@ -104,9 +104,9 @@ void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
   dt_ = dt;
   for (Other &o : other_) o.tau = -1;
   const Ephemeris e = this->ephemeris();
-  e.at(t0, start_, placing_);
-  e.at(t0 + dt / 2, middle_, placing_);
-  e.at(t0 + dt, end_, placing_);
+  e.at(t0, start_, scratch_);
+  e.at(t0 + dt / 2, middle_, scratch_);
+  e.at(t0 + dt, end_, scratch_);
 }
 
 const std::vector<BodyMotion> &FrameBodies::at(double tau) {
@@ -117,7 +117,7 @@ const std::vector<BodyMotion> &FrameBodies::at(double tau) {
     if (o.tau == tau) return o.bodies;
   Other &o = other_[newer_ ^= 1];
   o.tau = tau;
-  ephemeris().at(t0_ + tau, o.bodies, placing_);
+  ephemeris().at(t0_ + tau, o.bodies, scratch_);
   return o.bodies;
 }
 

@@ -48,7 +48,7 @@ class FrameBodies {
     std::vector<BodyMotion> bodies;
   } other_[2];
   int newer_ = 0;
-  std::vector<char> placing_;
+  EphemerisScratch scratch_;
 };
 
 struct FlightInput {
@@ -103,7 +103,7 @@ struct Touchdown {
   double ground_speed = 0;             // along it, m/s
   double speed() const;                // relative to the ground, m/s
 };
-// The touchdown at a contact on body b turned by rotation at the contact's time.
-Touchdown touchdown(const Contact &c, const Body &b, double rotation);
+// The touchdown at a contact on body b, turned as it is at the contact's time.
+Touchdown touchdown(const Contact &c, const Body &b, const BodyAxes &turned);
 
 }  // namespace vk::host

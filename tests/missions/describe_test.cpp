@@ -29,15 +29,32 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   EXPECT_EQ(classes["Velkor/VELKOR"]["module"]["name"], "velkor_bus");
   EXPECT_TRUE(classes["Rocket/plain_rocket"]["module"].is_null());  // module-less
   EXPECT_TRUE(classes.count("Fixture/fixture_vessel"));             // every root is listed
+  // Each body with the kind of its motion: the published models' (none in the Windows build,
+  // which flies every body on its circular orbit) or its circular orbit.
+#ifdef _WIN32
+  const std::string earth_source = "";
+#else
+  const std::string earth_source = "Earth";
+#endif
   std::vector<std::string> bodies;
   for (const auto &b : list["bodies"]) bodies.push_back(b["name"]);
-  EXPECT_EQ(bodies, (std::vector<std::string>{"Sun", "Earth", "Kerrin-A", "Kerrin-B"}));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"Sun", "Earth", "Moon", "Kerrin-A", "Kerrin-B"}));
+  EXPECT_EQ(list["bodies"][1]["ephemeris"], earth_source);
+  EXPECT_EQ(list["bodies"][3]["ephemeris"], "");
   bool example = false, demo = false;
   for (const auto &s : list["scenarios"]) example = example || s["file"] == "Examples/HK_Bus.scn";
   for (const auto &m : list["demo_missions"]) demo = demo || m["scenario"] == "Demo/impactor.scn";
   EXPECT_TRUE(example && demo);
   Result text = vesselhost("list");
   EXPECT_TRUE(has(lines(text.out), "Rocket/plain_rocket      module-less")) << text.out;
+  EXPECT_NE(text.out.find("Kerrin-A   radius 3.0 km, mass 1e+13 kg, circular orbit about Sun"),
+            std::string::npos)
+      << text.out;
+  if (!earth_source.empty())
+    EXPECT_NE(text.out.find("Earth      radius 6371.0 km, mass 5.972e+24 kg, from the ephemeris "
+                            "(Earth), atmosphere"),
+              std::string::npos)
+        << text.out;
 }
 
 TEST_F(Describe, KeysAreFoundByPressingThemAndReleasesNameTheirCraft) {
