@@ -47,6 +47,19 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   EXPECT_TRUE(example && demo);
   Result text = vesselhost("list");
   EXPECT_TRUE(has(lines(text.out), "Rocket/plain_rocket      module-less")) << text.out;
+  // A build without the models says once that it flies the ephemeris bodies as circular ones.
+  if (earth_source.empty()) {
+    EXPECT_NE(text.ephemeris_warning.find(
+                  "Sol.cfg: this build has no ephemeris: Sun, Earth, Moon fly their entries' "
+                  "circular orbits and rotation instead\n"),
+              std::string::npos)
+        << text.ephemeris_warning;
+    EXPECT_EQ(text.ephemeris_warning.rfind("warning: ", 0), 0u) << text.ephemeris_warning;
+    EXPECT_EQ(text.err.find("ephemeris"), std::string::npos) << text.err;  // said once
+  } else {
+    EXPECT_EQ(text.ephemeris_warning, "");
+    EXPECT_EQ(text.err.find("ephemeris"), std::string::npos) << text.err;
+  }
   EXPECT_NE(text.out.find("Kerrin-A   radius 3.0 km, mass 1e+13 kg, circular orbit about Sun"),
             std::string::npos)
       << text.out;
