@@ -14,6 +14,12 @@ namespace {
 
 using namespace vk::host;
 
+// The time of day of a date, "hh:mm".
+std::string clock_time(double mjd) {
+  const int minutes = static_cast<int>(std::lround((mjd - std::floor(mjd)) * 1440)) % 1440;
+  return format("%02d:%02d", minutes / 60, minutes % 60);
+}
+
 // A rocket at each pad runs up its main engine; the umbilical swings away, vent and cloud
 // streams switch, the rocket climbs out of the 30 m sphere; the floodlights follow the Sun.
 class LaunchSiteMission : public Mission {
@@ -41,7 +47,7 @@ class LaunchSiteMission : public Mission {
       // The floodlights against the Sun's elevation over the structure's horizontal plane.
       bool lit = !tower->lights.empty() && tower->lights[kFirstFloodlight].active;
       double sun = 90 - angle_between(tower->state.orientation.column(1), -tower->global_pos());
-      if (lit != p.lit) (lit ? p.dusk : p.dawn).push_back({t, sun});
+      if (lit != p.lit) (lit ? p.dusk : p.dawn).push_back({t, sun, world.mjd()});
       p.lit = lit;
     }
   }
@@ -74,13 +80,15 @@ class LaunchSiteMission : public Mission {
                      p.cloud_on_t, p.cloud_off_t,
                      anim(*tower, kTowerAnim) == 1 ? "rolled back" : "over the pad"));
       bool follow = !p.dusk.empty() && !p.dawn.empty();
-      for (const auto &[t, sun] : p.dusk) follow = follow && sun < 1;
-      for (const auto &[t, sun] : p.dawn) follow = follow && sun > -1;
+      for (const Switch &s : p.dusk) follow = follow && s.sun < 1;
+      for (const Switch &s : p.dawn) follow = follow && s.sun > -1;
       std::string lights;
-      for (const auto &[t, sun] : p.dusk)
-        lights += format(" on at %.1f h (Sun %.1f deg);", t / 3600, sun);
-      for (const auto &[t, sun] : p.dawn)
-        lights += format(" off at %.1f h (Sun %.1f deg);", t / 3600, sun);
+      for (const Switch &s : p.dusk)
+        lights += format(" on at %.1f h (%s UTC, Sun %.1f deg);", s.t / 3600,
+                         clock_time(s.mjd).c_str(), s.sun);
+      for (const Switch &s : p.dawn)
+        lights += format(" off at %.1f h (%s UTC, Sun %.1f deg);", s.t / 3600,
+                         clock_time(s.mjd).c_str(), s.sun);
       if (!lights.empty()) lights.pop_back();
       r.check(follow, p.tower + ": floodlights" + (lights.empty() ? " never switched" : lights));
     }
@@ -88,13 +96,17 @@ class LaunchSiteMission : public Mission {
   }
 
  private:
+  // A switch of the floodlights: simulation time, the Sun's elevation in degrees, the date.
+  struct Switch {
+    double t, sun, mjd;
+  };
   struct Pad {
     Pad(std::string t, std::string r) : tower(std::move(t)), rocket(std::move(r)) {}
     std::string tower, rocket;
     bool vent_on = false, lit = false;
     double vent_off_t = -1, cloud_on_t = -1, cloud_off_t = -1, umb_t = -1;
     double liftoff_t = -1, clear_t = -1, apex = 0, down_t = -1, down_km = 0;
-    std::vector<std::pair<double, double>> dusk, dawn;  // time, Sun elevation in degrees
+    std::vector<Switch> dusk, dawn;
   };
   std::vector<Pad> pads_ = {Pad("LPX4-B", "Rocket-B"), Pad("LPX4-A", "Rocket-A")};
 };

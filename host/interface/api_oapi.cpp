@@ -182,7 +182,7 @@ double oapiGetPlanetCurrentRotation(OBJHANDLE hPlanet) {
     w->diagnose(w->context.caller(), "oapiGetPlanetCurrentRotation", "unknown body handle");
     return 0.0;
   }
-  return b->rotation;
+  return b->orientation.angle;
 }
 
 bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude, double *radius) {

@@ -138,7 +138,8 @@ Track::Point Track::at(double mjd_utc) const {
   constexpr double kStep = 3600;  // s between nodes
   double hour = std::floor(mjd_utc * 24);
   if (hour != hour_) {
-    start_ = model_(hour / 24);
+    // Moving on by an hour, the old end is the new start.
+    start_ = hour == hour_ + 1 ? end_ : model_(hour / 24);
     end_ = model_((hour + 1) / 24);
     hour_ = hour;
   }

@@ -11,6 +11,45 @@
 
 namespace vk::host {
 
+// Which way a body is turned: its body-fixed axes (x through longitude 0 on the equator, y the
+// north pole, z through longitude 90 degrees east) in global axes. A body of the circular
+// kind turns about global +y by angle; a tilted one (the Earth of the published models) holds
+// its axes as a matrix's columns, angle then being longitude 0's angle along the equator from
+// the equator's ascending node on the global x-z plane (the equinox).
+struct BodyAxes {
+  double angle = 0;  // rad
+  bool tilted = false;
+  Mat3 axes;        // when tilted
+  double rate = 0;  // when tilted: the angular rate about the pole, rad/s
+
+  VECTOR3 pole() const { return tilted ? axes.column(1) : VECTOR3{0, 1, 0}; }
+  // A body-fixed vector in global axes, and back.
+  VECTOR3 to_global(VECTOR3 fixed) const;
+  VECTOR3 to_fixed(VECTOR3 global) const;
+};
+
+// The axes of the equator of a pole (global axes), as a matrix's columns: the equator's
+// ascending node on the global x-z plane, the axis 90 degrees east of it, the pole. For the
+// untilted pole (global +y) the node is global +x.
+Mat3 equator_axes_of(VECTOR3 pole);
+
+// Where a body's motion comes from: None, the system file's circular orbit and rotation about
+// global +y; else the published model of that body (host/physics/published_bodies.h), which
+// for the Earth gives its orientation as well.
+enum class Source {
+  None,
+  Sun,
+  Mercury,
+  Venus,
+  Earth,
+  Moon,
+  Mars,
+  Jupiter,
+  Saturn,
+  Uranus,
+  Neptune
+};
+
 struct Body {
   std::string name;
   double mass = 0;               // kg
@@ -25,11 +64,8 @@ struct Body {
   // is referred to, m. A j2 of 0 is a point mass (inside the body, a uniform sphere).
   double j2 = 0;
   double j2_radius = 0;
-  double rotation = 0;  // current rotation angle about global +y, rad, when not tilted
-  // A tilted body's axes: the body-fixed ones (x through longitude 0, y the north pole, z
-  // through longitude 90 degrees east) as columns in global axes, at the present time.
-  bool tilted = false;
-  Mat3 axes;
+  Source source = Source::None;
+  BodyAxes orientation;  // at the present time
 
   // A circular orbit about the parent (set_circular_orbit): at simulation time t the body
   // lies at orbit_offset from the parent turned by orbit_rate * (t - orbit_epoch) about
@@ -44,15 +80,18 @@ struct Body {
   OBJHANDLE handle() const { return reinterpret_cast<OBJHANDLE>(const_cast<Body *>(this)); }
   double gm() const { return kGravitationalConstant * mass; }
   // Angular rate of the rotation about the pole, rad/s.
-  double spin() const { return rotation_period != 0 ? kTwoPi / rotation_period : 0; }
+  double spin() const {
+    if (orientation.tilted) return orientation.rate;
+    return rotation_period != 0 ? kTwoPi / rotation_period : 0;
+  }
   // The unit rotation axis (north pole) in global axes.
-  VECTOR3 pole() const { return tilted ? axes.column(1) : VECTOR3{0, 1, 0}; }
+  VECTOR3 pole() const { return orientation.pole(); }
   // The angular velocity in global axes, rad/s (the global frame's handedness: the surface
   // moves at cross(r, spin_vector())).
   VECTOR3 spin_vector() const { return pole() * spin(); }
   // Velocity of the surface (and of the air, which turns with it) at r from the centre.
   VECTOR3 surface_velocity(VECTOR3 r) const {
-    if (tilted) return cross(r, spin_vector());
+    if (orientation.tilted) return cross(r, spin_vector());
     return {-spin() * r.z, 0, spin() * r.x};
   }
 
@@ -76,7 +115,19 @@ double circular_speed_error(const Body &body, const Body &parent);
 // A body at one moment.
 struct BodyMotion {
   VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, acc{0, 0, 0};  // global
-  double rotation = 0;
+  BodyAxes orientation;
+};
+
+class PublishedBody;
+// What the ephemeris keeps between calls: the bodies being placed, and each published body's
+// models with their caches (one caller at a time: each thread keeps its own).
+struct EphemerisScratch {
+  EphemerisScratch();
+  ~EphemerisScratch();
+  EphemerisScratch(EphemerisScratch &&) noexcept;
+  EphemerisScratch &operator=(EphemerisScratch &&) noexcept;
+  std::vector<char> placing;
+  std::vector<std::unique_ptr<PublishedBody>> published;  // by body index
 };
 
 // Where the bodies are at any simulation time. They keep the calendar's time, so that a
@@ -87,13 +138,13 @@ struct Ephemeris {
   double start_mjd;  // the date at simulation time 0
   bool motion;       // orbits move; else every body stays where it is, turning
 
-  // Every body at simulation time t, in the order of bodies. placing is scratch space: a
-  // caller that asks every frame keeps it (and out) between calls, and nothing is allocated
-  // once they have grown to the number of bodies.
-  void at(double t, std::vector<BodyMotion> &out, std::vector<char> &placing) const;
+  // Every body at simulation time t, in the order of bodies. A caller that asks every frame
+  // keeps scratch (and out) between calls: nothing is allocated once they have grown to the
+  // number of bodies, and a published body's models are read once an hour of its date.
+  void at(double t, std::vector<BodyMotion> &out, EphemerisScratch &scratch) const;
   void at(double t, std::vector<BodyMotion> &out) const;
-  // Moves every body to simulation time t; now and placing are scratch space as above.
-  void update(double t, std::vector<BodyMotion> &now, std::vector<char> &placing) const;
+  // Moves every body to simulation time t; now and scratch are kept as above.
+  void update(double t, std::vector<BodyMotion> &now, EphemerisScratch &scratch) const;
 };
 
 }  // namespace vk::host

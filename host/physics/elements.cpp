@@ -25,7 +25,8 @@ double wrap_two_pi(double a) {
 
 }  // namespace
 
-EquatorAxes equator_axes(const Body &) {
+EquatorAxes equator_axes(const Body &b) {
+  if (b.orientation.tilted) return equator_axes_of(b.pole());
   return Mat3::columns({1, 0, 0}, {0, 0, 1}, {0, 1, 0});
 }
 

@@ -41,8 +41,9 @@ struct StateVectors {
 // so the matrix's determinant is -1).
 using EquatorAxes = Mat3;
 
-// The equator of a body that turns about the global +y axis (every body of the host today):
-// reference axis global +x, then global +z, north pole global +y.
+// A body's equator: for one that turns about the global +y axis, reference axis global +x,
+// then global +z, north pole global +y; for a tilted one (the Earth) the reference axis is
+// its equator's ascending node on the global x-z plane, the equinox of the date.
 EquatorAxes equator_axes(const Body &body);
 
 // Elements of the orbit through pos and vel (relative to the body's centre, global axes)

@@ -81,7 +81,7 @@ Motion advanced(const Motion &x, const Motion &rate, double h) {
 
 void FrameBodies::place(Moment &m, double tau) {
   m.tau = tau;
-  ephemeris().at(t0_ + tau, m.bodies, placing_);
+  ephemeris().at(t0_ + tau, m.bodies, scratch_);
   m.pulled.assign(m.bodies.size(), 0);
   m.pull.resize(m.bodies.size());
 }

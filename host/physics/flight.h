@@ -62,7 +62,7 @@ class FrameBodies {
   Moment start_, middle_, end_;
   Moment other_[2];
   int newer_ = 0;
-  std::vector<char> placing_;
+  EphemerisScratch scratch_;
 };
 
 struct FlightInput {
@@ -117,7 +117,7 @@ struct Touchdown {
   double ground_speed = 0;             // along it, m/s
   double speed() const;                // relative to the ground, m/s
 };
-// The touchdown at a contact on body b turned by rotation at the contact's time.
-Touchdown touchdown(const Contact &c, const Body &b, double rotation);
+// The touchdown at a contact on body b, turned as it is at the contact's time.
+Touchdown touchdown(const Contact &c, const Body &b, const BodyAxes &turned);
 
 }  // namespace vk::host

@@ -1,7 +1,9 @@
-// The bodies in motion: their rotation about the global +y axis and their circular orbits.
+// The bodies in motion: the circular kind's rotation about the global +y axis and their
+// circular orbits, and the published bodies' paths and the Earth's orientation.
 #include <cmath>
 
 #include "host/physics/body.h"
+#include "host/physics/published_bodies.h"
 
 namespace vk::host {
 
@@ -17,6 +19,30 @@ double rotation_at(const Body &b, double t) {
 }
 
 }  // namespace
+
+VECTOR3 BodyAxes::to_global(VECTOR3 f) const {
+  if (tilted) return axes * f;
+  const double c = std::cos(angle), n = std::sin(angle);
+  return {c * f.x - n * f.z, f.y, n * f.x + c * f.z};
+}
+
+VECTOR3 BodyAxes::to_fixed(VECTOR3 g) const {
+  if (tilted) return axes.transposed() * g;
+  const double c = std::cos(angle), n = std::sin(angle);
+  return {c * g.x + n * g.z, g.y, c * g.z - n * g.x};
+}
+
+Mat3 equator_axes_of(VECTOR3 pole) {
+  const VECTOR3 p = unit(pole);
+  VECTOR3 node = cross(p, {0, 1, 0});
+  node = length(node) > 1e-12 ? unit(node) : VECTOR3{1, 0, 0};
+  return Mat3::columns(node, cross(node, p), p);
+}
+
+EphemerisScratch::EphemerisScratch() = default;
+EphemerisScratch::~EphemerisScratch() = default;
+EphemerisScratch::EphemerisScratch(EphemerisScratch &&) noexcept = default;
+EphemerisScratch &EphemerisScratch::operator=(EphemerisScratch &&) noexcept = default;
 
 int index_of(const Bodies &bodies, const Body *b) {
   for (std::size_t i = 0; i < bodies.size(); ++i)
@@ -50,20 +76,32 @@ double circular_speed_error(const Body &body, const Body &parent) {
   return speed > 0 ? length(body.vel - parent.vel - circular) / speed : 1;
 }
 
-void Ephemeris::at(double simt, std::vector<BodyMotion> &out, std::vector<char> &done) const {
+void Ephemeris::at(double simt, std::vector<BodyMotion> &out, EphemerisScratch &scratch) const {
   const double t = simt + (start_mjd - kEpochMjd) * 86400.0;
+  const double mjd = start_mjd + simt / 86400.0;
   const std::size_t n = bodies.size();
   out.assign(n, BodyMotion{});
   // 0: not yet placed, 1: being placed (a parent loop ends here), 2: placed.
+  std::vector<char> &done = scratch.placing;
   done.assign(n, 0);
+  if (scratch.published.size() < n) scratch.published.resize(n);
+  const bool published = have_published_bodies();
   auto place = [&](auto &self, std::size_t i) -> void {
     if (done[i]) return;
     done[i] = 1;
     const Body &b = *bodies[i];
     BodyMotion &m = out[i];
-    m.rotation = rotation_at(b, t);
+    m.orientation.angle = rotation_at(b, t);
     m.pos = b.pos;
     m.vel = b.vel;
+    if (published && b.source != Source::None) {
+      std::unique_ptr<PublishedBody> &p = scratch.published[i];
+      if (!p || p->source() != b.source) p = std::make_unique<PublishedBody>(b.source);
+      // Without motion it stays where it is, turning.
+      p->at(mjd, motion, m);
+      done[i] = 2;
+      return;
+    }
     const int p = motion && b.orbiting ? index_of(bodies, b.parent) : -1;
     if (p >= 0 && static_cast<std::size_t>(p) != i && done[p] != 1) {
       self(self, p);
@@ -81,15 +119,15 @@ void Ephemeris::at(double simt, std::vector<BodyMotion> &out, std::vector<char> 
 }
 
 void Ephemeris::at(double t, std::vector<BodyMotion> &out) const {
-  std::vector<char> placing;
-  at(t, out, placing);
+  EphemerisScratch scratch;
+  at(t, out, scratch);
 }
 
-void Ephemeris::update(double t, std::vector<BodyMotion> &now, std::vector<char> &placing) const {
-  at(t, now, placing);
+void Ephemeris::update(double t, std::vector<BodyMotion> &now, EphemerisScratch &scratch) const {
+  at(t, now, scratch);
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     Body &b = *bodies[i];
-    b.rotation = now[i].rotation;
+    b.orientation = now[i].orientation;
     b.pos = now[i].pos;
     b.vel = now[i].vel;
   }

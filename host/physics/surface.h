@@ -14,15 +14,15 @@ double wrap_pi(double angle);
 struct SurfacePoint {
   double longitude = 0, latitude = 0;  // rad, east and north
 };
-// Where an offset from a body's centre (global axes) lies on the body turned by rotation:
+// Where an offset from a body's centre (global axes) lies on the body turned as given:
 // latitude 0 at the centre itself.
-SurfacePoint surface_point(VECTOR3 offset, double rotation);
+SurfacePoint surface_point(VECTOR3 offset, const BodyAxes &turned);
 
-// The local horizon at a surface point of a body turned by rotation, in global axes.
+// The local horizon at a surface point of a body turned as given, in global axes.
 struct SurfaceAxes {
   VECTOR3 up, east, north;
 };
-SurfaceAxes surface_axes(double longitude, double latitude, double rotation);
+SurfaceAxes surface_axes(double longitude, double latitude, const BodyAxes &turned);
 
 // The compass heading of a direction, from north through east, 0 to 2 pi.
 double compass_heading(VECTOR3 direction, const SurfaceAxes &axes);

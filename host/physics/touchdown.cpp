@@ -64,11 +64,11 @@ double Touchdown::speed() const {
   return std::hypot(sink_speed, ground_speed);
 }
 
-Touchdown touchdown(const Contact &c, const Body &b, double rotation) {
+Touchdown touchdown(const Contact &c, const Body &b, const BodyAxes &turned) {
   Touchdown t;
   VECTOR3 p = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
   VECTOR3 up = unit(p);
-  const SurfacePoint s = surface_point(p, rotation);
+  const SurfacePoint s = surface_point(p, turned);
   t.latitude = s.latitude;
   t.longitude = s.longitude;
   VECTOR3 rel = ground_velocity(b, p, c.vel);

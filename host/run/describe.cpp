@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "host/physics/published_bodies.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
 #include "host/run/timeline.h"
@@ -214,6 +215,7 @@ Json list_installation(const WorldOptions &base) {
                       {"parent", b->parent ? b->parent->name : ""},
                       {"j2", b->j2},
                       {"j2_radius", b->j2 != 0 ? b->j2_radius : 0.0},
+                      {"ephemeris", b->source == Source::None ? "" : source_name(b->source)},
                       {"atmosphere", b->atmosphere.model_name()}});
   Json roots = Json::array();
   for (const auto &r : options.roots) roots.push_back(r.string());
@@ -245,14 +247,18 @@ std::string list_text(const Json &list) {
   out += "\nBodies:\n";
   for (const Json &b : list["bodies"]) {
     char line[256];
-    std::string parent = b["parent"].get<std::string>();
+    const std::string parent = b["parent"].get<std::string>();
+    const std::string source = b.value("ephemeris", "");
+    const std::string kind = !source.empty()   ? ", from the ephemeris (" + source + ")"
+                             : !parent.empty() ? ", circular orbit about " + parent
+                                               : ", fixed";
     char j2[96] = "";
     if (b["j2"].get<double>() != 0)
       std::snprintf(j2, sizeof j2, ", J2 %.6g at %.3f km", b["j2"].get<double>(),
                     b["j2_radius"].get<double>() / 1000);
     std::snprintf(line, sizeof line, "  %-10s radius %.1f km, mass %.4g kg%s%s%s\n",
                   b["name"].get<std::string>().c_str(), b["radius"].get<double>() / 1000,
-                  b["mass"].get<double>(), parent.empty() ? "" : (", orbits " + parent).c_str(),
+                  b["mass"].get<double>(), kind.c_str(),
                   b["atmosphere"].get<std::string>() != "None" ? ", atmosphere" : "", j2);
     out += line;
   }

@@ -45,7 +45,7 @@ std::string degrees(double rad, char positive, char negative) {
 }  // namespace
 
 void World::Impl::update_bodies() {
-  ephemeris().update(clock.simt, step_buffers.now, step_buffers.placing);
+  ephemeris().update(clock.simt, step_buffers.now, step_buffers.scratch);
 }
 
 namespace detail {
@@ -129,7 +129,7 @@ void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
   // its time, heading from the vessel's orientation there.
   const Contact &c = *out.contact;
   Body &b = *registry.bodies()[c.body];
-  f.touchdown = touchdown(c, b, bodies.at(c.tau)[c.body].rotation);
+  f.touchdown = touchdown(c, b, bodies.at(c.tau)[c.body].orientation);
   s.ref = &b;
   s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
   s.orientation = c.orientation;

@@ -185,8 +185,8 @@ Place place(const Vessel &v, bool axes) {
   if (!p.body) return p;
   p.r = length(v.state.rpos);
   p.altitude = p.r - p.body->radius;
-  p.point = surface_point(v.state.rpos, p.body->rotation);
-  if (axes) p.axes = surface_axes(p.point.longitude, p.point.latitude, p.body->rotation);
+  p.point = surface_point(v.state.rpos, p.body->orientation);
+  if (axes) p.axes = surface_axes(p.point.longitude, p.point.latitude, p.body->orientation);
   if (!v.state.landed) p.ground = ground_velocity(*p.body, v.state.rpos, v.state.rvel);
   return p;
 }
@@ -240,11 +240,9 @@ void state_extra_part(const Vessel &v, const Place &p, FlightData &d) {
   if (!p.body) return;
   direction(d, flight_path_angle, velocity_heading, p.ground, p.axes);
   direction(d, inertial_flight_path_angle, inertial_velocity_heading, s.rvel, p.axes);
-  // The body's turning axes: x through longitude 0, z through 90 degrees east.
-  const double c = std::cos(p.body->rotation), n = std::sin(p.body->rotation);
-  auto turning = [&](VECTOR3 a) { return VECTOR3{c * a.x + n * a.z, a.y, c * a.z - n * a.x}; };
-  set3(d, fixed_pos_x, turning(s.rpos));
-  set3(d, fixed_vel_x, turning(p.ground));
+  // The body's turning axes: x through longitude 0, y the pole, z through 90 degrees east.
+  set3(d, fixed_pos_x, p.body->orientation.to_fixed(s.rpos));
+  set3(d, fixed_vel_x, p.body->orientation.to_fixed(p.ground));
 }
 
 void attitude_group(const Vessel &v, const Place &p, FlightData &d) {

@@ -23,7 +23,7 @@ void set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
 
 void refresh_landed(Vessel &v) {
   const Body &b = *v.state.ref;
-  SurfaceAxes ax = surface_axes(v.state.longitude, v.state.latitude, b.rotation);
+  SurfaceAxes ax = surface_axes(v.state.longitude, v.state.latitude, b.orientation);
   double r = b.radius + v.setup.cog_elev;
   v.state.rpos = ax.up * r;
   v.state.rvel = ax.east * (r * std::cos(v.state.latitude) * b.spin());
@@ -44,7 +44,7 @@ void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &or
 
 void equatorial(const Vessel &v, double &lon, double &lat, double &rad) {
   rad = length(v.state.rpos);
-  SurfacePoint s = surface_point(v.state.rpos, v.state.ref ? v.state.ref->rotation : 0);
+  SurfacePoint s = surface_point(v.state.rpos, v.state.ref ? v.state.ref->orientation : BodyAxes{});
   lon = s.longitude;
   lat = s.latitude;
 }
@@ -52,12 +52,12 @@ void equatorial(const Vessel &v, double &lon, double &lat, double &rad) {
 double heading(const Vessel &v) {
   double lon, lat, rad;
   equatorial(v, lon, lat, rad);
-  SurfaceAxes ax = surface_axes(lon, lat, v.state.ref ? v.state.ref->rotation : 0);
+  SurfaceAxes ax = surface_axes(lon, lat, v.state.ref ? v.state.ref->orientation : BodyAxes{});
   return compass_heading(v.state.orientation.column(2), ax);
 }
 
 StateVectors state_from_entry(const Body &b, const EntryState &e) {
-  SurfaceAxes ax = surface_axes(e.longitude, e.latitude, b.rotation);
+  SurfaceAxes ax = surface_axes(e.longitude, e.latitude, b.orientation);
   VECTOR3 pos = ax.up * (b.radius + e.altitude);
   VECTOR3 horizontal = ax.north * std::cos(e.heading) + ax.east * std::sin(e.heading);
   VECTOR3 vel = (horizontal * std::cos(e.path_angle) + ax.up * std::sin(e.path_angle)) * e.speed;

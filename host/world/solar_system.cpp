@@ -21,13 +21,35 @@
 // pulls as a point mass. The zonal pull at the surface, at most 3 |J2| (reference radius /
 // Radius)^2 of the point-mass pull, is held to half of it, so that the flight's bounds on a
 // body's gravity (twice its point-mass pull at the surface) hold.
+// "Ephemeris NAME" (Sun, Mercury, Venus, Earth, Moon, Mars, Jupiter, Saturn, Uranus,
+// Neptune) takes the body's motion from the published models, and for the Earth its
+// orientation; the entry's other lines still describe a body of the circular kind, which a
+// build without the models (Windows) flies instead, saying so once.
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "host/interface/files.h"
+#include "host/physics/published_bodies.h"
 #include "host/world/world_impl.h"
 
 namespace vk::host {
+
+namespace {
+
+// Once a process for each file: the build flies its ephemeris bodies as their entries'
+// circular kind.
+void say_circular(const std::string &file, const std::string &bodies) {
+  static std::set<std::string> said;
+  if (!said.insert(file).second) return;
+  std::fprintf(stderr,
+               "warning: %s: this build has no ephemeris: %s fly their entries' circular orbits "
+               "and rotation instead\n",
+               file.c_str(), bodies.c_str());
+}
+
+}  // namespace
 
 void load_solar_system(World::Impl &w) {
   std::filesystem::path file = w.self.find_file("Config/" + w.options.system + ".cfg");
@@ -36,6 +58,7 @@ void load_solar_system(World::Impl &w) {
   std::string line;
   int n = 0;
   int parent_line = 0, vel_line = 0, j2_line = 0;
+  std::string circular;  // the ephemeris bodies this build flies as the circular kind
   std::unique_ptr<Body> body;
   std::string parent_name;
   auto fail = [&](const std::string &why) { throw InputError(file.string(), n, why); };
@@ -113,6 +136,17 @@ void load_solar_system(World::Impl &w) {
                            number(v.x) + " " + number(v.y) + " " + number(v.z));
     }
   };
+  auto source = [&](std::istringstream &words) {
+    std::string name, extra;
+    words >> name;
+    const std::optional<Source> s = source_named(name);
+    if (!s)
+      fail(
+          "expected \"Ephemeris NAME\", NAME one of Sun, Mercury, Venus, Earth, Moon, Mars, "
+          "Jupiter, Saturn, Uranus, Neptune");
+    if (words >> extra) fail("unexpected \"" + extra + "\" after the ephemeris's name");
+    body->source = *s;
+  };
   while (std::getline(in, line)) {
     ++n;
     std::istringstream words(line.substr(0, line.find(';')));
@@ -130,6 +164,10 @@ void load_solar_system(World::Impl &w) {
       if (body->radius <= 0 || body->mass <= 0) fail("body needs a positive Mass and Radius");
       check_oblateness(*body);
       if (!parent_name.empty()) orbit(*body, parent_line, vel_line);
+      if (body->source != Source::None && !have_published_bodies()) {
+        circular += (circular.empty() ? "" : ", ") + body->name;
+        body->source = Source::None;
+      }
       w.registry.add_body(std::move(body));
       parent_line = vel_line = j2_line = 0;
       parent_name.clear();
@@ -161,10 +199,13 @@ void load_solar_system(World::Impl &w) {
       atmosphere(words, body->atmosphere);
     else if (key == "J2")
       oblateness(words, *body);
+    else if (key == "Ephemeris")
+      source(words);
     else
       fail("unknown body line \"" + key + "\"");
   }
   if (body) fail("body block without END");
+  if (!circular.empty()) say_circular(file.string(), circular);
 }
 
 }  // namespace vk::host

@@ -183,7 +183,7 @@ struct World::Impl {
   struct StepBuffers {
     FrameBodies bodies;
     std::vector<BodyMotion> now;  // the bodies at the present time
-    std::vector<char> placing;
+    EphemerisScratch scratch;
     std::vector<Change> changes;
   } step_buffers;
 };

@@ -59,7 +59,7 @@ class CometJetsTest : public test::WorldTest {
     nucleus.mass = 1e13;
     nucleus.radius = nucleus_radius;
     nucleus.rotation_offset = rotation;
-    nucleus.rotation = rotation;
+    nucleus.orientation.angle = rotation;
     nucleus.pos = sun.pos - host::unit(sun_dir) * 3e11;
     nucleus.parent = &sun;
     return world().add_body(nucleus);
@@ -254,10 +254,10 @@ TEST_F(CometJetsTest, FollowsTheSunOnItsTurningNucleus) {
     for (int frame = 0; frame < 40; ++frame) {
       SCOPED_TRACE(frame);
       v.propellants[comets::kTank].mass = 250;  // whatever the streams took
-      double rotation_before = nucleus.rotation;
+      double rotation_before = nucleus.orientation.angle;
       world().step(60);
       // Placed before the frame's motion, then carried on by the nucleus's turn.
-      double turn = std::remainder(nucleus.rotation - rotation_before, 2 * kPi);
+      double turn = std::remainder(nucleus.orientation.angle - rotation_before, 2 * kPi);
       EXPECT_NEAR(angle_off_sun(v, nucleus), std::abs(turn), 1e-4);
       EXPECT_TRUE(v.state.landed);
       EXPECT_EQ(v.propellants[comets::kTank].mass, 1000);

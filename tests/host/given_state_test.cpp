@@ -99,23 +99,23 @@ TEST_F(GivenState, AnEntryLineGivesTheAltitudeSpeedAndPathAngleAsked) {
         "entry.scn");
     const Vessel &v = world().vessel("A");
     const Body &earth = *world().find_body("Earth");
-    ASSERT_GT(std::fabs(earth.rotation), 1.0);
     const VECTOR3 r = v.state.rpos;
     const double rl = length(r);
     EXPECT_NEAR(rl - earth.radius, c.altitude, 1e-6);
-    // Place from the surface-point formula (cos lat cos(lon+R), sin lat, cos lat sin(lon+R)).
-    EXPECT_NEAR(std::asin(r.y / rl) / kRadPerDeg, c.latitude, 1e-9);
-    EXPECT_NEAR(
-        std::remainder(std::atan2(r.z, r.x) - earth.rotation - c.longitude * kRadPerDeg, 2 * kPi),
-        0, 1e-9);
-    // The speed against the ground or the stars, and its direction against the horizon.
-    const VECTOR3 ground{-earth.spin() * r.z, 0, earth.spin() * r.x};
+    // Place from the surface-point formula: in the body's axes (cos lat cos lon, sin lat,
+    // cos lat sin lon).
+    const VECTOR3 f = earth.orientation.to_fixed(r);
+    EXPECT_NEAR(std::asin(f.y / rl) / kRadPerDeg, c.latitude, 1e-9);
+    EXPECT_NEAR(std::remainder(std::atan2(f.z, f.x) - c.longitude * kRadPerDeg, 2 * kPi), 0, 1e-9);
+    // The speed against the ground or the stars, and its direction against the horizon: the
+    // ground moves at the Earth's angular velocity times r (r x w in the left-handed axes).
+    const VECTOR3 ground = cross(r, earth.spin_vector());
     const VECTOR3 rel = c.ground ? v.state.rvel - ground : v.state.rvel;
     EXPECT_NEAR(length(rel), c.speed, 1e-6);
     if (c.speed == 0) continue;
     EXPECT_NEAR(std::asin(dot(rel, r) / (rl * length(rel))) / kRadPerDeg, c.path_angle, 1e-6);
     if (std::fabs(c.path_angle) == 90) continue;
-    const VECTOR3 up = r / rl, north = unit(VECTOR3{0, 1, 0} - up * up.y);
+    const VECTOR3 pole = earth.pole(), up = r / rl, north = unit(pole - up * dot(up, pole));
     const VECTOR3 east = cross(up, north);  // left-handed axes: up x north is east
     const double heading = std::atan2(dot(rel, east), dot(rel, north)) / kRadPerDeg;
     EXPECT_NEAR(std::remainder(heading - c.heading, 360), 0, 1e-7);

@@ -28,9 +28,10 @@ TEST_F(Placement, LandedVesselReadsBackItsLongitudeLatitudeHeadingAndAltitude) {
       EXPECT_NEAR(hdg, c.heading, 1e-9);
       EXPECT_NEAR(v.object->GetAltitude(), 0.0, 1e-6);
       EXPECT_EQ(v.object->GetSurfaceRef(), earth.handle());
-      // The surface point of the convention, and the vessel's up axis along the vertical.
-      double a = c.lon + earth.rotation;
-      VECTOR3 dir{std::cos(c.lat) * std::cos(a), std::sin(c.lat), std::cos(c.lat) * std::sin(a)};
+      // The surface point of the convention (body axes times (cos lat cos lon, sin lat,
+      // cos lat sin lon)), and the vessel's up axis along the vertical.
+      const VECTOR3 dir = earth.orientation.to_global(
+          {std::cos(c.lat) * std::cos(c.lon), std::sin(c.lat), std::cos(c.lat) * std::sin(c.lon)});
       VECTOR3 up;
       v.object->GlobalRot({0, 1, 0}, up);
       EXPECT_NEAR(dot(up, dir), 1.0, 1e-12);
@@ -55,7 +56,8 @@ TEST_F(Placement, StateRecordLandsTheVesselWhereItSays) {
   VECTOR3 g;
   v.object->GetGlobalPos(g);
   VECTOR3 rel = g - earth.pos;
-  EXPECT_NEAR(rel.z, earth.radius + 2.5, 1e-3);  // longitude 90 degrees, rotation 0
+  // On the equator at longitude 90 degrees east.
+  EXPECT_NEAR(dot(rel, earth.orientation.to_global({0, 0, 1})), earth.radius + 2.5, 1e-3);
   rec.version = 1;
   v.object->DefSetStateEx(&rec);
   expect_diagnostics({"DefSetStateEx"});

@@ -278,7 +278,7 @@ TEST_F(Scenario, ReloadedScenarioFindsTheBodiesWhereTheyWere) {
 
   fresh_world(options).load_scenario_text(saved, "saved.scn");
   const Body &after = *world().find_body("Earth");
-  EXPECT_NEAR(after.rotation, before.rotation, 1e-9);
+  EXPECT_NEAR(after.orientation.angle, before.orientation.angle, 1e-9);
   EXPECT_LT(length(after.pos - before.pos), 1.0);  // metres, on an orbit of 150 million km
   VECTOR3 pad_after;
   world().vessel("F2").object->GetGlobalPos(pad_after);

@@ -39,11 +39,11 @@ class Impactor : public WorldTest {
 
   // At rest at altitude h over a longitude and latitude, turned by arot.
   void hover_over(Vessel &craft, double h, double longitude, double latitude, VECTOR3 arot) {
-    const double r = earth().radius + h, a = longitude + earth().rotation;
-    world().place_flying(craft, earth(),
-                         {r * std::cos(latitude) * std::cos(a), r * std::sin(latitude),
-                          r * std::cos(latitude) * std::sin(a)},
-                         {0, 0, 0}, arot);
+    const double r = earth().radius + h;
+    const VECTOR3 up =
+        earth().orientation.to_global({std::cos(latitude) * std::cos(longitude), std::sin(latitude),
+                                       std::cos(latitude) * std::sin(longitude)});
+    world().place_flying(craft, earth(), {up.x * r, up.y * r, up.z * r}, {0, 0, 0}, arot);
   }
 };
 

@@ -25,13 +25,13 @@ class PadTest : public WorldTest {
     return fresh_world();
   }
 
-  // Stands the structure on the Earth's equator, its vertical axis along +x or -x. The Earth
-  // is moved out along +x, so the global origin lies below the structure's horizontal plane
-  // (night) when its up is +x, and above it (day) when its up is -x.
+  // Stands the structure where its vertical axis is +x or -x. The Earth is moved out along
+  // +x, so the global origin lies below the structure's horizontal plane (night) when its up
+  // is +x, and above it (day) when its up is -x.
   void stand_on_earth(host::Vessel &v, bool night) {
     earth().pos = {1.5e11, 0, 0};
-    const double lon = (night ? 0 : kPi) - earth().rotation;
-    world().place_landed(v, earth(), lon, 0, 0);
+    const VECTOR3 up = earth().orientation.to_fixed({night ? 1.0 : -1.0, 0, 0});
+    world().place_landed(v, earth(), std::atan2(up.z, up.x), std::asin(up.y), 0);
   }
 
   host::Vessel &structure(const char *class_name = lpx4b_class,

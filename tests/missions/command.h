@@ -60,6 +60,10 @@ class Command : public ::testing::Test {
     std::string output;  // standard output, then standard error
     std::string out, err;
     long long peak_resident = 0;  // the command's largest resident memory, 0 if unknown
+    // The host's line saying it flies the system file's ephemeris bodies as circular ones (a
+    // build without the models: Windows), taken out of err and output so that the tests read
+    // the rest alone; empty when there was none.
+    std::string ephemeris_warning;
   };
 
   void SetUp() override {
@@ -114,8 +118,21 @@ class Command : public ::testing::Test {
     spec.working_directory = dir_;  // a relative file it writes lands in the scratch folder
     host::platform::ProcessEnd end = host::platform::run_process(spec);
     EXPECT_TRUE(end.started) << end.error;
-    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err,
-            end.peak_resident};
+    std::string warning;
+    if (const std::size_t at = end.err.find("this build has no ephemeris:");
+        at != std::string::npos) {
+      const std::size_t begin = end.err.rfind('\n', at) + 1;  // npos + 1 is 0
+      const std::size_t next = end.err.find('\n', at);
+      const std::size_t stop = next == std::string::npos ? end.err.size() : next + 1;
+      warning = end.err.substr(begin, stop - begin);
+      end.err.erase(begin, stop - begin);
+    }
+    return {end.exited ? end.exit_code : -1,
+            end.out + end.err,
+            end.out,
+            end.err,
+            end.peak_resident,
+            warning};
   }
 
  private:

@@ -29,13 +29,22 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   EXPECT_EQ(classes["Velkor/VELKOR"]["module"]["name"], "velkor_bus");
   EXPECT_TRUE(classes["Rocket/plain_rocket"]["module"].is_null());  // module-less
   EXPECT_TRUE(classes.count("Fixture/fixture_vessel"));             // every root is listed
+  // Each body with the kind of its motion: the published models' (none in the Windows build,
+  // which flies every body on its circular orbit) or its circular orbit.
+#ifdef _WIN32
+  const std::string earth_source = "";
+#else
+  const std::string earth_source = "Earth";
+#endif
   std::vector<std::string> bodies;
   for (const auto &b : list["bodies"]) bodies.push_back(b["name"]);
-  EXPECT_EQ(bodies, (std::vector<std::string>{"Sun", "Earth", "Kerrin-A", "Kerrin-B"}));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"Sun", "Earth", "Moon", "Kerrin-A", "Kerrin-B"}));
+  EXPECT_EQ(list["bodies"][1]["ephemeris"], earth_source);
+  EXPECT_EQ(list["bodies"][3]["ephemeris"], "");
   // The Earth's oblateness with the radius it is referred to; the nuclei are point masses.
   EXPECT_EQ(list["bodies"][1]["j2"], 1.08263e-3);
   EXPECT_EQ(list["bodies"][1]["j2_radius"], 6378137);
-  EXPECT_EQ(list["bodies"][2]["j2"], 0);
+  EXPECT_EQ(list["bodies"][3]["j2"], 0);
   bool example = false, demo = false;
   for (const auto &s : list["scenarios"]) example = example || s["file"] == "Examples/HK_Bus.scn";
   for (const auto &m : list["demo_missions"]) demo = demo || m["scenario"] == "Demo/impactor.scn";
@@ -43,6 +52,27 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   Result text = vesselhost("list");
   EXPECT_TRUE(has(lines(text.out), "Rocket/plain_rocket      module-less")) << text.out;
   EXPECT_TRUE(has(lines(text.out), "atmosphere, J2 0.00108263 at 6378.137 km")) << text.out;
+  // A build without the models says once that it flies the ephemeris bodies as circular ones.
+  if (earth_source.empty()) {
+    EXPECT_NE(text.ephemeris_warning.find(
+                  "Sol.cfg: this build has no ephemeris: Sun, Earth, Moon fly their entries' "
+                  "circular orbits and rotation instead\n"),
+              std::string::npos)
+        << text.ephemeris_warning;
+    EXPECT_EQ(text.ephemeris_warning.rfind("warning: ", 0), 0u) << text.ephemeris_warning;
+    EXPECT_EQ(text.err.find("ephemeris"), std::string::npos) << text.err;  // said once
+  } else {
+    EXPECT_EQ(text.ephemeris_warning, "");
+    EXPECT_EQ(text.err.find("ephemeris"), std::string::npos) << text.err;
+  }
+  EXPECT_NE(text.out.find("Kerrin-A   radius 3.0 km, mass 1e+13 kg, circular orbit about Sun"),
+            std::string::npos)
+      << text.out;
+  if (!earth_source.empty())
+    EXPECT_NE(text.out.find("Earth      radius 6371.0 km, mass 5.972e+24 kg, from the ephemeris "
+                            "(Earth), atmosphere"),
+              std::string::npos)
+        << text.out;
 }
 
 TEST_F(Describe, KeysAreFoundByPressingThemAndReleasesNameTheirCraft) {

@@ -141,7 +141,7 @@ TEST_F(RunOutput, AnUnknownNameListsTheValidOnesNearestFirst) {
     const char *name, *scenario_line, *script, *expected;
   } cases[] = {
       {"body", "STATUS Orbiting Kerin-B", "",
-       "unknown body \"Kerin-B\" (valid: Kerrin-B, Kerrin-A, Sun, Earth)"},
+       "unknown body \"Kerin-B\" (valid: Kerrin-B, Kerrin-A, Sun, Earth, Moon)"},
       {"thruster group", "STATUS Orbiting Earth", "at 1 thrust HK-Bus mian 1\n",
        "unknown thruster group \"mian\" (valid: main, "},
       {"group the vessel lacks", "STATUS Orbiting Earth", "at 1 thrust HK-Bus main 1\n",

@@ -66,23 +66,29 @@ TEST(Almanac, SiderealTimeAndObliquityAreThePublishedOnes) {
   EXPECT_NEAR(almanac::obliquity_j2000() / kDeg, 23.4392911, 1e-7);
 }
 
-TEST(Almanac, TheEarthIsNearestAndFarthestFromTheSunWhenTheAlmanacsSay) {
+TEST(Almanac, TheEarthAndTheMoonAreNearestAndFarthestWhenTheAlmanacsSay) {
+  // Each extreme is sought over a window of days about the published time. The Earth's
+  // distance changes by metres an hour at its extremes, so its time is loose.
   struct Case {
     const char *what;
-    double when;
-    double km;
-    int sign;
+    double (*distance_km)(double mjd);
+    double when, km;
+    int sign;  // -1 nearest, +1 farthest
+    double window_days, km_within, days_within;
   };
   const Case cases[] = {
-      {"perihelion 2020", mjd(2020, 1, 5, 7, 48), 147091144, -1},
-      {"aphelion 2020", mjd(2020, 7, 4, 11, 35), 152095295, +1},
-      {"perihelion 2024", mjd(2024, 1, 3, 0, 39), 147100632, -1},
+      {"perihelion 2020", sun_distance_km, mjd(2020, 1, 5, 7, 48), 147091144, -1, 2, 50, 0.5 / 24},
+      {"aphelion 2020", sun_distance_km, mjd(2020, 7, 4, 11, 35), 152095295, +1, 2, 50, 0.5 / 24},
+      {"perihelion 2024", sun_distance_km, mjd(2024, 1, 3, 0, 39), 147100632, -1, 2, 50, 0.5 / 24},
+      {"perigee 2016-11-14", moon_distance_km, mjd(2016, 11, 14, 11, 22), 356509, -1, 1, 10,
+       1.0 / 24},
+      {"apogee 2016-10-31", moon_distance_km, mjd(2016, 10, 31, 19, 27), 406662, +1, 1, 10,
+       1.0 / 24},
   };
   for (const Case &c : cases) {
-    Extreme e = extreme(sun_distance_km, c.when, 2, c.sign);
-    EXPECT_NEAR(e.value, c.km, 50) << c.what;
-    // Within half an hour: the distance changes by metres an hour there, so the time is loose.
-    EXPECT_NEAR(e.mjd, c.when, 0.5 / 24) << c.what;
+    Extreme e = extreme(c.distance_km, c.when, c.window_days, c.sign);
+    EXPECT_NEAR(e.value, c.km, c.km_within) << c.what;
+    EXPECT_NEAR(e.mjd, c.when, c.days_within) << c.what;
   }
 }
 
@@ -93,24 +99,6 @@ TEST(Almanac, TheSunStandsOverTheEquatorAtTheEquinoxAndTheTropicsAtTheSolstices)
   EXPECT_NEAR(sun_declination(mjd(2024, 12, 21, 9, 20)), -23.44, 0.01);
   // Nowhere near the untilted Earth, whose equator is the Earth's orbit.
   EXPECT_GT(std::fabs(sun_declination(mjd(2024, 6, 20, 20, 51))), 23);
-}
-
-TEST(Almanac, TheMoonIsAtItsPublishedPerigeeAndApogee) {
-  struct Case {
-    const char *what;
-    double when;
-    double km;
-    int sign;
-  };
-  const Case cases[] = {
-      {"perigee 2016-11-14", mjd(2016, 11, 14, 11, 22), 356509, -1},
-      {"apogee 2016-10-31", mjd(2016, 10, 31, 19, 27), 406662, +1},
-  };
-  for (const Case &c : cases) {
-    Extreme e = extreme(moon_distance_km, c.when, 1, c.sign);
-    EXPECT_NEAR(e.value, c.km, 10) << c.what;
-    EXPECT_NEAR(e.mjd, c.when, 1.0 / 24) << c.what;
-  }
 }
 
 TEST(Almanac, TheEarthsAxesAreARotationWithItsPoleTiltedByTheObliquity) {

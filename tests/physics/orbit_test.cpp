@@ -63,7 +63,8 @@ TEST_F(Orbits, WithoutMotionTheBodiesStayPut) {
   VECTOR3 start = earth.pos;
   world().run_until(86400, 3600);
   EXPECT_EQ(length(earth.pos - start), 0);
-  EXPECT_NEAR(earth.rotation, std::fmod(2 * kPi * 86400 / earth.rotation_period, 2 * kPi), 1e-12);
+  EXPECT_NEAR(earth.orientation.angle, std::fmod(2 * kPi * 86400 / earth.rotation_period, 2 * kPi),
+              1e-12);
 }
 
 TEST_F(Orbits, AVesselNearerANucleusThanTheEarthFliesAboutTheNucleus) {

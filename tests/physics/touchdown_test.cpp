@@ -222,7 +222,7 @@ TEST_F(Touchdown, PlainRocketLiftsOffOnceItsThrustExceedsItsWeight) {
       oapiGetEquPos(rocket.handle(), &lon2, &lat2, &rad);
       EXPECT_NEAR(lon2, lon, 1e-12);
       EXPECT_NEAR(lat2, lat, 1e-12);
-      VECTOR3 pad = surface_direction(lon + earth.rotation, lat) * r;
+      VECTOR3 pad = surface_direction(lon + earth.orientation.angle, lat) * r;
       EXPECT_LT(length(rocket.state.rpos - pad), 1e-6);
       continue;
     }

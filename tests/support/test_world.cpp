@@ -1,5 +1,7 @@
 #include "tests/support/test_world.h"
 
+#include <cstdio>
+
 namespace vk::test {
 
 host::WorldOptions test_options() {
@@ -20,6 +22,21 @@ host::World &WorldTest::fresh_world(host::WorldOptions options) {
       ADD_FAILURE() << "unexpected diagnostic: " << d.text();
   world_.reset();
   world_ = std::make_unique<host::World>(std::move(options));
+  return *world_;
+}
+
+host::World &WorldTest::landed_on_earth(double mjd, const std::string &vessel, double longitude,
+                                        double latitude) {
+  host::WorldOptions options = test_options();
+  options.motion = true;
+  char place[128];
+  std::snprintf(place, sizeof place, "  POS %.6f %.6f\n  HEADING 0\n", longitude, latitude);
+  char date[64];
+  std::snprintf(date, sizeof date, "  Date MJD %.10f\n", mjd);
+  fresh_world(options).load_scenario_text(
+      std::string("BEGIN_ENVIRONMENT\n  System Sol\n") + date + "END_ENVIRONMENT\n\nBEGIN_SHIPS\n" +
+          vessel + "\n  STATUS Landed Earth\n" + place + "END\nEND_SHIPS\n",
+      "landed.scn");
   return *world_;
 }
 

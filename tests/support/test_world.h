@@ -25,6 +25,10 @@ class WorldTest : public ::testing::Test {
   host::World &world() { return *world_; }
   // Makes a new world (the old one is destroyed first).
   host::World &fresh_world(host::WorldOptions options = test_options());
+  // A new world with motion on, on a date (MJD), of the installation's solar system, and one
+  // vessel ("NAME:CLASS") landed on the Earth at a longitude and latitude (degrees).
+  host::World &landed_on_earth(double mjd, const std::string &vessel, double longitude,
+                               double latitude);
   // Expects exactly the diagnostics whose op names are listed, in order, and clears them.
   void expect_diagnostics(std::initializer_list<const char *> ops);
   // The values of the vessel's saved line for key; see saved_values.
