@@ -96,8 +96,8 @@ TEST_F(Gravity, TheZonalPullIsTheGradientOfTheJ2PotentialAboutTheBodysOwnPole) {
     b.radius = 6371000;
     b.j2 = 1.08263e-3;
     b.j2_radius = 6378137;
-    b.tilted = c.tilted;
-    b.axes = Mat3::rotation({1, 0, 0}, c.tilt * kDeg);
+    b.orientation.tilted = c.tilted;
+    b.orientation.axes = Mat3::rotation({1, 0, 0}, c.tilt * kDeg);
     const VECTOR3 pole = Mat3::rotation({1, 0, 0}, c.tilt * kDeg) * VECTOR3{0, 1, 0};
     const double k = b.gm() * b.j2 * b.j2_radius * b.j2_radius;
     auto potential = [&](VECTOR3 r) {
