@@ -76,8 +76,38 @@ struct Ephemeris {
   // once they have grown to the number of bodies.
   void at(double t, std::vector<BodyMotion> &out, std::vector<char> &placing) const;
   void at(double t, std::vector<BodyMotion> &out) const;
-  // Moves every body to simulation time t; now and placing are scratch space as above.
-  void update(double t, std::vector<BodyMotion> &now, std::vector<char> &placing) const;
+  // Moves every body to now, the bodies at one time as at() gives them.
+  void place(const std::vector<BodyMotion> &now) const;
+};
+
+// What the ephemeris reads of a body: while it and the date stay the same, the bodies at a
+// time computed before are the bodies at that time. Numbers compare by their bits.
+struct BodyCourse {
+  const Body *body = nullptr, *parent = nullptr;
+  bool orbiting = false;
+  double numbers[17] = {};  // position, velocity, rotation, orbit
+
+  static BodyCourse of(const Body &b);
+  bool operator==(const BodyCourse &o) const;
+};
+
+// The bodies at one time, kept to be used again: the step that starts where the last one
+// ended, and the move of the bodies to a step's end that the step computed already.
+class BodiesAt {
+ public:
+  // Keeps now, the bodies of the ephemeris at time t, with what their course was.
+  void keep(const Ephemeris &e, double t, const std::vector<BodyMotion> &now);
+  // The bodies at time t if they were kept for t and nothing of their course has changed
+  // since (a body added, removed or edited, another date), else null.
+  const std::vector<BodyMotion> *at(const Ephemeris &e, double t) const;
+  void forget() { kept_ = false; }
+
+ private:
+  bool kept_ = false;
+  double t_ = 0, start_mjd_ = 0;
+  bool motion_ = false;
+  std::vector<BodyCourse> courses_;
+  std::vector<BodyMotion> now_;
 };
 
 }  // namespace vk::host

@@ -96,7 +96,8 @@ VECTOR3 gravity(const Bodies &bodies, int ref, VECTOR3 r, const std::vector<Body
 
 }  // namespace
 
-void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
+void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt,
+                        const std::vector<BodyMotion> *start) {
   bodies_ = &ephemeris.bodies;
   start_mjd_ = ephemeris.start_mjd;
   motion_ = ephemeris.motion;
@@ -104,7 +105,10 @@ void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
   dt_ = dt;
   for (Other &o : other_) o.tau = -1;
   const Ephemeris e = this->ephemeris();
-  e.at(t0, start_, placing_);
+  if (start)
+    start_ = *start;
+  else
+    e.at(t0, start_, placing_);
   e.at(t0 + dt / 2, middle_, placing_);
   e.at(t0 + dt, end_, placing_);
 }

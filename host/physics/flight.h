@@ -28,10 +28,13 @@ class FrameBodies {
  public:
   FrameBodies() = default;
   FrameBodies(const Ephemeris &ephemeris, double t0, double dt) { begin(ephemeris, t0, dt); }
-  // The bodies of a new step; the ephemeris's list of bodies must outlive the step.
-  void begin(const Ephemeris &ephemeris, double t0, double dt);
+  // The bodies of a new step; the ephemeris's list of bodies must outlive the step. start, if
+  // given, is the bodies at t0 as the ephemeris gives them (the last step's end).
+  void begin(const Ephemeris &ephemeris, double t0, double dt,
+             const std::vector<BodyMotion> *start = nullptr);
   const std::vector<BodyMotion> &at(double tau);
   const std::vector<BodyMotion> &start() const { return start_; }
+  const std::vector<BodyMotion> &end() const { return end_; }
   const Bodies &bodies() const { return *bodies_; }
   double t0() const { return t0_; }
   double dt() const { return dt_; }

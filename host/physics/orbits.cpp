@@ -1,5 +1,5 @@
 // The bodies in motion: their rotation about the global +y axis and their circular orbits.
-#include <cmath>
+#include <cstring>
 
 #include "host/physics/body.h"
 
@@ -11,9 +11,8 @@ namespace {
 constexpr double kEpochMjd = 51544.5;
 
 double rotation_at(const Body &b, double t) {
-  return b.rotation_period != 0
-             ? std::fmod(b.rotation_offset + kTwoPi * t / b.rotation_period, kTwoPi)
-             : b.rotation_offset;
+  return b.rotation_period != 0 ? fmod_two_pi(b.rotation_offset + kTwoPi * t / b.rotation_period)
+                                : b.rotation_offset;
 }
 
 }  // namespace
@@ -85,14 +84,46 @@ void Ephemeris::at(double t, std::vector<BodyMotion> &out) const {
   at(t, out, placing);
 }
 
-void Ephemeris::update(double t, std::vector<BodyMotion> &now, std::vector<char> &placing) const {
-  at(t, now, placing);
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
+void Ephemeris::place(const std::vector<BodyMotion> &now) const {
+  for (std::size_t i = 0; i < bodies.size() && i < now.size(); ++i) {
     Body &b = *bodies[i];
     b.rotation = now[i].rotation;
     b.pos = now[i].pos;
     b.vel = now[i].vel;
   }
+}
+
+BodyCourse BodyCourse::of(const Body &b) {
+  return {&b,
+          b.parent,
+          b.orbiting,
+          {b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z, b.rotation, b.rotation_period,
+           b.rotation_offset, b.orbit_offset.x, b.orbit_offset.y, b.orbit_offset.z, b.orbit_axis.x,
+           b.orbit_axis.y, b.orbit_axis.z, b.orbit_rate, b.orbit_epoch}};
+}
+
+bool BodyCourse::operator==(const BodyCourse &o) const {
+  return body == o.body && parent == o.parent && orbiting == o.orbiting &&
+         std::memcmp(numbers, o.numbers, sizeof numbers) == 0;
+}
+
+void BodiesAt::keep(const Ephemeris &e, double t, const std::vector<BodyMotion> &now) {
+  kept_ = true;
+  t_ = t;
+  start_mjd_ = e.start_mjd;
+  motion_ = e.motion;
+  courses_.resize(e.bodies.size());
+  for (std::size_t i = 0; i < courses_.size(); ++i) courses_[i] = BodyCourse::of(*e.bodies[i]);
+  now_ = now;
+}
+
+const std::vector<BodyMotion> *BodiesAt::at(const Ephemeris &e, double t) const {
+  if (!kept_ || t != t_ || e.start_mjd != start_mjd_ || e.motion != motion_ ||
+      e.bodies.size() != courses_.size())
+    return nullptr;
+  for (std::size_t i = 0; i < courses_.size(); ++i)
+    if (!(courses_[i] == BodyCourse::of(*e.bodies[i]))) return nullptr;
+  return &now_;
 }
 
 }  // namespace vk::host

@@ -44,8 +44,15 @@ std::string degrees(double rad, char positive, char negative) {
 
 }  // namespace
 
-void World::Impl::update_bodies() {
-  ephemeris().update(clock.simt, step_buffers.now, step_buffers.placing);
+void World::Impl::update_bodies(const std::vector<BodyMotion> *known) {
+  const Ephemeris e = ephemeris();
+  std::vector<BodyMotion> &now = step_buffers.now;
+  if (known)
+    now = *known;
+  else
+    e.at(clock.simt, now, step_buffers.placing);
+  e.place(now);
+  step_buffers.kept.keep(e, clock.simt, now);
 }
 
 namespace detail {
@@ -145,7 +152,10 @@ void World::Impl::fly_all(double dt) {
   const std::size_t n = stepping.size();
   flights.resize(n);
   part_bodies.resize(static_cast<std::size_t>(workers.threads()));
-  for (FrameBodies &b : part_bodies) b.begin(ephemeris(), clock.simt, dt);
+  // The step starts where the last one ended, unless the bodies were changed since.
+  const Ephemeris e = ephemeris();
+  part_bodies.front().begin(e, clock.simt, dt, step_buffers.kept.at(e, clock.simt));
+  for (std::size_t p = 1; p < part_bodies.size(); ++p) part_bodies[p] = part_bodies.front();
   auto first_half = [&](int part, std::size_t begin, std::size_t end) {
     FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
     for (std::size_t i = begin; i < end; ++i) {
@@ -196,8 +206,12 @@ void World::Impl::advance(double dt, double end) {
   } else {
     fly_all(dt);
   }
+  const double start = clock.simt;
   clock.simt = end;
-  update_bodies();
+  // With motion the flight computed the bodies at the step's end already.
+  const FrameBodies *flown = options.motion ? &part_bodies.front() : nullptr;
+  const bool known = flown && flown->t0() == start && flown->t0() + flown->dt() == end;
+  update_bodies(known ? &flown->end() : nullptr);
   // Every landed vessel, those that joined during the frame too, turns with its body.
   registry.each_state([](const VesselState &s) { return s.landed && s.ref; },
                       [](Vessel &v, VesselState &) { refresh_landed(v); });

@@ -149,7 +149,9 @@ struct World::Impl {
   template <class Each>
   void each_stepping(Each &&each);
   void advance(double dt, double end);  // a step of dt that ends at the time end
-  void update_bodies();                 // every body to the present time
+  // Every body to the present time; known, if given, is the bodies at that time as the
+  // ephemeris gives them.
+  void update_bodies(const std::vector<BodyMotion> *known = nullptr);
   Ephemeris ephemeris() const { return {registry.bodies(), clock.start_mjd, options.motion}; }
   // A vessel that touched down or lifted off during a step, reported after it.
   struct Change {
@@ -175,8 +177,8 @@ struct World::Impl {
   std::vector<FrameBodies> part_bodies;  // one for each worker
   // Kept from frame to frame, so that a frame in steady state allocates nothing.
   struct StepBuffers {
-    FrameBodies bodies;
     std::vector<BodyMotion> now;  // the bodies at the present time
+    BodiesAt kept;                // the same, for the next step's start
     std::vector<char> placing;
     std::vector<Change> changes;
   } step_buffers;

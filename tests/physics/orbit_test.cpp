@@ -2,7 +2,11 @@
 // on theirs, the reference body changing hands, and the solar-system file's orbits.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -161,4 +165,132 @@ TEST_F(Orbits, CraftReleasedDuringAFrameStartsMovingInTheNext) {
   EXPECT_NEAR(length(parent.state.rpos - released_at), speed * 0.1, 0.01);
   world().step(0.1);
   EXPECT_NEAR(length(child.state.rpos - released_at), speed * 0.1, 0.01);
+}
+
+TEST(Angles, TheRemainderOfTwoPiIsFmodsToTheBit) {
+  const double two_pi = 2 * kPi;
+  std::vector<double> angles = {0.0,        -0.0,      1e-300, -1e-300,   two_pi, -two_pi,
+                                3 * two_pi, 1e15,      -1e15,  0x1p50,    0x1p60, 1e300,
+                                INFINITY,   -INFINITY, NAN,    two_pi / 2};
+  // Next to whole turns, where the quotient rounds to the next integer.
+  for (double k : {1.0, 2.0, 7.0, 1e3, 12345.0, 1e6, 1e9})
+    for (double turns : {k * two_pi, -k * two_pi}) {
+      double a = turns;
+      for (int i = 0; i < 4; ++i) a = std::nextafter(a, 0.0);
+      for (int i = 0; i < 8; ++i, a = std::nextafter(a, 2 * turns)) angles.push_back(a);
+    }
+  // And a spread over the angles a rotation reaches in a long run.
+  unsigned long long x = 88172645463325252ull;
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const double u = static_cast<double>(x >> 11) / 0x1p53;
+    angles.push_back((u - 0.5) * std::pow(10.0, static_cast<double>(i % 16)));
+  }
+  int wrong = 0;
+  for (double a : angles) {
+    const double want = std::fmod(a, two_pi), got = fmod_two_pi(a);
+    if (std::memcmp(&want, &got, sizeof want) != 0 && !(std::isnan(want) && std::isnan(got)))
+      if (++wrong < 5) ADD_FAILURE() << std::hexfloat << a << ": " << got << " for " << want;
+  }
+  EXPECT_EQ(wrong, 0) << "of " << angles.size();
+}
+
+TEST(BodiesKept, AreUsedAgainOnlyForTheSameTimeAndTheSameCourses) {
+  Bodies bodies;
+  auto add = [&](const char *name, double mass, VECTOR3 pos, VECTOR3 vel, const Body *parent) {
+    auto b = std::make_unique<Body>();
+    b->name = name;
+    b->mass = mass;
+    b->radius = 1e6;
+    b->rotation_period = 86400;
+    b->pos = pos;
+    b->vel = vel;
+    b->parent = parent;
+    bodies.push_back(std::move(b));
+    return bodies.back().get();
+  };
+  Body *star = add("Star", 2e30, {0, 0, 0}, {0, 0, 0}, nullptr);
+  Body *planet = add("Planet", 6e24, {1.5e11, 0, 0}, {0, 0, 3e4}, star);
+  set_circular_orbit(*planet, *star);
+  const Ephemeris e{bodies, 51544.5, true};
+  std::vector<BodyMotion> now;
+  e.at(10, now);
+  e.place(now);
+  BodiesAt kept;
+  ASSERT_EQ(kept.at(e, 10), nullptr) << "nothing kept yet";
+  kept.keep(e, 10, now);
+  ASSERT_NE(kept.at(e, 10), nullptr);
+  EXPECT_EQ(kept.at(e, 10)->size(), 2u);
+  EXPECT_EQ(kept.at(e, 10.0000001), nullptr);
+  EXPECT_EQ(kept.at({bodies, 51545.5, true}, 10), nullptr) << "another date";
+  EXPECT_EQ(kept.at({bodies, 51544.5, false}, 10), nullptr) << "without motion";
+
+  // Each edit of what the ephemeris reads makes the kept bodies stale; undone, they hold again.
+  const struct {
+    const char *what;
+    std::function<void(Body &)> edit;
+  } edits[] = {
+      {"star moved", [](Body &b) { b.pos.x += 1; }},
+      {"star's velocity", [](Body &b) { b.vel.z = 1; }},
+      {"rotation period", [](Body &b) { b.rotation_period = 3600; }},
+      {"rotation offset", [](Body &b) { b.rotation_offset = 0.5; }},
+      {"rotation angle", [](Body &b) { b.rotation = 1; }},
+      {"orbit rate", [](Body &b) { b.orbit_rate += 1e-9; }},
+      {"orbit epoch", [](Body &b) { b.orbit_epoch = 5; }},
+      {"orbit axis",
+       [](Body &b) {
+         b.orbit_axis = {1, 0, 0};
+       }},
+      {"orbit offset", [](Body &b) { b.orbit_offset.y = 1; }},
+      {"orbiting", [](Body &b) { b.orbiting = !b.orbiting; }},
+      {"parent", [](Body &b) { b.parent = b.parent ? nullptr : &b; }},
+      {"position's sign of zero", [](Body &b) { b.pos.y = -0.0; }},
+  };
+  for (Body *b : {star, planet})
+    for (const auto &c : edits) {
+      const Body before = *b;
+      c.edit(*b);
+      EXPECT_EQ(kept.at(e, 10), nullptr) << b->name << ": " << c.what;
+      *b = before;
+      EXPECT_NE(kept.at(e, 10), nullptr) << b->name << ": " << c.what;
+    }
+  add("Moon", 7e22, {1.5e11 + 3.8e8, 0, 0}, {0, 0, 3e4}, planet);
+  EXPECT_EQ(kept.at(e, 10), nullptr) << "a body added";
+  bodies.pop_back();
+  EXPECT_NE(kept.at(e, 10), nullptr);
+  std::swap(bodies[0], bodies[1]);
+  EXPECT_EQ(kept.at(e, 10), nullptr) << "the bodies in another order";
+}
+
+TEST_F(Orbits, ABodyMovedBetweenFramesPullsFromItsNewPlaceFromTheNextStepsStart) {
+  // Each step starts from the bodies where the step before ended, unless a body was changed
+  // since. Moving a body by hand must give the path that a body put there anew gives.
+  auto fly = [&](bool put_anew) {
+    flight_world(false);
+    Body &earth = *world().find_body("Earth");
+    Body rock;
+    rock.name = "Rock";
+    rock.mass = 1e22;
+    rock.radius = 1e5;
+    rock.pos = earth.pos + VECTOR3{1e8, 0, 0};
+    world().add_body(rock);
+    Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
+    world().place_flying(v, earth, {7e6, 0, 0}, {0, 0, 7500});
+    for (int frame = 0; frame < 20; ++frame) world().step(1);
+    rock.pos = earth.pos + VECTOR3{2e7, 0, 0};
+    if (put_anew) {
+      world().remove_body("Rock");
+      world().add_body(rock);
+    } else {
+      world().find_body("Rock")->pos = rock.pos;
+    }
+    world().step(1);
+    return std::pair{v.state.rpos, v.state.rvel};
+  };
+  const auto [moved_pos, moved_vel] = fly(false);
+  const auto [anew_pos, anew_vel] = fly(true);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ((&moved_pos.x)[i], (&anew_pos.x)[i]) << i;
+    EXPECT_EQ((&moved_vel.x)[i], (&anew_vel.x)[i]) << i;
+  }
 }
