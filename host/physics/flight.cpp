@@ -103,23 +103,27 @@ void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt,
   motion_ = ephemeris.motion;
   t0_ = t0;
   dt_ = dt;
+  has_middle_ = has_end_ = false;
   for (Other &o : other_) o.tau = -1;
-  const Ephemeris e = this->ephemeris();
   if (start)
     start_ = *start;
   else
-    e.at(t0, start_, placing_);
-  e.at(t0 + dt / 2, middle_, placing_);
-  e.at(t0 + dt, end_, placing_);
+    ephemeris.at(t0, start_, placing_);
 }
 
 const std::vector<BodyMotion> &FrameBodies::at(double tau) {
   if (tau == 0) return start_;
-  if (tau == dt_ / 2) return middle_;
-  if (tau == dt_) return end_;
+  auto known = [&](std::vector<BodyMotion> & list, bool &has, double t) -> auto & {
+    if (!has) ephemeris().at(t, list, placing_);
+    has = true;
+    return list;
+  };
+  if (tau == dt_ / 2) return known(middle_, has_middle_, t0_ + dt_ / 2);
+  if (tau == dt_) return known(end_, has_end_, t0_ + dt_);
   for (Other &o : other_)
     if (o.tau == tau) return o.bodies;
-  Other &o = other_[newer_ ^= 1];
+  Other &o = other_[oldest_];
+  oldest_ = (oldest_ + 1) % 4;
   o.tau = tau;
   ephemeris().at(t0_ + tau, o.bodies, placing_);
   return o.bodies;

@@ -20,10 +20,11 @@ struct FlightState {
   bool turn_held = false;  // it turns at vrot through the step whatever the torques
 };
 
-// The bodies at the times within one step, tau seconds after its start t0. The lists for the
-// two times asked last, besides the step's start, middle and end, stay valid together. One
-// FrameBodies kept from step to step (begin at each) allocates nothing once its lists have
-// grown to the number of bodies.
+// The bodies at the times within one step, tau seconds after its start t0, each time computed
+// when first asked (a step whose vessels all stay on the ground asks none but its start). The
+// lists for the four times asked last, besides the step's start, middle and end, stay valid
+// together. One FrameBodies kept from step to step (begin at each) allocates nothing once its
+// lists have grown to the number of bodies.
 class FrameBodies {
  public:
   FrameBodies() = default;
@@ -34,7 +35,8 @@ class FrameBodies {
              const std::vector<BodyMotion> *start = nullptr);
   const std::vector<BodyMotion> &at(double tau);
   const std::vector<BodyMotion> &start() const { return start_; }
-  const std::vector<BodyMotion> &end() const { return end_; }
+  // The bodies at the step's end if they were asked for, else null.
+  const std::vector<BodyMotion> *end_if_known() const { return has_end_ ? &end_ : nullptr; }
   const Bodies &bodies() const { return *bodies_; }
   double t0() const { return t0_; }
   double dt() const { return dt_; }
@@ -46,11 +48,12 @@ class FrameBodies {
   bool motion_ = false;
   double t0_ = 0, dt_ = 0;
   std::vector<BodyMotion> start_, middle_, end_;
+  bool has_middle_ = false, has_end_ = false;
   struct Other {
     double tau = -1;
     std::vector<BodyMotion> bodies;
-  } other_[2];
-  int newer_ = 0;
+  } other_[4];
+  int oldest_ = 0;
   std::vector<char> placing_;
 };
 

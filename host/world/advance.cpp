@@ -208,10 +208,10 @@ void World::Impl::advance(double dt, double end) {
   }
   const double start = clock.simt;
   clock.simt = end;
-  // With motion the flight computed the bodies at the step's end already.
+  // With motion the flight may have computed the bodies at the step's end already.
   const FrameBodies *flown = options.motion ? &part_bodies.front() : nullptr;
   const bool known = flown && flown->t0() == start && flown->t0() + flown->dt() == end;
-  update_bodies(known ? &flown->end() : nullptr);
+  update_bodies(known ? flown->end_if_known() : nullptr);
   // Every landed vessel, those that joined during the frame too, turns with its body.
   registry.each_state([](const VesselState &s) { return s.landed && s.ref; },
                       [](Vessel &v, VesselState &) { refresh_landed(v); });
