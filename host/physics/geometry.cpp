@@ -7,12 +7,16 @@ namespace vk::host {
 // 2 pi back is then exact as well. The quotient is truncated by the conversion to an integer,
 // which needs no call.
 double fmod_two_pi(double a) {
+#ifdef _WIN32
+  return std::fmod(a, kTwoPi);  // the exactness rests on glibc's fma being the fused operation
+#else
   if (!(std::fabs(a) < 0x1p50)) return std::fmod(a, kTwoPi);  // and every non-finite angle
   const double n = static_cast<double>(static_cast<long long>(a / kTwoPi));
   double r = std::fma(-n, kTwoPi, a);
   if (a > 0 && r < 0) r += kTwoPi;
   if (a < 0 && r > 0) r -= kTwoPi;
   return r == 0 ? std::copysign(0.0, a) : r;
+#endif
 }
 
 Mat3 Mat3::columns(VECTOR3 c0, VECTOR3 c1, VECTOR3 c2) {
