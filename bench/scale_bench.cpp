@@ -5,14 +5,17 @@
 // Each world holds 20 launch structures (half of each class, 12.7 km apart, a rocket beside
 // each; fewer in a world of 100), and the other vessels spread evenly over the other eight
 // classes: spacecraft in orbits of 20000 to 40000 km about the Earth with their dishes
-// deployed and tracking, comet jets on their nuclei.
+// deployed and tracking, comet jets on their nuclei. World/alone is the same without the
+// rockets: each structure's scan of every vessel then finds none near it.
 //
 // Counters (times are this thread's processor time): us_per_vessel_frame (and
 // wall_us_per_vessel_frame, the wall clock, for the flight shared out over threads), frames_per_s,
 // allocs_per_frame (heap allocations counted by this program's operator new while frames run),
 // heap_kb_per_vessel (heap in use with the world built, less before), rss_kb_per_vessel (resident
 // memory, the same way; only the first world of a process sees it whole, since freed memory stays
-// with the process), build_us_per_vessel and destroy_us_per_vessel.
+// with the process), build_us_per_vessel and destroy_us_per_vessel, and times_limit: the
+// processor time per vessel-frame over the limit loop's per point mass and step, the loop run
+// for 10000 masses right after the world's frames, so that both see the same machine.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -162,8 +165,8 @@ int pads_in(int n) {
   return std::min(20, n / 10);
 }
 
-// Builds the world of n vessels described above.
-void populate(World &w, int n) {
+// Builds the world of n vessels described above; rockets: one beside each structure.
+void populate(World &w, int n, bool rockets) {
   const double earth_gm = w.find_body("Earth")->gm();
   const int pads = pads_in(n);
   // 12.7 km apart along the parallel of 10 degrees north.
@@ -175,11 +178,12 @@ void populate(World &w, int n) {
     std::string id = std::to_string(p);
     w.add_vessel("Pad" + id, p % 2 ? "R_LPX4/lpx4a" : "R_LPX4/lpx4b",
                  {"STATUS Landed Earth", pos, "HEADING 0", "PRPLEVEL 0:1"});
+    if (!rockets) continue;
     std::snprintf(pos, sizeof pos, "POS %.9f 10", lon + 0.00009132);
     w.add_vessel("Rocket" + id, "Rocket/plain_rocket",
                  {"STATUS Landed Earth", pos, "HEADING 0", "PRPLEVEL 0:1"});
   }
-  for (int i = 0; i < n - 2 * pads; ++i) {
+  for (int i = 0; i < n - (rockets ? 2 : 1) * pads; ++i) {
     const Spacecraft &s = others()[static_cast<std::size_t>(i) % others().size()];
     std::string name = "V" + std::to_string(i);
     if (s.nucleus) {
@@ -207,14 +211,93 @@ double wall_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// ---------------------------------------------------------------- the physical limit
+
+// n point masses in structure-of-arrays form under the bodies of a world (fixed during a
+// step), in circular orbits about the Earth as the spacecraft of the worlds above.
+class PointMasses {
+ public:
+  PointMasses(const World &world, std::size_t n) : x_(n), y_(n), z_(n), vx_(n), vy_(n), vz_(n) {
+    for (Body *b : world.bodies()) bodies_.push_back({b->pos.x, b->pos.y, b->pos.z, b->gm()});
+    const Attractor earth = bodies_[1];
+    for (std::size_t i = 0; i < n; ++i) {
+      double r = 2.0e7 + 2.0e7 * spread(static_cast<int>(i), 1);
+      double a = 2 * kPi * spread(static_cast<int>(i), 2), speed = std::sqrt(earth.gm / r);
+      x_[i] = earth.x + r * std::cos(a);
+      y_[i] = earth.y;
+      z_[i] = earth.z + r * std::sin(a);
+      vx_[i] = -speed * std::sin(a);
+      vy_[i] = 0;
+      vz_[i] = speed * std::cos(a);
+    }
+  }
+
+  // One RK4 step of h for every mass.
+  void step(double h) {
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+      double ax1, ay1, az1, ax2, ay2, az2, ax3, ay3, az3, ax4, ay4, az4;
+      double px = x_[i], py = y_[i], pz = z_[i], ux = vx_[i], uy = vy_[i], uz = vz_[i];
+      accel(px, py, pz, ax1, ay1, az1);
+      double ux2 = ux + ax1 * h / 2, uy2 = uy + ay1 * h / 2, uz2 = uz + az1 * h / 2;
+      accel(px + ux * h / 2, py + uy * h / 2, pz + uz * h / 2, ax2, ay2, az2);
+      double ux3 = ux + ax2 * h / 2, uy3 = uy + ay2 * h / 2, uz3 = uz + az2 * h / 2;
+      accel(px + ux2 * h / 2, py + uy2 * h / 2, pz + uz2 * h / 2, ax3, ay3, az3);
+      double ux4 = ux + ax3 * h, uy4 = uy + ay3 * h, uz4 = uz + az3 * h;
+      accel(px + ux3 * h, py + uy3 * h, pz + uz3 * h, ax4, ay4, az4);
+      x_[i] = px + (ux + 2 * ux2 + 2 * ux3 + ux4) * h / 6;
+      y_[i] = py + (uy + 2 * uy2 + 2 * uy3 + uy4) * h / 6;
+      z_[i] = pz + (uz + 2 * uz2 + 2 * uz3 + uz4) * h / 6;
+      vx_[i] = ux + (ax1 + 2 * ax2 + 2 * ax3 + ax4) * h / 6;
+      vy_[i] = uy + (ay1 + 2 * ay2 + 2 * ay3 + ay4) * h / 6;
+      vz_[i] = uz + (az1 + 2 * az2 + 2 * az3 + az4) * h / 6;
+    }
+    benchmark::DoNotOptimize(x_.data());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  struct Attractor {
+    double x, y, z, gm;
+  };
+  void accel(double px, double py, double pz, double &ax, double &ay, double &az) const {
+    ax = ay = az = 0;
+    for (const Attractor &b : bodies_) {
+      double dx = b.x - px, dy = b.y - py, dz = b.z - pz;
+      double d2 = dx * dx + dy * dy + dz * dz;
+      double k = b.gm / (d2 * std::sqrt(d2));
+      ax += dx * k;
+      ay += dy * k;
+      az += dz * k;
+    }
+  }
+  std::vector<Attractor> bodies_;
+  std::vector<double> x_, y_, z_, vx_, vy_, vz_;
+};
+
+// The limit loop's processor time per mass and step, in ns: 10000 masses, the least of five
+// runs of 20 steps.
+double limit_ns_per_step(const World &world) {
+  constexpr std::size_t kMasses = 10000;
+  PointMasses masses(world, kMasses);
+  masses.step(0.1);
+  double best = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    const double t0 = cpu_seconds();
+    for (int i = 0; i < 20; ++i) masses.step(0.1);
+    best = std::min(best, (cpu_seconds() - t0) / 20 / kMasses * 1e9);
+  }
+  return best;
+}
+
 void BM_World(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   const bool motion = state.range(1) != 0;
   const int threads = static_cast<int>(state.range(2));
+  const bool rockets = state.range(3) != 0;
   double heap0 = heap_in_use(), rss0 = resident();
   double t0 = cpu_seconds();
   auto world = std::make_unique<World>(options(motion, threads));
-  populate(*world, n);
+  populate(*world, n, rockets);
   double build = cpu_seconds() - t0;
   double heap = heap_in_use() - heap0, rss = resident() - rss0;
   world->step(0.1);  // the first frame settles the jets and the dishes
@@ -229,6 +312,7 @@ void BM_World(benchmark::State &state) {
   double allocs = static_cast<double>(allocations - allocs0) / frames;
   if (static_cast<int>(world->vessels().size()) != n)
     state.SkipWithError("the world lost or gained vessels");
+  const double limit_ns = limit_ns_per_step(*world);
 
   t0 = cpu_seconds();
   world.reset();
@@ -237,6 +321,7 @@ void BM_World(benchmark::State &state) {
   state.counters["us_per_vessel_frame"] = flying / frames / n * 1e6;
   // With threads the world's thread waits for the others: the wall clock tells the gain.
   state.counters["wall_us_per_vessel_frame"] = flying_wall / frames / n * 1e6;
+  state.counters["times_limit"] = flying / frames / n * 1e9 / limit_ns;
   state.counters["frames_per_s"] = frames / flying;
   state.counters["allocs_per_frame"] = allocs;
   state.counters["heap_kb_per_vessel"] = heap / n / 1024;
@@ -245,66 +330,14 @@ void BM_World(benchmark::State &state) {
   state.counters["destroy_us_per_vessel"] = destroy / n * 1e6;
 }
 
-// ---------------------------------------------------------------- the physical limit
-
-// n point masses in structure-of-arrays form under the bodies of the world (fixed during a
-// step), one RK4 step of 0.1 s per iteration.
+// The limit loop on its own, one step of 0.1 s per iteration.
 void BM_PointMassesRK4(benchmark::State &state) {
-  const std::size_t n = static_cast<std::size_t>(state.range(0));
   World world(options(true));
-  struct Attractor {
-    double x, y, z, gm;
-  };
-  std::vector<Attractor> bodies;
-  for (Body *b : world.bodies()) bodies.push_back({b->pos.x, b->pos.y, b->pos.z, b->gm()});
-  const Attractor earth = bodies[1];
-  std::vector<double> x(n), y(n), z(n), vx(n), vy(n), vz(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    double r = 2.0e7 + 2.0e7 * spread(static_cast<int>(i), 1);
-    double a = 2 * kPi * spread(static_cast<int>(i), 2), speed = std::sqrt(earth.gm / r);
-    x[i] = earth.x + r * std::cos(a);
-    y[i] = earth.y;
-    z[i] = earth.z + r * std::sin(a);
-    vx[i] = -speed * std::sin(a);
-    vy[i] = 0;
-    vz[i] = speed * std::cos(a);
-  }
-  const double h = 0.1;
-  auto accel = [&](double px, double py, double pz, double &ax, double &ay, double &az) {
-    ax = ay = az = 0;
-    for (const Attractor &b : bodies) {
-      double dx = b.x - px, dy = b.y - py, dz = b.z - pz;
-      double d2 = dx * dx + dy * dy + dz * dz;
-      double k = b.gm / (d2 * std::sqrt(d2));
-      ax += dx * k;
-      ay += dy * k;
-      az += dz * k;
-    }
-  };
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < n; ++i) {
-      double ax1, ay1, az1, ax2, ay2, az2, ax3, ay3, az3, ax4, ay4, az4;
-      double px = x[i], py = y[i], pz = z[i], ux = vx[i], uy = vy[i], uz = vz[i];
-      accel(px, py, pz, ax1, ay1, az1);
-      double ux2 = ux + ax1 * h / 2, uy2 = uy + ay1 * h / 2, uz2 = uz + az1 * h / 2;
-      accel(px + ux * h / 2, py + uy * h / 2, pz + uz * h / 2, ax2, ay2, az2);
-      double ux3 = ux + ax2 * h / 2, uy3 = uy + ay2 * h / 2, uz3 = uz + az2 * h / 2;
-      accel(px + ux2 * h / 2, py + uy2 * h / 2, pz + uz2 * h / 2, ax3, ay3, az3);
-      double ux4 = ux + ax3 * h, uy4 = uy + ay3 * h, uz4 = uz + az3 * h;
-      accel(px + ux3 * h, py + uy3 * h, pz + uz3 * h, ax4, ay4, az4);
-      x[i] = px + (ux + 2 * ux2 + 2 * ux3 + ux4) * h / 6;
-      y[i] = py + (uy + 2 * uy2 + 2 * uy3 + uy4) * h / 6;
-      z[i] = pz + (uz + 2 * uz2 + 2 * uz3 + uz4) * h / 6;
-      vx[i] = ux + (ax1 + 2 * ax2 + 2 * ax3 + ax4) * h / 6;
-      vy[i] = uy + (ay1 + 2 * ay2 + 2 * ay3 + ay4) * h / 6;
-      vz[i] = uz + (az1 + 2 * az2 + 2 * az3 + az4) * h / 6;
-    }
-    benchmark::DoNotOptimize(x.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["ns_per_vessel_step"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  PointMasses masses(world, static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) masses.step(0.1);
+  state.counters["ns_per_vessel_step"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The least of repeated runs (--benchmark_repetitions): on a shared machine the run least
@@ -323,18 +356,26 @@ int main(int argc, char **argv) {
   for (int motion : {1, 0})
     for (auto s : sizes)
       benchmark::RegisterBenchmark(motion ? "World/motion" : "World/still", BM_World)
-          ->ArgNames({"vessels", "motion", "threads"})
-          ->Args({s.vessels, motion, 1})
+          ->ArgNames({"vessels", "motion", "threads", "rockets"})
+          ->Args({s.vessels, motion, 1, 1})
           ->Iterations(s.frames)
           ->Unit(benchmark::kMillisecond)
           ->ComputeStatistics("min", least);
+  // The structures with nothing beside them.
+  for (int motion : {1, 0})
+    benchmark::RegisterBenchmark("World/alone", BM_World)
+        ->ArgNames({"vessels", "motion", "threads", "rockets"})
+        ->Args({10000, motion, 1, 0})
+        ->Iterations(100)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", least);
   // The flight shared out over threads (0: one per processor); compare the wall counter.
   for (auto s : sizes)
     if (s.vessels >= 10000)
       for (int threads : {2, 4, 0})
         benchmark::RegisterBenchmark("World/threads", BM_World)
-            ->ArgNames({"vessels", "motion", "threads"})
-            ->Args({s.vessels, 1, threads})
+            ->ArgNames({"vessels", "motion", "threads", "rockets"})
+            ->Args({s.vessels, 1, threads, 1})
             ->Iterations(s.frames)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()

@@ -12,7 +12,7 @@ namespace {
 template <class... A>
 World::Impl *begin(const char *op, const A &...args) {
   World::Impl *w = current_impl();
-  if (w) record(*w, caller_journal(*w), op, args...);
+  if (w) record_caller(*w, op, args...);
   return w;
 }
 
@@ -77,9 +77,7 @@ void oapiGetEngineStatus(OBJHANDLE hVessel, ENGINESTATUS *es) {
 OBJHANDLE oapiGetObjectByName(const char *name) {
   World::Impl *w = begin("oapiGetObjectByName", name);
   if (!w || !name) return nullptr;
-  if (Vessel *v = w->registry.find_vessel(name)) return v->handle();
-  if (Body *b = w->registry.find_body(name)) return b->handle();
-  return nullptr;
+  return w->registry.find_object(name);
 }
 
 OBJHANDLE oapiGetGbodyByName(const char *name) {
@@ -119,7 +117,7 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line) {
   r->current = r->lines[r->next].second;
   ++r->next;
   line = r->current.data();
-  record(*w, caller_journal(*w), "line", r->current);
+  record_caller(*w, "line", r->current);
   return true;
 }
 
@@ -236,7 +234,7 @@ bool record_text_out(void *dc, int x, int y, const char *text, int len) {
   World::Impl *w = current_impl();
   if (!w) return false;
   std::string s = text && len > 0 ? std::string(text, static_cast<std::size_t>(len)) : "";
-  record(*w, caller_journal(*w), "TextOutA", x, y, s, len);
+  record_caller(*w, "TextOutA", x, y, s, len);
   HudCanvas *canvas = w->context.canvas();
   if (!canvas || canvas->dc != dc) {
     w->diagnose(w->context.caller(), "TextOutA", "unknown device context");

@@ -47,6 +47,13 @@ inline Journal &caller_journal(World::Impl &w) {
   return w.context.caller() ? w.context.caller()->journal : w.journal;
 }
 
+// Journals op(args) in the journal of the vessel whose callback is running, or the world's;
+// without a journal nothing is looked up.
+template <class... A>
+void record_caller(World::Impl &w, const char *op, const A &...args) {
+  if (w.options.journal) record(w, caller_journal(w), op, args...);
+}
+
 // Runs one of a vessel's callbacks, journaled as op(args): body(callbacks) with the context
 // pushed for it (and the tools it may use).
 template <class Fn, class... A>
@@ -54,6 +61,10 @@ void run_callback(World::Impl &w, Vessel &v, Phase phase, CallbackContext::Tools
                   const char *op, Fn &&body, const A &...args) {
   if (!v.callbacks) return;
   CallbackContext::Scope scope(w.context, v, phase, tools);
+  if (!scope.entered())
+    return w.diagnose(&v, op,
+                      "callbacks nested more than " + std::to_string(CallbackContext::kMaxDepth) +
+                          " deep (a vessel created from each new vessel's callback?): not called");
   record(w, v.journal, op, args...);
   body(*v.callbacks);
 }

@@ -1,4 +1,5 @@
-// Mesh files, each read once per world and shared by every vessel that adds it.
+// Mesh files, each parsed once per process (while it is unchanged) and shared by every vessel
+// that adds it.
 #pragma once
 
 #include <string>

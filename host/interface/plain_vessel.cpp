@@ -165,8 +165,7 @@ class PlainVessel : public VESSEL2 {
     if (!(simdt > 0)) return;
     // Where the step ends: its velocity and the thrust along its axis carry it (gravity,
     // along the vertical, does not turn the horizon).
-    const VECTOR3 push =
-        s.orientation.column(1) * (thrust_ * GetThrusterLevel(main_) / record_.mass());
+    const VECTOR3 push = s.orientation.column(1) * (thrust_ * main_level() / record_.mass());
     const VECTOR3 end = s.rpos + s.rvel * simdt + push * (0.5 * simdt * simdt);
     const VECTOR3 y0 = axis_at(s.rpos, simt - liftoff_), y1 = axis_at(end, simt + simdt - liftoff_);
     if (length(y0) == 0 || length(y1) == 0) return;
@@ -178,9 +177,10 @@ class PlainVessel : public VESSEL2 {
   static constexpr const char *kFlightTime = "FLIGHT_TIME";
   static constexpr double kMomentScale = 0.1, kRotDrag = 0.01;
 
-  bool burning() const {
-    return main_ && GetThrusterLevel(main_) > 0 && tank_ && GetPropellantMass(tank_) > 0;
-  }
+  // Its engine and tank, read from its record: the host's own class needs no call through
+  // the interface for them. Each is the first of its kind the class creates.
+  double main_level() const { return main_ ? record_.thrusters.front().level : 0; }
+  bool burning() const { return main_level() > 0 && tank_ && record_.propellants.front().mass > 0; }
 
   // The thrust axis the programme asks for at position rpos, seconds after liftoff: pitched
   // above the horizon toward downrange in the plane it flies in (the vertical taken within

@@ -19,7 +19,7 @@ double angle_about(VECTOR3 from, VECTOR3 to, VECTOR3 normal) {
 }
 
 double wrap_two_pi(double a) {
-  a = std::fmod(a, kTwoPi);
+  a = fmod_two_pi(a);
   return a < 0 ? a + kTwoPi : a;
 }
 

@@ -2,6 +2,23 @@
 
 namespace vk::host {
 
+// The remainder is a double, so a - n 2 pi in one rounding is exact for the right n; the
+// quotient rounded can be one too large only where the remainder is near 2 pi, and adding
+// 2 pi back is then exact as well. The quotient is truncated by the conversion to an integer,
+// which needs no call.
+double fmod_two_pi(double a) {
+#ifdef _WIN32
+  return std::fmod(a, kTwoPi);  // the exactness rests on glibc's fma being the fused operation
+#else
+  if (!(std::fabs(a) < 0x1p50)) return std::fmod(a, kTwoPi);  // and every non-finite angle
+  const double n = static_cast<double>(static_cast<long long>(a / kTwoPi));
+  double r = std::fma(-n, kTwoPi, a);
+  if (a > 0 && r < 0) r += kTwoPi;
+  if (a < 0 && r > 0) r -= kTwoPi;
+  return r == 0 ? std::copysign(0.0, a) : r;
+#endif
+}
+
 Mat3 Mat3::columns(VECTOR3 c0, VECTOR3 c1, VECTOR3 c2) {
   Mat3 r;
   const VECTOR3 c[3] = {c0, c1, c2};

@@ -8,6 +8,9 @@
 
 namespace vk::host {
 
+// std::fmod(a, 2 pi) to the bit, without the loop over the quotient's bits of fmod.
+double fmod_two_pi(double a);
+
 inline VECTOR3 operator+(VECTOR3 a, VECTOR3 b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};
 }

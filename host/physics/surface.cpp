@@ -5,7 +5,7 @@
 namespace vk::host {
 
 double wrap_pi(double a) {
-  a = std::fmod(a, kTwoPi);
+  a = fmod_two_pi(a);
   if (a > kPi) a -= kTwoPi;
   if (a <= -kPi) a += kTwoPi;
   return a;

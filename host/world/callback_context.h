@@ -3,6 +3,8 @@
 // and pops it when the callback returns or throws, so the context cannot be left wrong.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,44 +61,58 @@ struct CallbackTools {
   HudCanvas *canvas = nullptr;
 };
 
+// The running callbacks, innermost last, in a stack of fixed size: entering and leaving a
+// callback is two stores, and the tools in reach are found at the top without a search.
 class CallbackContext {
  public:
   using Tools = CallbackTools;
+  // How deep callbacks may nest: a callback that creates a vessel runs that vessel's set-up
+  // inside it, and a module that does so from each set-up would never end.
+  static constexpr std::size_t kMaxDepth = 32;
 
   class Scope {
    public:
-    Scope(CallbackContext &c, Vessel &v, Phase phase, Tools tools = {}) : c_(c) {
-      c_.stack_.push_back({&v, phase, tools});
+    // Enters the callback, unless kMaxDepth callbacks already run (entered() is then false
+    // and the callback must not run).
+    Scope(CallbackContext &c, Vessel &v, Phase phase, Tools tools = {})
+        : c_(c), entered_(c.depth_ < kMaxDepth) {
+      if (!entered_) return;
+      // The tools of the callbacks around it stay in reach unless it was given its own.
+      const Tools &outer = c.stack_[c.depth_].tools;
+      if (!tools.reader) tools.reader = outer.reader;
+      if (!tools.writer) tools.writer = outer.writer;
+      if (!tools.canvas) tools.canvas = outer.canvas;
+      c.stack_[++c.depth_] = {&v, phase, tools};
     }
-    ~Scope() { c_.stack_.pop_back(); }
+    ~Scope() {
+      if (entered_) --c_.depth_;
+    }
     Scope(const Scope &) = delete;
     Scope &operator=(const Scope &) = delete;
+    bool entered() const { return entered_; }
 
    private:
     CallbackContext &c_;
+    bool entered_;
   };
 
   // The vessel whose callback runs (innermost), or null outside every callback.
-  Vessel *caller() const { return stack_.empty() ? nullptr : stack_.back().vessel; }
-  Phase phase() const { return stack_.empty() ? Phase::None : stack_.back().phase; }
+  Vessel *caller() const { return stack_[depth_].vessel; }
+  Phase phase() const { return stack_[depth_].phase; }
   // The innermost running callback's reader, writer or canvas that it was given, else null.
-  ScenarioReader *reader() const { return innermost(&Tools::reader); }
-  ScenarioWriter *writer() const { return innermost(&Tools::writer); }
-  HudCanvas *canvas() const { return innermost(&Tools::canvas); }
+  ScenarioReader *reader() const { return stack_[depth_].tools.reader; }
+  ScenarioWriter *writer() const { return stack_[depth_].tools.writer; }
+  HudCanvas *canvas() const { return stack_[depth_].tools.canvas; }
 
  private:
   struct Entry {
-    Vessel *vessel;
-    Phase phase;
+    Vessel *vessel = nullptr;
+    Phase phase = Phase::None;
     Tools tools;
   };
-  template <class T>
-  T *innermost(T *Tools::*which) const {
-    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-      if (it->tools.*which) return it->tools.*which;
-    return nullptr;
-  }
-  std::vector<Entry> stack_;
+  // Entry 0 stands for no callback; the running ones follow it.
+  std::array<Entry, kMaxDepth + 1> stack_{};
+  std::size_t depth_ = 0;
 };
 
 }  // namespace vk::host

@@ -14,7 +14,8 @@ Registry::~Registry() = default;
 Body &Registry::add_body(std::unique_ptr<Body> body) {
   Body &b = *body;
   bodies_.push_back(std::move(body));
-  body_names_.try_emplace(b.name, &b);  // the first of a name is the one found by it
+  Named &n = names_[b.name];
+  if (!n.body) n.body = &b;  // the first of a name is the one found by it
   return b;
 }
 
@@ -27,18 +28,30 @@ void Registry::remove_body(const Body &body) {
       b->parent = nullptr;
       b->orbiting = false;
     }
+  auto named = names_.find(name);
+  const bool found_by_name = named != names_.end() && named->second.body == &body;
   bodies_.erase(it);
-  body_names_.erase(name);
+  if (!found_by_name) return;
+  Named &n = named->second;
+  n.body = nullptr;
   for (auto &b : bodies_)  // another body of the same name, if any, is now found by it
     if (b->name == name) {
-      body_names_.try_emplace(name, b.get());
+      n.body = b.get();
       break;
     }
+  if (!n.body && n.vessels.empty()) names_.erase(named);
 }
 
 Body *Registry::find_body(std::string_view name) const {
-  auto it = body_names_.find(name);
-  return it == body_names_.end() ? nullptr : it->second;
+  const Named *n = named(name);
+  return n ? n->body : nullptr;
+}
+
+OBJHANDLE Registry::find_object(std::string_view name) const {
+  const Named *n = named(name);
+  if (!n) return nullptr;
+  if (!n->vessels.empty()) return n->vessels.front()->handle();
+  return n->body ? n->body->handle() : nullptr;
 }
 
 Body *Registry::body(OBJHANDLE h) const {
@@ -63,7 +76,7 @@ Vessel &Registry::add_vessel(const std::string &name) {
   *vessel_handles_.find(id) = &v;
   v.id = id;
   v.name = name;
-  vessel_names_[v.name].push_back(&v);
+  names_[v.name].vessels.push_back(&v);
   vessels_.push_back(std::move(vessel));
   handles_.push_back(id);
   return v;
@@ -78,10 +91,11 @@ void Registry::remove_vessel(Vessel &v) {
   for (const SpotLight &l : v.lights) lights_.erase(l.emitter);
   vessel_handles_.erase(v.id);
   ++removals_;
-  auto named = vessel_names_.find(v.name);
-  if (named != vessel_names_.end()) {
-    std::erase(named->second, &v);
-    if (named->second.empty()) vessel_names_.erase(named);
+  auto named = names_.find(v.name);
+  if (named != names_.end()) {
+    Named &n = named->second;
+    std::erase(n.vessels, &v);
+    if (n.vessels.empty() && !n.body) names_.erase(named);
   }
   // Searched from the end: a world is destroyed newest first.
   for (auto it = vessels_.rbegin(); it != vessels_.rend(); ++it)
@@ -93,8 +107,8 @@ void Registry::remove_vessel(Vessel &v) {
 }
 
 Vessel *Registry::find_vessel(std::string_view name) const {
-  auto it = vessel_names_.find(name);
-  return it == vessel_names_.end() ? nullptr : it->second.front();
+  const Named *n = named(name);
+  return n && !n->vessels.empty() ? n->vessels.front() : nullptr;
 }
 
 Vessel *Registry::vessel(OBJHANDLE h) const {

@@ -59,7 +59,10 @@ class Registry {
   void remove_vessel(Vessel &vessel);  // forgets its handles and lights, then frees it
   const std::vector<std::unique_ptr<Vessel>> &vessels() const { return vessels_; }
   Vessel *find_vessel(std::string_view name) const;  // the first created of that name
-  Vessel *vessel(OBJHANDLE h) const;                 // null if not a live vessel
+  // The vessel of that name (the first created), else the body; null for neither. One hash
+  // look-up, for the modules that ask for a body by name every frame.
+  OBJHANDLE find_object(std::string_view name) const;
+  Vessel *vessel(OBJHANDLE h) const;  // null if not a live vessel
   // The look-ups that modules make of every vessel in every frame, read from dense tables
   // without the vessels' records: the handle of the vessel at an index of vessels(), and the
   // state of a live vessel (null if h is none).
@@ -108,13 +111,22 @@ class Registry {
   template <class T>
   using NameIndex = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
 
+  // What a name stands for: its vessels in creation order and the first body added of it.
+  struct Named {
+    std::vector<Vessel *> vessels;
+    Body *body = nullptr;
+  };
+  const Named *named(std::string_view name) const {
+    auto it = names_.find(name);
+    return it == names_.end() ? nullptr : &it->second;
+  }
+
   std::vector<std::unique_ptr<Body>> bodies_;
-  NameIndex<Body *> body_names_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
   std::vector<OBJHANDLE> handles_;  // of vessels_, index by index
   SlotStore<VesselState> states_;   // by the slot of the vessel's handle
-  NameIndex<std::vector<Vessel *>> vessel_names_;
-  unsigned long removals_ = 0;  // each name's vessels in creation order
+  NameIndex<Named> names_;          // of bodies and vessels, kept as they come and go
+  unsigned long removals_ = 0;
   HandleTable<Vessel *, 1> vessel_handles_;
   HandleTable<HandleEntry, 3> entries_;
   std::vector<std::unique_ptr<Module>> modules_;

@@ -17,8 +17,8 @@ namespace {
 World *current_world = nullptr;
 }
 
-World::Impl *current_impl() {
-  return current_world ? current_world->impl_.get() : nullptr;
+namespace detail {
+World::Impl *current = nullptr;
 }
 
 InputError::InputError(std::string file_, int line_, const std::string &message, int column_)
@@ -184,10 +184,12 @@ World::World(WorldOptions options) {
   if (current_world) throw std::logic_error("only one host world may exist at a time");
   impl_ = std::make_unique<Impl>(*this, with_roots(std::move(options)));
   current_world = this;
+  detail::current = impl_.get();
   try {
     load_solar_system(*impl_);
   } catch (...) {
     current_world = nullptr;
+    detail::current = nullptr;
     throw;
   }
   impl_->update_bodies();
@@ -197,6 +199,7 @@ World::~World() {
   while (!impl_->registry.vessels().empty()) impl_->destroy(*impl_->registry.vessels().back());
   impl_->unload_modules();
   current_world = nullptr;
+  detail::current = nullptr;
 }
 
 Vessel &World::add_vessel(const std::string &name, const std::string &class_name,

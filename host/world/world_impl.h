@@ -181,7 +181,6 @@ struct World::Impl {
   std::vector<FrameBodies> part_bodies;  // one for each worker
   // Kept from frame to frame, so that a frame in steady state allocates nothing.
   struct StepBuffers {
-    FrameBodies bodies;
     std::vector<BodyMotion> now;  // the bodies at the present time
     EphemerisScratch scratch;
     std::vector<Change> changes;
@@ -229,7 +228,12 @@ void load_solar_system(World::Impl &w);
 // The object of a module-less class (plain_vessel.cpp).
 VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls, int flight_model);
 
+namespace detail {
+extern World::Impl *current;  // set while a world exists
+}
 // The world the interface functions act on, or null.
-World::Impl *current_impl();
+inline World::Impl *current_impl() {
+  return detail::current;
+}
 
 }  // namespace vk::host

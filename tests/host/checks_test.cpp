@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "host/world/callback_context.h"
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
@@ -200,4 +201,23 @@ TEST_F(HostChecks, AReleasedCraftUnderATakenNameIsFoundByTheFreeNameItGets) {
   world().remove_vessel(first);
   EXPECT_EQ(oapiGetObjectByName("Twin"), nullptr);
   EXPECT_EQ(oapiGetObjectByName("Twin-2"), second);
+}
+
+TEST_F(HostChecks, VesselsCreatedFromEachNewVesselsSetUpStopAtTheNestingLimit) {
+  Vessel &v = world().add_vessel("F", "Fixture/fixture_faulty");
+  EXPECT_EQ(world().press_key(v, 0x08), 1);
+  // The key's callback holds the first creation's set-up, which holds the next one's, ...:
+  // the set-up beyond the limit is not called, and each creation returns.
+  const std::size_t depth = CallbackContext::kMaxDepth;
+  ASSERT_EQ(world().vessels().size(), 1 + depth);
+  const Vessel &last = *world().vessels().back();
+  EXPECT_EQ(last.name, "Nested-" + std::to_string(depth));
+  EXPECT_TRUE(last.meshes.empty()) << "its set-up did not run";
+  ASSERT_FALSE(world().diagnostics().empty());
+  for (const Diagnostic &d : world().diagnostics()) EXPECT_EQ(d.vessel, last.name) << d.text();
+  EXPECT_EQ(world().diagnostics()[0].op, "clbkClassSetup");
+  world().clear_diagnostics();
+  EXPECT_EQ(oapiGetObjectByName("Nested-1"), world().vessels()[1]->handle());
+  world().step(0.1);  // the world flies on, outside every callback
+  EXPECT_TRUE(world().diagnostics().empty());
 }

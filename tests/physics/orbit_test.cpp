@@ -2,7 +2,11 @@
 // on theirs, the reference body changing hands, and the solar-system file's orbits.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -169,4 +173,65 @@ TEST_F(Orbits, CraftReleasedDuringAFrameStartsMovingInTheNext) {
   EXPECT_NEAR(length(parent.state.rpos - released_at), speed * 0.1, 0.01);
   world().step(0.1);
   EXPECT_NEAR(length(child.state.rpos - released_at), speed * 0.1, 0.01);
+}
+
+TEST(Angles, TheRemainderOfTwoPiIsFmodsToTheBit) {
+  const double two_pi = 2 * kPi;
+  std::vector<double> angles = {0.0,        -0.0,      1e-300, -1e-300,   two_pi, -two_pi,
+                                3 * two_pi, 1e15,      -1e15,  0x1p50,    0x1p60, 1e300,
+                                INFINITY,   -INFINITY, NAN,    two_pi / 2};
+  // Next to whole turns, where the quotient rounds to the next integer.
+  for (double k : {1.0, 2.0, 7.0, 1e3, 12345.0, 1e6, 1e9})
+    for (double turns : {k * two_pi, -k * two_pi}) {
+      double a = turns;
+      for (int i = 0; i < 4; ++i) a = std::nextafter(a, 0.0);
+      for (int i = 0; i < 8; ++i, a = std::nextafter(a, 2 * turns)) angles.push_back(a);
+    }
+  // And a spread over the angles a rotation reaches in a long run.
+  unsigned long long x = 88172645463325252ull;
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const double u = static_cast<double>(x >> 11) / 0x1p53;
+    angles.push_back((u - 0.5) * std::pow(10.0, static_cast<double>(i % 16)));
+  }
+  int wrong = 0;
+  for (double a : angles) {
+    const double want = std::fmod(a, two_pi), got = fmod_two_pi(a);
+    if (std::memcmp(&want, &got, sizeof want) != 0 && !(std::isnan(want) && std::isnan(got)))
+      if (++wrong < 5) ADD_FAILURE() << std::hexfloat << a << ": " << got << " for " << want;
+  }
+  EXPECT_EQ(wrong, 0) << "of " << angles.size();
+}
+
+TEST_F(Orbits, ABodyMovedBetweenFramesPullsFromItsNewPlaceFromTheNextStepsStart) {
+  // Moving a body by hand between frames must give the path that a body put there anew gives:
+  // nothing of the bodies is kept from the step before.
+  auto fly = [&](bool put_anew) {
+    flight_world(false);
+    Body &earth = *world().find_body("Earth");
+    Body rock;
+    rock.name = "Rock";
+    rock.mass = 1e22;
+    rock.radius = 1e5;
+    rock.pos = earth.pos + VECTOR3{1e8, 0, 0};
+    world().add_body(rock);
+    Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
+    world().place_flying(v, earth, {7e6, 0, 0}, {0, 0, 7500});
+    for (int frame = 0; frame < 20; ++frame) world().step(1);
+    rock.pos = earth.pos + VECTOR3{2e7, 0, 0};
+    if (put_anew) {
+      world().remove_body("Rock");
+      world().add_body(rock);
+    } else {
+      world().find_body("Rock")->pos = rock.pos;
+    }
+    world().step(1);
+    return std::pair{v.state.rpos, v.state.rvel};
+  };
+  const auto [moved_pos, moved_vel] = fly(false);
+  const auto [anew_pos, anew_vel] = fly(true);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ((&moved_pos.x)[i], (&anew_pos.x)[i]) << i;
+    EXPECT_EQ((&moved_vel.x)[i], (&anew_vel.x)[i]) << i;
+  }
 }

@@ -1,6 +1,7 @@
 // The mesh files: what the reader accepts and refuses, and what the vessels' meshes hold.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +133,41 @@ TEST_F(VesselMeshes, EveryGroupAnAnimationMovesHasSurfaces) {
       }
     world().remove_vessel(v);
   }
+}
+
+// A mesh file is parsed once for every world of the process that adds it, and again when it
+// changes.
+TEST_F(VesselMeshes, AMeshFileIsSharedByLaterWorldsUntilItChanges) {
+  const fs::path root =
+      fs::path(::testing::TempDir()) / ("mesh_library_test_" + std::to_string(getpid()));
+  fs::create_directories(root / "Meshes/Fixture");
+  const fs::path file = root / "Meshes/Fixture/box.msh";
+  auto write = [&](int groups) {
+    std::ofstream out(file);
+    out << "VKMESH 1\n";
+    for (int g = 0; g < groups; ++g) out << "GROUP " << g << " g\nV 0 0 0\n";
+  };
+  host::WorldOptions options = test_options();
+  options.roots.insert(options.roots.begin(), root);  // searched first
+  // The groups the box's mesh has in a new world; kept, so that no later parse can reuse
+  // their memory.
+  std::vector<host::MeshGroups> kept;
+  auto box = [&] {
+    const host::Vessel &v = fresh_world(options).add_vessel("V", "Fixture/fixture_vessel");
+    EXPECT_TRUE(v.meshes.at(0).found);
+    kept.push_back(v.meshes[0].groups);
+    return &kept.back()[0];
+  };
+  write(2);  // its animation moves group 1
+  const host::MeshGroup *parsed = box();
+  EXPECT_EQ(kept.back().size(), 2u);
+  EXPECT_EQ(box(), parsed) << "a second world shares what the first parsed";
+  write(3);
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+  EXPECT_NE(box(), parsed);
+  EXPECT_EQ(kept.back().size(), 3u) << "a changed file is read again";
+  world_.reset();
+  fs::remove_all(root);
 }
 
 }  // namespace
