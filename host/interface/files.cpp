@@ -111,6 +111,21 @@ bool lock_temporary(int fd) {
 #endif
 }
 
+// Whether the open file fd is still the file of that name. On Windows an open file cannot be
+// removed, so it is; its stat there has no inode numbers to compare it by.
+bool still_named(int fd, const std::filesystem::path &name) {
+#ifdef _WIN32
+  (void)fd;
+  (void)name;
+  return true;
+#else
+  struct stat mine {
+  }, named{};
+  return ::fstat(fd, &mine) == 0 && ::stat(name.string().c_str(), &named) == 0 &&
+         mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
+#endif
+}
+
 // Removes the temporary files of target that no writer holds: those of a writer that was
 // killed. Only names of the exact pattern the writer gives are touched.
 void remove_stale_temporaries(const std::filesystem::path &target) {
@@ -234,11 +249,7 @@ OutputFile::OutputFile(std::filesystem::path target, std::string what)
     if (fd_ < 0) continue;
     // Locked, and still the file of that name: another writer's clearing may have taken
     // it between its creation and the lock.
-    struct stat mine {
-    }, named{};
-    if (!lock_temporary(fd_) || ::fstat(fd_, &mine) != 0 ||
-        ::stat(temp.string().c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
-        mine.st_dev != named.st_dev) {
+    if (!lock_temporary(fd_) || !still_named(fd_, temp)) {
       ::close(fd_);
       fd_ = -1;
       continue;
