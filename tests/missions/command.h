@@ -68,15 +68,26 @@ class Command : public ::testing::Test {
 
   void SetUp() override {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    base_ = std::filesystem::temp_directory_path() /
-            ("vk_missions_" + std::to_string(getpid()) + "_" + info->name());
+#ifdef _WIN32
+    // The roots the command is given are the build tree's paths without a drive, which a
+    // child started in the system's temporary folder (on another drive under Wine) would
+    // read on that drive: the scratch folder is on the build tree's drive.
+    const std::filesystem::path scratch = std::filesystem::current_path();
+#else
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path();
+#endif
+    base_ = scratch / ("vk_missions_" + std::to_string(getpid()) + "_" + info->name());
     dir_ = base_ / "files";
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(base_); }
+  void TearDown() override {
+    std::filesystem::remove_all(base_);
+  }
 
-  std::string path(const std::string &name) const { return (dir_ / name).string(); }
+  std::string path(const std::string &name) const {
+    return (dir_ / name).string();
+  }
   // The program under test; VK_TEST_VESSELHOST names another build of it (an older one, to
   // see a test fail before its fix).
   static std::string cli() {
