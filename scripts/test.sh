@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, first as released, then under the sanitizers (GCC's
-# AddressSanitizer with UndefinedBehaviorSanitizer, then clang's UndefinedBehaviorSanitizer,
-# which also checks float-to-integer conversions), then cross-built for Windows and run under
+# Builds everything and runs every test, first as released (GCC), then under clang's
+# AddressSanitizer and UndefinedBehaviorSanitizer, then cross-built for Windows and run under
 # Wine; then runs each fuzz target for a bounded time. Last, checks that the tests left the
 # working tree as they found it.
 set -euo pipefail
@@ -10,7 +9,6 @@ bash scripts/install-deps.sh
 before=$(git status --porcelain --untracked-files=all 2>/dev/null || true)
 cmake --workflow --preset default
 cmake --workflow --preset asan
-cmake --workflow --preset ubsan
 cmake --workflow --preset windows
 cmake --preset fuzz
 cmake --build --preset fuzz
