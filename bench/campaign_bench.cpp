@@ -139,9 +139,29 @@ std::string with_runs(std::string text, long runs) {
 int main(int argc, char **argv) {
   long big = 1000;
   int repeat = 2;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs")) big = std::atol(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+  const char *usage =
+      "usage: campaign_bench [--runs N] [--repeat N]\n"
+      "  --runs N    runs of the all-core campaign (default 1000; 0: the own cost alone)\n"
+      "  --repeat N  rounds of each measurement, the best kept (default 2)\n";
+  for (int i = 1; i < argc; ++i) {
+    const bool runs = !std::strcmp(argv[i], "--runs"), rounds = !std::strcmp(argv[i], "--repeat");
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    char *end = nullptr;
+    const long value = (runs || rounds) && i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+    if (!(runs || rounds) || !end || *end || end == argv[i + 1] || value < 0) {
+      std::fprintf(stderr, "campaign_bench: %s%s\n%s",
+                   runs || rounds ? "a count of 0 or more must follow " : "unknown option ",
+                   argv[i], usage);
+      return 2;
+    }
+    if (runs)
+      big = value;
+    else
+      repeat = std::max(1L, value);
+    ++i;
   }
   const int cores = default_workers();
   const fs::path scratch =
