@@ -308,7 +308,7 @@ void OutputFile::commit() {
 }
 
 void OutputFile::finish_writing() {
-  if (fd_ < 0) return;
+  if (fd_ < 0 || finished_) return;
   flush();
   if (straight_) return;
 #ifndef _WIN32
@@ -319,9 +319,19 @@ void OutputFile::finish_writing() {
   if (::fchmod(fd_, mode_) != 0) fail(error_text(errno));
 #endif
   if (::fsync(fd_) != 0) fail(error_text(errno));
+  finished_ = true;
+#ifdef _WIN32
+  // An open file cannot be renamed there; being open was its lock.
+  close_file();
+#endif
+  // Elsewhere it stays open, and so locked, until it has taken the target's place: another
+  // writer of the same target clears only temporaries no writer holds.
+}
+
+void OutputFile::close_file() {
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) fail(error_text(errno));
+  if (fd >= 0 && ::close(fd) != 0) fail(error_text(errno));
 }
 
 void OutputFile::take_place() {
@@ -331,6 +341,7 @@ void OutputFile::take_place() {
   if (ec) fail(ec.message());
   forget_temporary(temp_.string());
   temp_.clear();
+  close_file();
 #ifndef _WIN32
   // The rename itself is made durable with the folder.
   std::filesystem::path folder = target_.parent_path();

@@ -22,9 +22,9 @@ std::string read_input_file(const std::filesystem::path &file, const std::string
 // - A regular file, or one that does not exist yet, is written to a temporary file of an
 //   unpredictable name in its folder, created exclusively without following a symlink,
 //   synced, then renamed over the target, which keeps the old target's mode and owner.
-//   The temporary file is locked while it is written; one left by a killed writer of the
-//   same target (".NAME.tmp-" and twelve letters or digits, unlocked) is removed when
-//   the target is next written.
+//   The temporary file is locked until it has taken the target's place; one left by a killed writer
+//   of the same target (".NAME.tmp-" and twelve letters or digits, unlocked) is removed when the
+//   target is next written.
 // - A target that is not a regular file (a device, a pipe) is written straight into.
 // - "-" is standard output.
 // Throws InputError (line 0) naming the target when it is empty, a folder, in a folder that
@@ -47,11 +47,13 @@ class OutputFile {
 
  private:
   void flush();
+  void close_file();
   [[noreturn]] void fail(const std::string &why);
   std::filesystem::path target_, temp_;
   std::string what_, buffer_;
   int fd_ = -1;
   bool straight_ = false;                         // written into the target itself
+  bool finished_ = false;                         // written out and synced
   bool replaces_ = false;                         // a regular file exists at the target
   unsigned mode_ = 0600, owner_ = 0, group_ = 0;  // what the written file is given
 };

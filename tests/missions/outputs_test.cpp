@@ -192,6 +192,18 @@ TEST_F(Outputs, ARunThatFailsAfterItsFlightLeavesNoneOfItsOutputs) {
   }
 }
 
+// A file written out and synced waits beside its target (a run's outputs take their places
+// together); a second writer of the same target meanwhile must not clear it as a killed
+// writer's.
+TEST_F(Outputs, AWrittenFileWaitingForItsPlaceIsNotClearedByAnotherWriter) {
+  host::OutputFile a(path("out.scn"), "scenario file");
+  a.write("first\n");
+  a.finish_writing();
+  host::OutputFile b(path("out.scn"), "scenario file");
+  ASSERT_NO_THROW(a.take_place());
+  EXPECT_EQ(read("out.scn"), "first\n");
+}
+
 TEST_F(Outputs, AKilledWritersTemporaryFileIsClearedAtTheTargetsNextWrite) {
   const std::vector<std::string> kept = {
       ".out.scn.tmp-0123456789ab",  // held by a writer that runs (this test)
