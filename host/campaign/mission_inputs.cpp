@@ -154,7 +154,7 @@ std::vector<double> MissionInputs::get(const Path &path) const {
   std::vector<double> values;
   for (const Word &w : words(path)) {
     const std::string &line = path.script ? script_[w.line] : scenario_[w.line];
-    double v;
+    double v = 0;
     read_number(line.substr(w.start, w.length), v);
     values.push_back(v);
   }

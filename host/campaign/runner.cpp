@@ -233,7 +233,7 @@ Json run_metrics(const Prepared &c, long index) {
       out[m.name] = condition_metric(m, extremes);
       continue;
     }
-    Taken taken{m.take};
+    Taken taken{m.take, std::nullopt};
     for (const Json &e : events) {
       if (e.value("type", "") != m.event) continue;
       if (!m.vessel.empty() && e.value("vessel", "") != m.vessel) continue;

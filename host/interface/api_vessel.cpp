@@ -40,11 +40,11 @@ bool safe_mesh_name(const std::string &p) {
 
 }  // namespace
 
-#define ENTER(op, ...)                           \
-  Vessel *v = enter(handle_, op, ##__VA_ARGS__); \
+#define ENTER(op, ...)                                       \
+  Vessel *v = enter(handle_, op __VA_OPT__(, ) __VA_ARGS__); \
   if (!v) return
-#define ENTER_OR(result, op, ...)                \
-  Vessel *v = enter(handle_, op, ##__VA_ARGS__); \
+#define ENTER_OR(result, op, ...)                            \
+  Vessel *v = enter(handle_, op __VA_OPT__(, ) __VA_ARGS__); \
   if (!v) return result
 
 // ---------------------------------------------------------------- construction

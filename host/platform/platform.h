@@ -176,11 +176,12 @@ class HudSurface {
   std::vector<std::uint32_t> pixels() const;
 
  private:
-  int width_, height_;
+  // The size and the bitmap are the Windows device context's; elsewhere only the token is.
+  [[maybe_unused]] int width_, height_;
   void *handle_ = nullptr;
-  void *bitmap_ = nullptr;
-  void *previous_ = nullptr;
-  std::uint32_t *bits_ = nullptr;
+  [[maybe_unused]] void *bitmap_ = nullptr;
+  [[maybe_unused]] void *previous_ = nullptr;
+  [[maybe_unused]] std::uint32_t *bits_ = nullptr;
 };
 
 }  // namespace vk::host::platform

@@ -67,7 +67,6 @@ class Timeline {
   std::vector<HudText> hud_rows_, hud_seen_;  // as last recorded, as last drawn
   double hud_t_ = 0;                          // when hud_rows_ were recorded
   bool hud_held_ = false;                     // hud_seen_ not yet recorded
-  bool hud_counting_ = false;                 // the last change was one of numbers only
   std::vector<std::pair<std::string, std::size_t>> counts_;
 };
 

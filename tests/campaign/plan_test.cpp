@@ -201,7 +201,9 @@ high = 1
     const std::vector<std::string> drawn = lines(r.scenario);
     ASSERT_EQ(drawn.size(), scenario.size());
     for (std::size_t i = 0; i < drawn.size(); ++i)
-      if (i != 3 && i != 5 && i != 6 && i != 7) EXPECT_EQ(drawn[i], scenario[i]);
+      if (i != 3 && i != 5 && i != 6 && i != 7) {
+        EXPECT_EQ(drawn[i], scenario[i]);
+      }
     EXPECT_EQ(drawn[7].substr(0, 8), "  CHUTE ");
     EXPECT_EQ(drawn[7].substr(drawn[7].size() - 7), " 0.0000");
     const std::vector<std::string> drawn_script = lines(r.script);

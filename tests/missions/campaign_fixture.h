@@ -81,7 +81,7 @@ class CampaignCommand : public Command {
         {"PATH", std::filesystem::path(cli()).parent_path().string() + ":" + (path ? path : "")}};
     const host::platform::ProcessEnd end = host::platform::run_process(spec);
     EXPECT_TRUE(end.started) << end.error;
-    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err};
+    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err, 0, {}};
   }
 };
 

@@ -68,11 +68,12 @@ TEST_F(Describe, ListNamesEveryClassWithItsModuleTheBodiesAndTheScenarios) {
   EXPECT_NE(text.out.find("Kerrin-A   radius 3.0 km, mass 1e+13 kg, circular orbit about Sun"),
             std::string::npos)
       << text.out;
-  if (!earth_source.empty())
+  if (!earth_source.empty()) {
     EXPECT_NE(text.out.find("Earth      radius 6371.0 km, mass 5.972e+24 kg, from the ephemeris "
                             "(Earth), atmosphere"),
               std::string::npos)
         << text.out;
+  }
 }
 
 TEST_F(Describe, KeysAreFoundByPressingThemAndReleasesNameTheirCraft) {
@@ -122,7 +123,9 @@ TEST_F(Describe, TheBusHandsOverItsMakeUpLinesAndHud) {
             (nlohmann::json{"CONFIGURATION 0", "ANT 0 0.0000 0.0000", "SOLP 1 1.0000"}));
   EXPECT_EQ(d["hud"].back(), "J = Jettison Impactor");
   for (const auto &k : d["keys"])
-    if (k["key"] == "G") EXPECT_EQ(k["animations"][0]["animation"], 2);
+    if (k["key"] == "G") {
+      EXPECT_EQ(k["animations"][0]["animation"], 2);
+    }
 }
 
 TEST_F(Describe, AnUnknownClassListsTheValidOnesNearestFirst) {

@@ -224,7 +224,9 @@ TEST_F(Telemetry, EveryRunEndsWithASummaryPerVesselReleasedOnesToo) {
       EXPECT_NEAR(e["altitude"].get<double>(), 3347.8e3, 100);
       EXPECT_NEAR(e["inertial_speed"].get<double>(), 10000.3, 1);  // the bus's and 0.3 m/s
     }
-    if (e["type"] == "key" && e["t"] == 5) EXPECT_EQ(e["released"], "HK-Impactor");
+    if (e["type"] == "key" && e["t"] == 5) {
+      EXPECT_EQ(e["released"], "HK-Impactor");
+    }
     if (e["type"] == "summary" && e["vessel"] == "HK-Impactor") {
       summary = true;
       EXPECT_EQ(e["released_by"], "HK-Bus");

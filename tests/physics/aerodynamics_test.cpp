@@ -124,7 +124,9 @@ TEST_F(Aerodynamics, RotationalDragDampsEachAxisInAirOnly) {
       EXPECT_NEAR(length(v.state.vrot), expected, 1e-4 * expected)
           << "axis " << axis << " at " << altitude << " m";
       EXPECT_NEAR(dot(v.state.vrot, spin) / w0, length(v.state.vrot), 1e-9);
-      if (rho == 0) EXPECT_EQ(length(v.state.vrot), w0);
+      if (rho == 0) {
+        EXPECT_EQ(length(v.state.vrot), w0);
+      }
     }
   }
 }

@@ -31,7 +31,7 @@ class SlurmCampaign : public CampaignCommand {
     spec.time_limit = 240;
     const host::platform::ProcessEnd end = host::platform::run_process(spec);
     EXPECT_TRUE(end.started) << end.error;
-    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err};
+    return {end.exited ? end.exit_code : -1, end.out + end.err, end.out, end.err, 0, {}};
   }
 };
 

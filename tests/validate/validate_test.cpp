@@ -184,7 +184,9 @@ TEST_F(Validate, ACrashNamesTheSeedThatReplaysIt) {
   json replay = from_seed(seed, " --strictness 1");
   EXPECT_EQ(replay["result"], "crashed");
   EXPECT_EQ(replay["seed"], seed);
-  if (seed > 40) EXPECT_EQ(from_seed(seed - 1, " --strictness 1")["result"], "passed");
+  if (seed > 40) {
+    EXPECT_EQ(from_seed(seed - 1, " --strictness 1")["result"], "passed");
+  }
 }
 
 TEST_F(Validate, ValidationGoesOnAfterACrash) {

@@ -73,7 +73,7 @@ TEST_F(Plot, HoldsOneMarkerPerEventAtTheEventsTime) {
     EXPECT_NEAR(time_at(l, xs[k]), events[k + 1].t, 0.01 * (l.t1 - l.t0)) << events[k + 1].label;
 
   // A climb within a decade: linear altitude, no way down.
-  host::PlotSeries climb{{0, 1, 2}, {100, 200, 300}, {0, 10, 20}};
+  host::PlotSeries climb{{0, 1, 2}, {100, 200, 300}, {0, 10, 20}, {}, {}};
   const host::PlotLayout c = host::write_plot(path("climb.png"), "a climb", climb, {});
   EXPECT_FALSE(c.log_altitude);
   EXPECT_FALSE(c.descent);
@@ -149,7 +149,7 @@ TEST_F(Plot, TheWayDownIsTheDescentToTheLastSampleInFlight) {
   EXPECT_EQ(l.panels.size(), 3u) << "altitude, speed and the load factor";
 
   // Without a fall to half its height there is no way down.
-  host::PlotSeries climb{{0, 1, 2}, {100, 200, 300}, {0, 10, 20}};
+  host::PlotSeries climb{{0, 1, 2}, {100, 200, 300}, {0, 10, 20}, {}, {}};
   EXPECT_FALSE(host::write_plot(path("climb.svg"), "climb", climb, {}).descent);
 }
 
