@@ -5,7 +5,7 @@
 # README's table of the parts is what the build's targets link (LINKS, written at configure).
 #   -DBUILD_DIR=  the build tree   -DSOURCE_DIR=  the source tree   -DWORK_DIR=  scratch folder
 #   -DPARTS=      the parts this build defines (folder names under host/)
-#   -DLINKS=      the file of "folder target link..." lines
+#   -DLINKS=      the file of "folder target link..." lines; empty: README is not checked
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 set(cases
   "platform host/world/world.h"
@@ -98,8 +98,11 @@ foreach(source ${sources})
 endforeach()
 
 # README's row of each part: | host/<folder> | <target> | <links, comma-separated> |
-file(READ ${SOURCE_DIR}/README.md readme)
-file(STRINGS ${LINKS} parts)
+set(parts "")
+if(LINKS)
+  file(READ ${SOURCE_DIR}/README.md readme)
+  file(STRINGS ${LINKS} parts)
+endif()
 foreach(line ${parts})
   separate_arguments(line)
   list(POP_FRONT line folder target)
