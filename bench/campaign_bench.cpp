@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "host/base/files.h"
 #include "host/campaign/campaign_file.h"
 #include "host/campaign/plan.h"
 #include "host/campaign/prepared.h"
 #include "host/campaign/results.h"
 #include "host/campaign/runner.h"
-#include "host/interface/files.h"
 #include "host/platform/platform.h"
 
 namespace fs = std::filesystem;

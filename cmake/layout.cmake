@@ -4,7 +4,7 @@
 # Config/, Meshes/, Scenarios/ and Doc/. Elsewhere the system's: the program in bin/, the
 # library and the modules (architecture-dependent) in lib/vesselkit/, the data in
 # share/vesselkit/, the manual in share/doc/vesselkit/ and share/man/man1/. The host finds
-# its installation from its library's folder (host/interface/root.cpp), which is why the
+# its installation from its library's folder (host/world/root.cpp), which is why the
 # library directory must be relative.
 include(GNUInstallDirs)
 if(WIN32)

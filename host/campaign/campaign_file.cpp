@@ -6,8 +6,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "host/base/files.h"
 #include "host/campaign/slurm_backend.h"
-#include "host/interface/files.h"
 #include "host/world/flight_data.h"
 #include "host/world/nearest.h"
 #include "host/world/world.h"

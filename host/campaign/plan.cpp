@@ -6,9 +6,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "host/base/files.h"
 #include "host/campaign/mission_inputs.h"
 #include "host/campaign/random.h"
-#include "host/interface/files.h"
 #include "host/world/numbers.h"
 #include "host/world/world.h"
 

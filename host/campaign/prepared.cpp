@@ -5,7 +5,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/world/world.h"
 
 namespace vk::host::campaign {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/world/numbers.h"
 #include "host/world/world.h"
 

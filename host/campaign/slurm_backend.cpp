@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/platform/platform.h"
 
 namespace vk::host::campaign {

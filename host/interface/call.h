@@ -1,73 +1,14 @@
-// How calls cross between the host and a module, in both directions: an interface operation
-// finds the world and its vessel and is journaled; a callback runs with the callback context
-// pushed for it and is journaled. This is the one place that journals, when journaling is on.
+// How a module's call enters the host: an interface operation finds the world and its vessel
+// and is journaled (host/world/journaling.h), and takes only finite values.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string>
-#include <type_traits>
 
-#include "host/world/world_impl.h"
+#include "host/world/journaling.h"
 
 namespace vk::host {
-
-template <class T>
-Arg to_arg(const T &x) {
-  if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
-    return static_cast<double>(x);
-  } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-    return static_cast<std::int64_t>(x);
-  } else if constexpr (std::is_same_v<T, VECTOR3>) {
-    return x;
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    return x;
-  } else if constexpr (std::is_convertible_v<T, const char *>) {
-    return std::string(x ? static_cast<const char *>(x) : "(null)");
-  } else {
-    static_assert(std::is_pointer_v<T>);
-    return static_cast<const void *>(x);
-  }
-}
-
-// Journals op(args) in j.
-template <class... A>
-void record(const World::Impl &w, Journal &j, const char *op, const A &...args) {
-  if (w.options.journal) j.add({op, {to_arg(args)...}, w.clock.simt});
-}
-
-// Adds args to the call journaled last in j (what a record handed over holds).
-template <class... A>
-void record_more(const World::Impl &w, Journal &j, const A &...args) {
-  if (!w.options.journal || j.all().empty()) return;
-  j.extend_last({to_arg(args)...});
-}
-
-// The journal of the vessel whose callback is running, or the world's.
-inline Journal &caller_journal(World::Impl &w) {
-  return w.context.caller() ? w.context.caller()->journal : w.journal;
-}
-
-// Journals op(args) in the journal of the vessel whose callback is running, or the world's;
-// without a journal nothing is looked up.
-template <class... A>
-void record_caller(World::Impl &w, const char *op, const A &...args) {
-  if (w.options.journal) record(w, caller_journal(w), op, args...);
-}
-
-// Runs one of a vessel's callbacks, journaled as op(args): body(callbacks) with the context
-// pushed for it (and the tools it may use).
-template <class Fn, class... A>
-void run_callback(World::Impl &w, Vessel &v, Phase phase, CallbackContext::Tools tools,
-                  const char *op, Fn &&body, const A &...args) {
-  if (!v.callbacks) return;
-  CallbackContext::Scope scope(w.context, v, phase, tools);
-  if (!scope.entered())
-    return w.diagnose(&v, op,
-                      "callbacks nested more than " + std::to_string(CallbackContext::kMaxDepth) +
-                          " deep (a vessel created from each new vessel's callback?): not called");
-  record(w, v.journal, op, args...);
-  body(*v.callbacks);
-}
 
 // The vessel behind a handle, with the call journaled; null (and a diagnostic) if the
 // handle is not a live vessel or no world exists.
@@ -83,6 +24,12 @@ Vessel *enter(OBJHANDLE h, const char *op, const A &...args) {
   record(*w, v->journal, op, args...);
   return v;
 }
+
+// A module's HUD text calls and its glue's look-ups of its exports, as the platform layer's
+// stand-ins for the system's functions report them (api_oapi.cpp, library_glue.cpp).
+std::uint32_t record_text_colour(void *dc, std::uint32_t colour);
+bool record_text_out(void *dc, int x, int y, const char *text, int len);
+void record_proc_lookup(void *instance, const char *name);
 
 inline bool is_finite(double x) {
   return std::isfinite(x);

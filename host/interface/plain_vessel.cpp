@@ -214,10 +214,13 @@ class PlainVessel : public VESSEL2 {
   VECTOR3 plane_{1, 0, 0};
 };
 
-}  // namespace
-
 VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls, int flight_model) {
   return new PlainVessel(v, flight_model, cls);
 }
+
+// The world makes the module-less classes through this, from before any world exists.
+[[maybe_unused]] const bool plain_vessel_installed = (plain_vessel_maker = make_plain_vessel, true);
+
+}  // namespace
 
 }  // namespace vk::host

@@ -20,7 +20,7 @@ extern const char path_list_separator;   // between the folders of $VK_ROOT
 
 // Loads a module library, which runs its attach code; null, with the system's reason in
 // error, if it cannot. On Windows the module's GDI text calls are routed through the host's
-// recording (record_text_colour, record_text_out) on their way to the system's own functions.
+// recording (module_call_recorders) on their way to the system's own functions.
 void *load_library(const std::filesystem::path &file, std::string &error);
 // An export of a loaded library; null if it has none of that name.
 void *library_symbol(void *library, const char *name);
@@ -186,11 +186,16 @@ class HudSurface {
 
 }  // namespace vk::host::platform
 
-namespace vk::host {
-// Defined by the host's interface: what it records of a module's HUD text calls. Each
-// returns what the host's own text function returns, for the system that has no GDI.
-std::uint32_t record_text_colour(void *dc, std::uint32_t colour);
-bool record_text_out(void *dc, int x, int y, const char *text, int len);
-// Defined by the host's interface: a module's library glue looked up one of its exports.
-void record_proc_lookup(void *instance, const char *name);
-}  // namespace vk::host
+namespace vk::host::platform {
+// Where the system functions that this layer stands in for, or passes on, report a module's
+// calls: its HUD text calls (each returns what the host's own text function returns, for the
+// system that has no GDI) and its library glue's look-ups of its exports. The module-facing
+// interface sets them as the host's library loads; one not set records nothing (and on the
+// system without GDI draws nothing).
+struct ModuleCallRecorders {
+  std::uint32_t (*text_colour)(void *dc, std::uint32_t colour) = nullptr;
+  bool (*text_out)(void *dc, int x, int y, const char *text, int len) = nullptr;
+  void (*proc_lookup)(void *instance, const char *name) = nullptr;
+};
+extern ModuleCallRecorders module_call_recorders;
+}  // namespace vk::host::platform

@@ -48,6 +48,7 @@ namespace vk::host::platform {
 
 const char *const module_suffix = ".so";
 const char path_list_separator = ':';
+ModuleCallRecorders module_call_recorders;
 
 void *load_library(const std::filesystem::path &file, std::string &error) {
   void *library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -511,7 +512,7 @@ std::vector<std::uint32_t> HudSurface::pixels() const {
 extern "C" {
 
 FARPROC GetProcAddress(HINSTANCE hModule, const char *name) {
-  vk::host::record_proc_lookup(hModule, name);
+  if (auto record = vk::host::platform::module_call_recorders.proc_lookup) record(hModule, name);
   if (!hModule || !name) return nullptr;
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void *>(hModule), &info) || !info.dli_fname) return nullptr;
@@ -526,11 +527,13 @@ FARPROC GetProcAddress(HINSTANCE hModule, const char *name) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  return vk::host::record_text_colour(hdc, color);
+  auto record = vk::host::platform::module_call_recorders.text_colour;
+  return record ? record(hdc, color) : 0;
 }
 
 BOOL TextOutA(HDC hdc, int x, int y, const char *text, int len) {
-  return vk::host::record_text_out(hdc, x, y, text, len) ? 1 : 0;
+  auto record = vk::host::platform::module_call_recorders.text_out;
+  return record && record(hdc, x, y, text, len) ? 1 : 0;
 }
 
 }  // extern "C"

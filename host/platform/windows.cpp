@@ -19,17 +19,19 @@ namespace vk::host::platform {
 
 const char *const module_suffix = ".dll";
 const char path_list_separator = ';';
+ModuleCallRecorders module_call_recorders;
 
 namespace {
 
 COLORREF WINAPI recorded_SetTextColor(HDC dc, COLORREF colour) {
-  record_text_colour(dc, colour);
+  if (auto record = module_call_recorders.text_colour) record(dc, colour);
   return SetTextColor(dc, colour);
 }
 
 // A call the host rejects (unknown device context, bad length) does not reach GDI.
 BOOL WINAPI recorded_TextOutA(HDC dc, int x, int y, LPCSTR text, int len) {
-  if (!record_text_out(dc, x, y, text, len)) return FALSE;
+  auto record = module_call_recorders.text_out;
+  if (record && !record(dc, x, y, text, len)) return FALSE;
   return TextOutA(dc, x, y, text, len);
 }
 

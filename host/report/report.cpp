@@ -4,8 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/base/page_text.h"
 #include "host/campaign/shell_words.h"
-#include "host/interface/page_text.h"
 #include "host/report/report_charts.h"
 #include "host/report/report_data.h"
 #include "host/report/run_results.h"

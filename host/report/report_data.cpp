@@ -1,6 +1,6 @@
 #include "host/report/report_data.h"
 
-#include "host/interface/page_text.h"
+#include "host/base/page_text.h"
 
 #include <nlohmann/json.hpp>
 

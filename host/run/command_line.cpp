@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/interface/files.h"
-#include "host/interface/words.h"
+#include "host/base/files.h"
+#include "host/base/words.h"
 #include "host/run/script.h"
 #include "host/world/numbers.h"
 

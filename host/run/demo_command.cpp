@@ -1,5 +1,5 @@
 // `vesselhost demo`: the bundled demo missions.
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/run/command_line.h"
 #include "host/run/demo.h"
 #include "host/run/interrupt.h"

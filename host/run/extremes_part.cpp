@@ -2,7 +2,7 @@
 // quantities and whether conditions ever held, followed at every frame boundary, as JSON.
 #include <memory>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/run/command_line.h"
 #include "host/run/extremes.h"
 #include "host/run/run_command.h"

@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 
 namespace vk::host {
 

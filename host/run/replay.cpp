@@ -1,9 +1,8 @@
 #include "host/run/replay.h"
 
-#include "host/interface/page_text.h"
+#include "host/base/page_text.h"
 #include "host/run/telemetry.h"
 #include "host/run/timeline.h"
-#include "host/view/plot.h"
 
 #include <cmath>
 #include <cstdio>

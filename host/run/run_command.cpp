@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/interface/files.h"
-#include "host/interface/words.h"
+#include "host/base/files.h"
+#include "host/base/words.h"
 #include "host/run/command_line.h"
 #include "host/run/condition.h"
 #include "host/run/interrupt.h"

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/interface/files.h"
-#include "host/interface/words.h"
+#include "host/base/files.h"
+#include "host/base/words.h"
 #include "host/physics/geometry.h"
 #include "host/run/interrupt.h"
 #include "host/world/nearest.h"

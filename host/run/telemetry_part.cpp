@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/run/command_line.h"
 #include "host/run/run_command.h"
 #include "host/run/telemetry.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/interface/utf8.h"
+#include "host/base/utf8.h"
 #include "host/run/script.h"
 #include "host/run/telemetry.h"
 #include "host/world/flight_data.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/world/world.h"
 
 namespace vk::host {

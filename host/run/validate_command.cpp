@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/platform/platform.h"
 #include "host/run/command_line.h"
 #include "host/run/interrupt.h"

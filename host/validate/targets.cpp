@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "host/interface/words.h"
+#include "host/base/words.h"
 #include "host/platform/platform.h"
 
 namespace vk::validate {

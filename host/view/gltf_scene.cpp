@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/interface/utf8.h"
+#include "host/base/utf8.h"
 #include "host/physics/geometry.h"
 #include "host/view/shown_mesh.h"
 

@@ -1,6 +1,6 @@
 #include "host/view/output_file.h"
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 
 namespace vk::host {
 

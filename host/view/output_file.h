@@ -1,5 +1,5 @@
 // Writing a picture, scene, plot or page whole or not at all, through the host's one output
-// writer (host/interface/files.h): an unpredictable temporary file beside it, synced and
+// writer (host/base/files.h): an unpredictable temporary file beside it, synced and
 // renamed over it, so that an interrupted or failed write leaves no half-written file.
 #pragma once
 

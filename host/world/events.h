@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/interface/journal.h"
+#include "host/base/journal.h"
 #include "host/world/clock.h"
 #include "host/world/vessel_record.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/interface/call.h"
-#include "host/interface/files.h"
-#include "host/interface/words.h"
+#include "host/base/files.h"
+#include "host/base/words.h"
 #include "host/physics/elements.h"
 #include "host/world/host_lines.h"
+#include "host/world/journaling.h"
 #include "host/world/nearest.h"
 #include "host/world/numbers.h"
 

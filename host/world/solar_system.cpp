@@ -30,7 +30,7 @@
 #include <set>
 #include <sstream>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/physics/published_bodies.h"
 #include "host/world/world_impl.h"
 

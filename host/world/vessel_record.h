@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frame/api/api.h"
-#include "host/interface/interned.h"
-#include "host/interface/journal.h"
-#include "host/interface/mesh_file.h"
+#include "host/base/interned.h"
+#include "host/base/journal.h"
+#include "host/base/mesh_file.h"
 #include "host/physics/geometry.h"
 #include "host/physics/propulsion.h"
 

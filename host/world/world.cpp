@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/interface/call.h"
-#include "host/interface/utf8.h"
+#include "host/base/utf8.h"
 #include "host/platform/platform.h"
+#include "host/world/journaling.h"
 
 namespace vk::host {
 
@@ -21,14 +21,7 @@ namespace detail {
 World::Impl *current = nullptr;
 }
 
-InputError::InputError(std::string file_, int line_, const std::string &message, int column_)
-    : std::runtime_error(file_ + (line_ > 0 ? ":" + std::to_string(line_) : "") +
-                         (line_ > 0 && column_ > 0 ? ":" + std::to_string(column_) : "") + ": " +
-                         message),
-      file(std::move(file_)),
-      line(line_),
-      column(column_),
-      reason(message) {}
+PlainVesselMaker plain_vessel_maker = nullptr;
 
 World::Impl::Impl(World &self_, WorldOptions options_) : self(self_), options(std::move(options_)) {
   clock.start_mjd = options.start_mjd;
@@ -89,8 +82,14 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     v.object = v.module->ovcInit(v.handle(), options.flight_model);
     record(*this, v.journal, "ovcInit", options.flight_model);
   } else {
+    if (!plain_vessel_maker) {
+      registry.remove_vessel(v);
+      throw InputError(
+          cls.path.string(), 0,
+          "the class names no module (Module = NAME), and this host has no module-less classes");
+    }
     try {
-      v.object = make_plain_vessel(v, cls, options.flight_model);
+      v.object = plain_vessel_maker(v, cls, options.flight_model);
     } catch (...) {  // a class file it cannot be built from leaves no vessel
       registry.remove_vessel(v);
       throw;

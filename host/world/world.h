@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/interface/journal.h"
+#include "host/base/input_error.h"
+#include "host/base/journal.h"
 #include "host/physics/body.h"
 #include "host/world/callback_context.h"
 #include "host/world/events.h"
@@ -23,17 +24,6 @@ namespace vk::host {
 // "-2" to a name that is taken: well above that, so that no release is refused for its name's
 // length, and small enough that a save of many vessels stays readable.
 inline constexpr std::size_t kMaxVesselName = 1024;
-
-// An error in an input file, naming the file and line, and the column where one is known
-// ("drop.script:3:22: expected ...").
-class InputError : public std::runtime_error {
- public:
-  InputError(std::string file, int line, const std::string &message, int column = 0);
-  const std::string file;
-  const int line;
-  const int column;          // from 1; 0 for none
-  const std::string reason;  // the message without the file, line and column
-};
 
 struct WorldOptions {
   // Installation roots searched in order for Config/, Meshes/, Modules/ and Scenarios/;

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/interface/mesh_library.h"
 #include "host/physics/elements.h"
 #include "host/physics/flight.h"
 #include "host/physics/workers.h"
 #include "host/world/callback_context.h"
 #include "host/world/clock.h"
 #include "host/world/events.h"
+#include "host/world/mesh_library.h"
 #include "host/world/numbers.h"
 #include "host/world/registry.h"
 #include "host/world/world.h"
@@ -225,8 +225,11 @@ void write_host_lines(const Vessel &v, ScenarioWriter &w);
 
 // The bodies of the solar-system file (solar_system.cpp).
 void load_solar_system(World::Impl &w);
-// The object of a module-less class (plain_vessel.cpp).
-VESSEL *make_plain_vessel(Vessel &v, const ClassFile &cls, int flight_model);
+// Makes the object of a module-less class. That class is the module-facing part's, which
+// installs its maker here as the host's library loads (plain_vessel.cpp): the world itself
+// knows no class.
+using PlainVesselMaker = VESSEL *(*)(Vessel &v, const ClassFile &cls, int flight_model);
+extern PlainVesselMaker plain_vessel_maker;
 
 namespace detail {
 extern World::Impl *current;  // set while a world exists

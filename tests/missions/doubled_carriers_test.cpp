@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
 #include "tests/support/test_world.h"

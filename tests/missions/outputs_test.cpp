@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/interface/files.h"
+#include "host/base/files.h"
 #include "host/world/world.h"
 #include "tests/missions/command.h"
 

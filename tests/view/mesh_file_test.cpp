@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/interface/mesh_file.h"
+#include "host/base/mesh_file.h"
 #include "tests/support/test_world.h"
 
 namespace vk::test {

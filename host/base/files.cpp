@@ -1,5 +1,5 @@
 // Reading input files and writing output files safely.
-#include "host/interface/files.h"
+#include "host/base/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <random>
 
-#include "host/world/world.h"
+#include "host/base/input_error.h"
 
 // What Windows lacks of the POSIX file interface: no links to refuse, descriptors not
 // inherited by default, no owners or groups; a synced file is a committed one.

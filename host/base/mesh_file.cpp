@@ -1,6 +1,6 @@
 // Reads the host's text mesh files (format in mesh_file.h). Anything the reader cannot use
 // is refused with the file and line, so that a broken mesh never reaches a picture.
-#include "host/interface/mesh_file.h"
+#include "host/base/mesh_file.h"
 
 #include <cctype>
 #include <climits>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "host/interface/words.h"
+#include "host/base/words.h"
 
 namespace vk::host {
 

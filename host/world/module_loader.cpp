@@ -1,4 +1,5 @@
-// Class files, module libraries and the library functions the modules call at load time.
+// Class files, and the module libraries they name: each loaded once, its exports found, and
+// unloaded when the world ends.
 #include <strings.h>
 
 #include <algorithm>
@@ -8,10 +9,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/interface/call.h"
-#include "host/interface/files.h"
-#include "host/interface/words.h"
+#include "host/base/files.h"
+#include "host/base/words.h"
 #include "host/platform/platform.h"
+#include "host/world/journaling.h"
 #include "host/world/nearest.h"
 
 namespace vk::host {
@@ -174,57 +175,4 @@ void World::Impl::unload_modules() {
   }
 }
 
-namespace {
-Module *module_of(HINSTANCE h) {
-  World::Impl *w = current_impl();
-  if (!w) return nullptr;
-  if (w->loading && (!w->loading->instance || w->loading->instance == h)) return w->loading;
-  for (auto &m : w->registry.modules())
-    if (m->instance == h) return m.get();
-  return nullptr;
-}
-}  // namespace
-
-void record_proc_lookup(void *instance, const char *name) {
-  World::Impl *w = current_impl();
-  if (!w) return;
-  auto h = static_cast<HINSTANCE>(instance);
-  record(*w, w->journal, "GetProcAddress", static_cast<const void *>(h),
-         std::string(name ? name : ""));
-  if (!h || !name) return;
-  if (Module *m = module_of(h)) m->proc_lookups.emplace_back(name);
-}
-
 }  // namespace vk::host
-
-using namespace vk::host;
-
-extern "C" {
-
-void InitLib(HINSTANCE hModule) {
-  World::Impl *w = current_impl();
-  if (!w) return;
-  if (Module *m = w->loading) {
-    m->instance = hModule;
-    ++m->init_lib_calls;
-  }
-  record(*w, w->journal, "InitLib", static_cast<const void *>(hModule));
-}
-
-int Date2Int(const char *date) {
-  static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  if (World::Impl *w = current_impl()) {
-    ++w->date2int_calls;
-    record(*w, w->journal, "Date2Int", std::string(date ? date : ""));
-  }
-  if (!date) return 0;
-  char mon[4] = {};
-  int day = 0, year = 0;
-  if (std::sscanf(date, "%3s %d %d", mon, &day, &year) != 3) return 0;
-  for (int i = 0; i < 12; ++i)
-    if (std::strcmp(mon, months[i]) == 0) return year * 10000 + (i + 1) * 100 + day;
-  return 0;
-}
-
-}  // extern "C"

@@ -1,4 +1,4 @@
-#include "host/interface/journal.h"
+#include "host/base/journal.h"
 
 #include <cstdio>
 #include <stdexcept>

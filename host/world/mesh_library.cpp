@@ -1,4 +1,4 @@
-#include "host/interface/mesh_library.h"
+#include "host/world/mesh_library.h"
 
 #include <mutex>
 #include <system_error>
