@@ -82,7 +82,7 @@ class ScriptRunner {
   // Performs every action now due. Throws InputError (script file and line) for an action
   // naming a vessel that does not exist or cannot do what is asked.
   void run_due(World &world);
-  // The frame length the run flies with and its end (fly() sets them), for the warnings on
+  // The frame length the run flies with and its end (fly_script() sets them), for the warnings on
   // time acceleration and the times in file names; with strict, a warning is an error naming
   // the script file and line.
   void set_frame_length(double frame_length) { frame_length_ = frame_length; }
@@ -131,7 +131,8 @@ enum class FlightEnd { Reached, Stopped, Interrupted, MaxFrames };
 // Throws std::runtime_error naming the time when a frame does not advance the time, and
 // naming the vessel when its state is no longer one a scenario file holds (not finite, or
 // beyond the reader's bounds).
-FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
-              const std::function<void()> &boundary = {}, long max_frames = kDefaultMaxFrames);
+FlightEnd fly_script(World &world, ScriptRunner &runner, double until, double frame_length,
+                     const std::function<void()> &boundary = {},
+                     long max_frames = kDefaultMaxFrames);
 
 }  // namespace vk::host
