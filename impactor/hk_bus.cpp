@@ -70,10 +70,6 @@ class HK_Bus : public Carrier<HK_Bus> {
   void clbkPostStep(double simt, double simdt, double mjd) override;
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
 
-  static const CarrierDesign kDesign;
-  static const ScenarioKey<HK_Bus> kScenarioKeys[];
-  static const HintRow<HK_Bus> kHudRows[];
-
   MechanismState panel_state;
   THRUSTER_HANDLE thrusters[34];
   THRUSTER_HANDLE group_buffer[4];
@@ -87,6 +83,11 @@ class HK_Bus : public Carrier<HK_Bus> {
   double panel_pos;
   std::int32_t hga_state;
   std::int32_t configuration;
+
+  // The values the carrier reads.
+  static const CarrierDesign kDesign;
+  static const ScenarioKey<HK_Bus> kScenarioKeys[];
+  static const HintRow<HK_Bus> kHudRows[];
 
  private:
   void define_animations();

@@ -53,10 +53,6 @@ class VELKOR : public Carrier<VELKOR> {
   void clbkPostStep(double simt, double simdt, double mjd) override;
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
 
-  static const CarrierDesign kDesign;
-  static const ScenarioKey<VELKOR> kScenarioKeys[];
-  static const HintRow<VELKOR> kHudRows[];
-
   MechanismState collector_state;
   MechanismState panel_state;
   THRUSTER_HANDLE thrusters[34];
@@ -67,6 +63,11 @@ class VELKOR : public Carrier<VELKOR> {
   double collector_pos;
   double panel_pos;
   std::int32_t configuration;  // 0: capsule aboard, 1: released
+
+  // The values the carrier reads.
+  static const CarrierDesign kDesign;
+  static const ScenarioKey<VELKOR> kScenarioKeys[];
+  static const HintRow<VELKOR> kHudRows[];
 
  private:
   void define_animations();
