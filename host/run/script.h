@@ -123,7 +123,7 @@ inline constexpr long kDefaultMaxFrames = 1'000'000'000;
 // Why a flight ended.
 enum class FlightEnd { Reached, Stopped, Interrupted, MaxFrames };
 
-// Flies the world to sim time `until` in frames of frame_length (times the time
+// A scripted run: flies the world to sim time `until` in frames of frame_length (times the time
 // acceleration), at most max_frames of them, or until the script stops or a signal asks to
 // stop. The frame before `until` or a timed action's time is shortened so that a boundary
 // falls on it exactly. At every frame boundary, the first and the last included: the due
