@@ -73,7 +73,7 @@ void BM_Mission(benchmark::State &state, const MissionEntry *m) {
         read_script(world.find_file(std::filesystem::path("Scenarios") / m->script())),
         [](const Event &) {});
     world.load_scenario(m->scenario());
-    fly(world, runner, runner.last_time(), 0.1);
+    fly_script(world, runner, runner.last_time(), 0.1);
     cpu += cpu_seconds() - t0;
   }
   report(state, sim, cpu);

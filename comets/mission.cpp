@@ -6,8 +6,9 @@
 
 #include "comets/indices.h"
 #include "host/physics/geometry.h"
-#include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "host/run/mission_measures.h"
+#include "host/run/text_format.h"
 
 namespace vk::comets {
 namespace {

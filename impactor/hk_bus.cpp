@@ -7,52 +7,22 @@
 
 #include "frame/angles.h"
 #include "frame/api/api.h"
-#include "frame/attitude_thrusters.h"
+#include "frame/carrier.h"
 #include "frame/keys.h"
-#include "frame/lift_table.h"
 #include "frame/mechanism.h"
 #include "frame/module_entry.h"
-#include "frame/payload.h"
 #include "frame/pointing.h"
-#include "frame/refill.h"
-#include "frame/release.h"
-#include "frame/scenario_lines.h"
-#include "frame/status_block.h"
 #include "impactor/indices.h"
 
 namespace vk::impactor {
 namespace {
 
-// Physical make-up, in the order the class set-up applies it.
-constexpr double kCW[4] = {0.5, 0.5, 0.5, 0.5};  // positive z, negative z, x, y
-constexpr double kWingAspect = 0.7;
-constexpr double kWingEffectiveness = 2.5;
-constexpr VECTOR3 kRotDrag{0.5, 0.5, 0.5};
-constexpr double kTrimScale = 0.05;
-constexpr VECTOR3 kPMI{0.75, 0.7, 0.35};
-constexpr VECTOR3 kCrossSections{6, 6, 4};
-constexpr double kSize = 2;
-constexpr VECTOR3 kCameraOffset{0, 2, -4};
-constexpr VECTOR3 kTouchdown[3] = {{0, 1, -2}, {1, -1, -2}, {-1, -1, -2}};
-constexpr VECTOR3 kDockPos{0, 0, 0}, kDockDir{0, 1, 0}, kDockRot{0, 0, 1};
-
-// Meshes: the bus, and the impactor drawn where it is carried.
+// The impactor is drawn where it is carried.
 constexpr VECTOR3 kImpactorOffset{0, 0, -1.36};
-constexpr WORD kVisibility = 3;  // external and cockpit views
-
-// Propellant and attitude thrusters.
-constexpr double kTankMass = 86;
-constexpr double kBaseThrust = 10;
-constexpr double kIsp = 2500;
-
-// Empty mass with and without the 372 kg impactor.
-constexpr double kStackEmptyMass = 887;
-constexpr double kBusEmptyMass = 515;
 
 // Both antenna axes and the panel move 0.1 state units per second.
 constexpr double kRate = 0.1;
 constexpr double kElevationRange = 1.2566370614359172;  // 72 degrees of elevation per unit
-constexpr double kExhaustVelocity = 2500;
 
 // The antenna's two axes and the panel's two wings, turned about their hinges. The records
 // are module-wide: the host keeps their addresses for as long as any bus exists.
@@ -85,35 +55,19 @@ MGROUP_ROTATE *panel_rotation_b() {
   return &rotation;
 }
 
-// The impactor leaves from where its mesh was drawn, at 0.3 m/s along -z, with full tanks.
-constexpr CarriedPayload kImpactor{
-    .mesh = bus::kImpactorMesh,
-    .carrier_empty_mass = kBusEmptyMass,
-    .stack_empty_mass = kStackEmptyMass,
-    .release = {.class_name = "Vessels/Hoskar/HK_Impactor",
-                .fixed_name = "HK-Impactor",
-                .name_suffix = nullptr,
-                .offset = kImpactorOffset,
-                .velocity = {0, 0, -0.3},
-                .fill_propellant = true},
-};
-
 // hga_state: stowed, or deployed and tracking the Earth.
 enum : std::int32_t { kHgaStowed = 0, kHgaTracking = 1 };
 
 }  // namespace
 
-class HK_Bus : public VESSEL2 {
+// Saving, loading, the start-up refill, the stack's mass and the head-up display are the
+// carrier's (frame/carrier.h), from the values below.
+class HK_Bus : public Carrier<HK_Bus> {
  public:
-  using VESSEL2::VESSEL2;
+  using Carrier::Carrier;
 
   void clbkClassSetup(FILEHANDLE cfg) override;
-  void clbkSaveState(FILEHANDLE scn) override;
-  void clbkLoadStateEx(FILEHANDLE scn, void *status) override;
-  void clbkAfterCreation() override;
-  void clbkBeforeStep(double simt, double simdt, double mjd) override;
   void clbkPostStep(double simt, double simdt, double mjd) override;
-  void clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, HDC hdc) override;
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
 
   MechanismState panel_state;
@@ -130,27 +84,63 @@ class HK_Bus : public VESSEL2 {
   std::int32_t hga_state;
   std::int32_t configuration;
 
+  // The values the carrier reads.
+  static const CarrierDesign kDesign;
+  static const ScenarioKey<HK_Bus> kScenarioKeys[];
+  static const HintRow<HK_Bus> kHudRows[];
+
  private:
   void define_animations();
   void track_earth(double a);
-  void release_impactor();
 };
 
-namespace {
+// Empty mass with and without the 372 kg impactor; the impactor leaves from where its mesh was
+// drawn, at 0.3 m/s along -z, with full tanks.
+const CarrierDesign HK_Bus::kDesign{
+    .airframe = {.cw_z_pos = 0.5,
+                 .cw_z_neg = 0.5,
+                 .cw_x = 0.5,
+                 .cw_y = 0.5,
+                 .wing_aspect = 0.7,
+                 .wing_effectiveness = 2.5,
+                 .rot_drag = {0.5, 0.5, 0.5},
+                 .trim_scale = 0.05,
+                 .pmi = {0.75, 0.7, 0.35},
+                 .cross_sections = {6, 6, 4},
+                 .size = 2,
+                 .camera_offset = {0, 2, -4},
+                 .touchdown = {{0, 1, -2}, {1, -1, -2}, {-1, -1, -2}},
+                 .tank_mass = 86,
+                 .attitude_thrust = 10,
+                 .isp = 2500},
+    .mesh = "Hoskar/HK_Bus",
+    .payload_mesh = "Hoskar/HK_Impactor",
+    .payload_mesh_offset = &kImpactorOffset,
+    .mesh_visibility = 3,  // external and cockpit views
+    .dock = {.pos = {0, 0, 0}, .dir = {0, 1, 0}, .rot = {0, 0, 1}},
+    .payload = {.mesh = bus::kImpactorMesh,
+                .carrier_empty_mass = 515,
+                .stack_empty_mass = 887,
+                .release = {.class_name = "Vessels/Hoskar/HK_Impactor",
+                            .fixed_name = "HK-Impactor",
+                            .name_suffix = nullptr,
+                            .offset = kImpactorOffset,
+                            .velocity = {0, 0, -0.3},
+                            .fill_propellant = true}},
+    .exhaust_velocity = 2500,
+};
 
-constexpr ScenarioKey<HK_Bus> kScenarioKeys[] = {
+const ScenarioKey<HK_Bus> HK_Bus::kScenarioKeys[] = {
     integer_key("CONFIGURATION", &HK_Bus::configuration),
     mechanism_key("ANT", &HK_Bus::hga_state, &HK_Bus::hga_elevation, &HK_Bus::anim_hga_elevation,
                   &HK_Bus::hga_azimuth, &HK_Bus::anim_hga_azimuth),
     mechanism_key("SOLP", &HK_Bus::panel_state, &HK_Bus::panel_pos, &HK_Bus::anim_panel)};
 
 // The panel starts at position 1 in state 1; G sends it toward 0, so its hint asks for 1.
-constexpr HintRow<HK_Bus> kHudRows[] = {
+const HintRow<HK_Bus> HK_Bus::kHudRows[] = {
     {168, "K = Deploy HGA", [](const HK_Bus &bus) { return bus.hga_state == kHgaStowed; }},
     {184, "G = Deploy Solar Panel", [](const HK_Bus &bus) { return bus.panel_state == Deployed; }},
     {200, "J = Jettison Impactor", [](const HK_Bus &bus) { return bus.configuration == 0; }}};
-
-}  // namespace
 
 void HK_Bus::clbkClassSetup(FILEHANDLE) {
   hga_elevation = 0.0;
@@ -160,26 +150,7 @@ void HK_Bus::clbkClassSetup(FILEHANDLE) {
   panel_state = Deployed;
   define_animations();
   configuration = 0;
-
-  SetCW(kCW[0], kCW[1], kCW[2], kCW[3]);
-  SetWingAspect(kWingAspect);
-  SetWingEffectiveness(kWingEffectiveness);
-  SetRotDrag(kRotDrag);
-  SetTrimScale(kTrimScale);
-  SetPMI(kPMI);
-  SetCrossSections(kCrossSections);
-  SetSize(kSize);
-
-  SetMeshVisibilityMode(AddMesh("Hoskar/HK_Bus"), kVisibility);
-  SetMeshVisibilityMode(AddMesh("Hoskar/HK_Impactor", &kImpactorOffset), kVisibility);
-
-  SetCameraOffset(kCameraOffset);
-  SetLiftCoeffFunc(lift_coefficient);
-  SetTouchdownPoints(kTouchdown[0], kTouchdown[1], kTouchdown[2]);
-  SetDockParams(kDockPos, kDockDir, kDockRot);
-
-  tank = CreatePropellantResource(kTankMass, kTankMass, 1.0);
-  create_attitude_thrusters(*this, kBaseThrust, kIsp, tank, thrusters, group_buffer);
+  set_up_carrier();
 }
 
 void HK_Bus::define_animations() {
@@ -193,25 +164,9 @@ void HK_Bus::define_animations() {
   AddAnimationComponent(anim_panel, 0, 1, panel_rotation_b());
 }
 
-void HK_Bus::clbkSaveState(FILEHANDLE scn) {
-  save_lines(*this, scn, kScenarioKeys);
-}
-
-void HK_Bus::clbkLoadStateEx(FILEHANDLE scn, void *status) {
-  load_lines(*this, scn, status, kScenarioKeys);
-}
-
-void HK_Bus::clbkAfterCreation() {
-  startup_refill(*this, tank, kTankMass);
-}
-
-void HK_Bus::clbkBeforeStep(double, double, double) {
-  set_stack_mass(*this, kImpactor, configuration);
-}
-
 void HK_Bus::clbkPostStep(double, double simdt, double) {
   const double a = kRate * simdt;
-  remove_payload_mesh(*this, kImpactor, configuration);
+  remove_payload_mesh();
   if (hga_state == kHgaTracking) track_earth(a);
   SetAnimation(anim_hga_elevation, hga_elevation);
   SetAnimation(anim_hga_azimuth, hga_azimuth);
@@ -240,10 +195,6 @@ void HK_Bus::track_earth(double a) {
     hga_elevation -= a;
 }
 
-void HK_Bus::clbkDrawHUD(int, const HUDPAINTSPEC *hps, HDC hdc) {
-  draw_status_block(*this, *hps, hdc, tank, kExhaustVelocity, kHudRows);
-}
-
 int HK_Bus::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
   if (!key_acts(down, kstate)) return 0;
   switch (key) {
@@ -251,7 +202,7 @@ int HK_Bus::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
       if (panel_state == Deployed) toggle(panel_state);
       return 1;
     case OAPI_KEY_J:
-      release_impactor();
+      release_payload();
       return 1;
     case OAPI_KEY_K:
       if (hga_state == kHgaStowed) hga_state = kHgaTracking;
@@ -259,11 +210,6 @@ int HK_Bus::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
     default:
       return 0;
   }
-}
-
-// The bus counts the impactor as gone whatever the host makes of the request.
-void HK_Bus::release_impactor() {
-  release_payload(*this, kImpactor, configuration);
 }
 
 }  // namespace vk::impactor

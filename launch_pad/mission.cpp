@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
-#include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "host/run/mission_measures.h"
+#include "host/run/text_format.h"
 #include "launch_pad/indices.h"
 
 namespace vk::launch_pad {

@@ -10,10 +10,9 @@
 #include <utility>
 #include <variant>
 
+#include "frame/airframe.h"
 #include "frame/angles.h"
-#include "frame/attitude_thrusters.h"
 #include "frame/keys.h"
-#include "frame/lift_table.h"
 #include "frame/pointing.h"
 #include "frame/refill.h"
 #include "frame/release.h"
@@ -25,22 +24,6 @@ namespace vk::probes {
 namespace {
 
 // ---- Airframe, shared by both probes.
-struct Airframe {
-  double cw_z_pos, cw_z_neg, cw_x, cw_y;
-  double wing_aspect;
-  double wing_effectiveness;
-  VECTOR3 rot_drag;
-  double trim_scale;
-  VECTOR3 pmi;
-  VECTOR3 cross_sections;
-  double size;
-  VECTOR3 camera_offset;
-  VECTOR3 touchdown[3];
-  double tank_mass;        // maximum and initial
-  double attitude_thrust;  // base thrust of the attitude set
-  double isp;
-};
-
 constexpr Airframe kAirframe{
     .cw_z_pos = 1.0,
     .cw_z_neg = 1.0,
@@ -275,27 +258,14 @@ void Probe::class_setup(const ProbeDesign &design) {
   define_animations(design);
   payload_released = 0;
 
-  const Airframe &a = kAirframe;
-  SetCW(a.cw_z_pos, a.cw_z_neg, a.cw_x, a.cw_y);
-  SetWingAspect(a.wing_aspect);
-  SetWingEffectiveness(a.wing_effectiveness);
-  SetRotDrag(a.rot_drag);
-  SetTrimScale(a.trim_scale);
-  SetPMI(a.pmi);
-  SetCrossSections(a.cross_sections);
-  SetSize(a.size);
-
+  set_drag_and_inertia(*this, kAirframe);
   if (design.empty_mass > 0) SetEmptyMass(design.empty_mass);
   SetMeshVisibilityMode(AddMesh(design.mesh), kVisibleOutsideAndCockpit);
   if (design.payload)
     SetMeshVisibilityMode(AddMesh(kProbeAMeshFile, &design.payload->release.offset),
                           kVisibleOutsideAndCockpit);
-
-  SetCameraOffset(a.camera_offset);
-  SetLiftCoeffFunc(lift_coefficient);
-  SetTouchdownPoints(a.touchdown[0], a.touchdown[1], a.touchdown[2]);
-  tank = CreatePropellantResource(a.tank_mass, a.tank_mass, 1.0);
-  create_attitude_thrusters(*this, a.attitude_thrust, a.isp, tank, thrusters, group_buffer);
+  set_camera_lift_touchdown(*this, kAirframe);
+  create_tank_and_thrusters(*this, kAirframe, tank, thrusters, group_buffer);
 }
 
 void Probe::save_state(const ProbeDesign &design, FILEHANDLE scn) {

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "host/physics/geometry.h"
-#include "host/run/measure.h"
 #include "host/run/mission.h"
+#include "host/run/mission_measures.h"
 #include "host/run/telemetry.h"
+#include "host/run/text_format.h"
 #include "sample_return/indices.h"
 
 namespace vk::sample_return {

@@ -5,67 +5,22 @@
 
 #include "frame/angles.h"
 #include "frame/api/api.h"
-#include "frame/attitude_thrusters.h"
+#include "frame/carrier.h"
 #include "frame/keys.h"
-#include "frame/lift_table.h"
 #include "frame/mechanism.h"
 #include "frame/module_entry.h"
-#include "frame/payload.h"
-#include "frame/refill.h"
-#include "frame/release.h"
-#include "frame/scenario_lines.h"
-#include "frame/status_block.h"
 #include "sample_return/indices.h"
 
 namespace vk::sample_return {
 namespace {
 
-// Aerodynamics, inertia and geometry.
-constexpr double kCW[4] = {0.3, 0.3, 0.6, 0.9};  // positive z, negative z, x, y
-constexpr double kWingAspect = 0.7;
-constexpr double kWingEffectiveness = 2.5;
-constexpr VECTOR3 kRotDrag = {0.6, 0.6, 0.35};
-constexpr double kTrimScale = 0.05;
-constexpr VECTOR3 kPMI = {0.6, 0.47, 0.48};
-constexpr VECTOR3 kCrossSections = {3.7, 2.4, 3.2};
-constexpr double kSize = 3.0;
-constexpr VECTOR3 kCameraOffset = {0, 1, -3.5};
-constexpr VECTOR3 kTouchdown[3] = {{0, 1, -2}, {1, -1, -2}, {-1, -1, -2}};
-constexpr VECTOR3 kDockPos = {0, 0, 0}, kDockDir = {0, 1, 0}, kDockRot = {0, 0, -1};
-
-// The bus with its panels; the capsule and collector, dropped on release.
-constexpr const char *kBusMeshFile = "VELKOR/VK_BUS";
-constexpr const char *kCapsuleMeshFile = "VELKOR/VK_BUS2";
-constexpr WORD kVisibleAlways = 3;
-
-// Propellant and attitude thrusters.
-constexpr double kTankMass = 85.0;           // kg, also the start-up refill
-constexpr double kAttitudeThrust = 4.0;      // N
-constexpr double kIsp = 2500.0;              // m/s
-constexpr double kExhaustVelocity = 2500.0;  // m/s, for the remaining velocity change
-
-// Empty masses (kg): the capsule's own rides on the bus until it is released.
+// Empty masses (kg), with the capsule's own carried until it is released.
 constexpr double kCapsuleEmptyMass = 45.7;
 constexpr double kBusEmptyMass = 254.3;
-constexpr double kStackEmptyMass = kCapsuleEmptyMass + kBusEmptyMass;
 
 // Mechanism rates, position units per second.
 constexpr double kCollectorRate = 0.025;
 constexpr double kPanelRate = 0.02;
-
-// The capsule, named after the bus with "-SRC" (the release cuts a name too long for its
-// 256-character buffer at the end).
-constexpr CarriedPayload kCapsule = {
-    .mesh = bus::kCapsuleMesh,
-    .carrier_empty_mass = kBusEmptyMass,
-    .stack_empty_mass = kStackEmptyMass,
-    .release = {.class_name = "Vessels/Velkor/Velkor-SRC",
-                .fixed_name = nullptr,
-                .name_suffix = "-SRC",
-                .offset = {0, 0, 1.038},
-                .velocity = {0, 0, 0.3},
-                .fill_propellant = false},
-};
 
 // Turns of the animations' rotations, in single precision as the records keep them.
 constexpr float kHalfTurn = static_cast<float>(kPi);
@@ -88,17 +43,14 @@ const UINT kPanelLatches[] = {55, 56, 57};
 
 }  // namespace
 
-class VELKOR : public VESSEL2 {
+// Saving, loading, the start-up refill, the stack's mass and the head-up display are the
+// carrier's (frame/carrier.h), from the values below.
+class VELKOR : public Carrier<VELKOR> {
  public:
-  using VESSEL2::VESSEL2;
+  using Carrier::Carrier;
 
   void clbkClassSetup(FILEHANDLE cfg) override;
-  void clbkSaveState(FILEHANDLE scn) override;
-  void clbkLoadStateEx(FILEHANDLE scn, void *status) override;
-  void clbkAfterCreation() override;
-  void clbkBeforeStep(double simt, double simdt, double mjd) override;
   void clbkPostStep(double simt, double simdt, double mjd) override;
-  void clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, HDC hdc) override;
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
 
   MechanismState collector_state;
@@ -112,20 +64,60 @@ class VELKOR : public VESSEL2 {
   double panel_pos;
   std::int32_t configuration;  // 0: capsule aboard, 1: released
 
+  // The values the carrier reads.
+  static const CarrierDesign kDesign;
+  static const ScenarioKey<VELKOR> kScenarioKeys[];
+  static const HintRow<VELKOR> kHudRows[];
+
  private:
   void define_animations();
   void release_capsule();
 };
 
-namespace {
+// The capsule's own empty mass rides on the bus until it is released; the capsule is named
+// after the bus with "-SRC" (the release cuts a name too long for its 256-character buffer at
+// the end).
+const CarrierDesign VELKOR::kDesign{
+    .airframe = {.cw_z_pos = 0.3,
+                 .cw_z_neg = 0.3,
+                 .cw_x = 0.6,
+                 .cw_y = 0.9,
+                 .wing_aspect = 0.7,
+                 .wing_effectiveness = 2.5,
+                 .rot_drag = {0.6, 0.6, 0.35},
+                 .trim_scale = 0.05,
+                 .pmi = {0.6, 0.47, 0.48},
+                 .cross_sections = {3.7, 2.4, 3.2},
+                 .size = 3.0,
+                 .camera_offset = {0, 1, -3.5},
+                 .touchdown = {{0, 1, -2}, {1, -1, -2}, {-1, -1, -2}},
+                 .tank_mass = 85.0,
+                 .attitude_thrust = 4.0,
+                 .isp = 2500.0},
+    .mesh = "VELKOR/VK_BUS",           // the bus with its panels
+    .payload_mesh = "VELKOR/VK_BUS2",  // the capsule and collector, dropped on release
+    .payload_mesh_offset = nullptr,
+    .mesh_visibility = 3,
+    .dock = {.pos = {0, 0, 0}, .dir = {0, 1, 0}, .rot = {0, 0, -1}},
+    .payload = {.mesh = bus::kCapsuleMesh,
+                .carrier_empty_mass = kBusEmptyMass,
+                .stack_empty_mass = kBusEmptyMass + kCapsuleEmptyMass,
+                .release = {.class_name = "Vessels/Velkor/Velkor-SRC",
+                            .fixed_name = nullptr,
+                            .name_suffix = "-SRC",
+                            .offset = {0, 0, 1.038},
+                            .velocity = {0, 0, 0.3},
+                            .fill_propellant = false}},
+    .exhaust_velocity = 2500.0,
+};
 
-constexpr ScenarioKey<VELKOR> kScenarioKeys[] = {
+const ScenarioKey<VELKOR> VELKOR::kScenarioKeys[] = {
     integer_key("CONFIGURATION", &VELKOR::configuration),
     mechanism_key("SRC", &VELKOR::collector_state, &VELKOR::collector_pos, &VELKOR::anim_collector),
     mechanism_key("SOLP", &VELKOR::panel_state, &VELKOR::panel_pos, &VELKOR::anim_panels),
 };
 
-constexpr HintRow<VELKOR> kHintRows[] = {
+const HintRow<VELKOR> VELKOR::kHudRows[] = {
     {168, "K = Deploy Particle Collector",
      [](const VELKOR &v) { return v.collector_state == Stowed && v.configuration == 0; }},
     {168, "K = Stow Particle Collector",
@@ -135,8 +127,6 @@ constexpr HintRow<VELKOR> kHintRows[] = {
      [](const VELKOR &v) { return v.configuration == 0 && v.collector_state == Stowed; }},
 };
 
-}  // namespace
-
 void VELKOR::clbkClassSetup(FILEHANDLE) {
   collector_pos = 0.0;
   panel_pos = 1.0;
@@ -144,25 +134,7 @@ void VELKOR::clbkClassSetup(FILEHANDLE) {
   panel_state = Deployed;  // folded, as the mesh holds them
   define_animations();
   configuration = 0;
-
-  SetCW(kCW[0], kCW[1], kCW[2], kCW[3]);
-  SetWingAspect(kWingAspect);
-  SetWingEffectiveness(kWingEffectiveness);
-  SetRotDrag(kRotDrag);
-  SetTrimScale(kTrimScale);
-  SetPMI(kPMI);
-  SetCrossSections(kCrossSections);
-  SetSize(kSize);
-
-  SetMeshVisibilityMode(AddMesh(kBusMeshFile), kVisibleAlways);
-  SetMeshVisibilityMode(AddMesh(kCapsuleMeshFile), kVisibleAlways);
-  SetCameraOffset(kCameraOffset);
-  SetLiftCoeffFunc(lift_coefficient);
-  SetTouchdownPoints(kTouchdown[0], kTouchdown[1], kTouchdown[2]);
-  SetDockParams(kDockPos, kDockDir, kDockRot);
-
-  tank = CreatePropellantResource(kTankMass, kTankMass, 1.0);
-  create_attitude_thrusters(*this, kAttitudeThrust, kIsp, tank, thrusters, group_buffer);
+  set_up_carrier();
 }
 
 void VELKOR::define_animations() {
@@ -203,30 +175,10 @@ void VELKOR::define_animations() {
   AddAnimationComponent(anim_panels, 0.0, 0.2, &panel_latches);
 }
 
-void VELKOR::clbkSaveState(FILEHANDLE scn) {
-  save_lines(*this, scn, kScenarioKeys);
-}
-
-void VELKOR::clbkLoadStateEx(FILEHANDLE scn, void *status) {
-  load_lines(*this, scn, status, kScenarioKeys);
-}
-
-void VELKOR::clbkAfterCreation() {
-  startup_refill(*this, tank, kTankMass);
-}
-
-void VELKOR::clbkBeforeStep(double, double, double) {
-  set_stack_mass(*this, kCapsule, configuration);
-}
-
 void VELKOR::clbkPostStep(double, double simdt, double) {
-  remove_payload_mesh(*this, kCapsule, configuration);
+  remove_payload_mesh();
   step(*this, collector_state, collector_pos, anim_collector, kCollectorRate, simdt);
   step(*this, panel_state, panel_pos, anim_panels, kPanelRate, simdt);
-}
-
-void VELKOR::clbkDrawHUD(int, const HUDPAINTSPEC *hps, HDC hdc) {
-  draw_status_block(*this, *hps, hdc, tank, kExhaustVelocity, kHintRows);
 }
 
 int VELKOR::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
@@ -248,7 +200,7 @@ int VELKOR::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
 
 // Only with the collector stowed.
 void VELKOR::release_capsule() {
-  if (collector_state == Stowed) release_payload(*this, kCapsule, configuration);
+  if (collector_state == Stowed) release_payload();
 }
 
 }  // namespace vk::sample_return

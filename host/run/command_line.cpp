@@ -170,26 +170,4 @@ bool parse_size(const std::string &text, int &width, int &height) {
          width > 0 && height > 0 && width <= 100000 && height <= 100000;
 }
 
-namespace {
-
-std::vector<std::pair<int, AddCommand>> &registered() {
-  static std::vector<std::pair<int, AddCommand>> commands;
-  return commands;
-}
-
-}  // namespace
-
-CommandRegistration::CommandRegistration(int place, AddCommand add) {
-  registered().emplace_back(place, add);
-}
-
-std::vector<AddCommand> commands() {
-  std::vector<std::pair<int, AddCommand>> sorted = registered();
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
-  std::vector<AddCommand> out;
-  for (const auto &entry : sorted) out.push_back(entry.second);
-  return out;
-}
-
 }  // namespace vk::host

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/world/registrations.h"
 #include "host/world/world.h"
 
 namespace vk::host {
@@ -28,12 +29,12 @@ using AddCommand = void (*)(CLI::App &app, CommandLine &cl);
 
 // A command registers itself at start-up from its own file, at namespace scope, with its place
 // among the commands of --help: const CommandRegistration kRunCommand{10, add_run_command};
-struct CommandRegistration {
-  CommandRegistration(int place, AddCommand add);
-};
+using CommandRegistration = Registration<AddCommand>;
 
 // The registered commands in the order of their places.
-std::vector<AddCommand> commands();
+inline const std::vector<AddCommand> &commands() {
+  return registered<AddCommand>().entries();
+}
 
 // A usage error found once the options are parsed (two outputs on one file): exit status 2.
 class UsageError : public std::runtime_error {

@@ -11,10 +11,10 @@
 #ifndef _WIN32
 #include "host/run/demo_output.h"
 #endif
-#include "host/run/measure.h"
 #include "host/run/mission.h"
 #include "host/run/script.h"
 #include "host/run/summary.h"
+#include "host/run/text_format.h"
 #include "host/run/timeline.h"
 #include "host/world/world.h"
 
@@ -57,7 +57,7 @@ Report fly_mission(const MissionEntry &entry, std::FILE *out, const WorldOptions
     if (files) files->event(world, e);
   });
   world.load_scenario(entry.scenario());
-  FlightEnd how = fly(world, runner, runner.last_time(), 0.1, [&] {
+  FlightEnd how = fly_script(world, runner, runner.last_time(), 0.1, [&] {
     timeline.watch_hud(world);
     mission->observe(world);
     summary.observe(world);

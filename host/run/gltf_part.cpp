@@ -39,7 +39,8 @@ void add_gltf_part(CLI::App &run, std::vector<RunPart> &parts) {
                                   s->file.c_str());
                    },
                    [] { return false; },
-                   {{"--gltf", &s->file}}});
+                   {{"--gltf", &s->file}},
+                   {}});
 }
 
 }  // namespace vk::host

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/world/registrations.h"
 #include "host/world/world.h"
 
 namespace vk::host {
@@ -52,13 +53,19 @@ struct MissionEntry {
   std::string script() const { return "Demo/" + name + ".script"; }
 };
 
-// Registers a mission at start-up; a mission.cpp holds one at namespace scope.
+// Registers a mission at start-up, at its order in the demo; a mission.cpp holds one at
+// namespace scope.
 struct MissionRegistration {
-  explicit MissionRegistration(MissionEntry entry);
+  explicit MissionRegistration(MissionEntry entry) {
+    const int place = entry.order;
+    registered<MissionEntry>().add(place, std::move(entry));
+  }
 };
 
 // Every registered mission, in demo order.
-const std::vector<MissionEntry> &missions();
+inline const std::vector<MissionEntry> &missions() {
+  return registered<MissionEntry>().entries();
+}
 
 template <class M>
 std::unique_ptr<Mission> make_mission() {

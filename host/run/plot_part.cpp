@@ -79,7 +79,8 @@ void add_plot_part(CLI::App &run, std::vector<RunPart> &parts) {
                       s->file.c_str());
        },
        [] { return false; },
-       {{"--plot", &s->file}}});
+       {{"--plot", &s->file}},
+       {}});
 }
 
 }  // namespace vk::host

@@ -183,7 +183,7 @@ int run(const CommandLine &cl, RunOptions &o) {
   timeline.before_line([&] { progress.clear(); });
   FrameCap cap(stderr, progress, end, o.dt, o.max_frames);
   long frames = 0;
-  FlightEnd how = fly(
+  FlightEnd how = fly_script(
       world, runner, end, o.dt,
       [&] {
         timeline.watch_hud(world);

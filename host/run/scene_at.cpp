@@ -57,7 +57,7 @@ std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s, const s
   ScriptRunner runner(std::move(script));
   world->load_scenario(cl.locate(s.scenario));
   const double until = s.at ? *s.at : runner.last_time();
-  if (until > 0 || !s.script.empty()) fly(*world, runner, until, s.dt);
+  if (until > 0 || !s.script.empty()) fly_script(*world, runner, until, s.dt);
   if (name.empty()) return world;
 
   Vessel *v = world->find_vessel(name);

@@ -514,8 +514,8 @@ std::string seconds(double t) {
 
 }  // namespace
 
-FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
-              const std::function<void()> &boundary, long max_frames) {
+FlightEnd fly_script(World &world, ScriptRunner &runner, double until, double frame_length,
+                     const std::function<void()> &boundary, long max_frames) {
   runner.set_frame_length(frame_length);
   runner.set_end(until);
   for (long frames = 0;; ++frames) {

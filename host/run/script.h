@@ -82,7 +82,7 @@ class ScriptRunner {
   // Performs every action now due. Throws InputError (script file and line) for an action
   // naming a vessel that does not exist or cannot do what is asked.
   void run_due(World &world);
-  // The frame length the run flies with and its end (fly() sets them), for the warnings on
+  // The frame length the run flies with and its end (fly_script() sets them), for the warnings on
   // time acceleration and the times in file names; with strict, a warning is an error naming
   // the script file and line.
   void set_frame_length(double frame_length) { frame_length_ = frame_length; }
@@ -123,7 +123,7 @@ inline constexpr long kDefaultMaxFrames = 1'000'000'000;
 // Why a flight ended.
 enum class FlightEnd { Reached, Stopped, Interrupted, MaxFrames };
 
-// Flies the world to sim time `until` in frames of frame_length (times the time
+// A scripted run: flies the world to sim time `until` in frames of frame_length (times the time
 // acceleration), at most max_frames of them, or until the script stops or a signal asks to
 // stop. The frame before `until` or a timed action's time is shortened so that a boundary
 // falls on it exactly. At every frame boundary, the first and the last included: the due
@@ -131,7 +131,8 @@ enum class FlightEnd { Reached, Stopped, Interrupted, MaxFrames };
 // Throws std::runtime_error naming the time when a frame does not advance the time, and
 // naming the vessel when its state is no longer one a scenario file holds (not finite, or
 // beyond the reader's bounds).
-FlightEnd fly(World &world, ScriptRunner &runner, double until, double frame_length,
-              const std::function<void()> &boundary = {}, long max_frames = kDefaultMaxFrames);
+FlightEnd fly_script(World &world, ScriptRunner &runner, double until, double frame_length,
+                     const std::function<void()> &boundary = {},
+                     long max_frames = kDefaultMaxFrames);
 
 }  // namespace vk::host

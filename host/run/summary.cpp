@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/run/measure.h"
+#include "host/run/text_format.h"
 
 namespace vk::host {
 

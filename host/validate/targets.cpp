@@ -7,8 +7,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "host/base/words.h"
 #include "host/platform/platform.h"
+#include "host/world/class_file.h"
 
 namespace vk::validate {
 
@@ -28,24 +28,21 @@ bool ends_with(const std::string &s, const std::string &end) {
   return s.size() > end.size() && same_without_case(s.substr(s.size() - end.size()), end);
 }
 
-// The module a class file names ("Module = ..."), empty for none.
-std::string module_of(const fs::path &class_file) {
-  std::ifstream in(class_file);
-  for (std::string line; std::getline(in, line);) {
-    std::string t = host::trim(line.substr(0, line.find(';')));
-    std::size_t eq = t.find('=');
-    if (eq != std::string::npos && same_without_case(host::trim(t.substr(0, eq)), "Module"))
-      return host::trim(t.substr(eq + 1));
-  }
-  return "";
-}
-
 fs::path find_in(const std::vector<fs::path> &roots, const fs::path &relative) {
   for (const fs::path &root : roots) {
     std::error_code ec;
     if (fs::is_regular_file(root / relative, ec)) return root / relative;
   }
   return {};
+}
+
+// The target of a class whose class file is this one, as the host reads it; no module for a
+// module-less class.
+Target target_of(const std::string &class_name, const fs::path &class_file,
+                 const std::vector<fs::path> &roots) {
+  const std::string module = host::read_class_file(class_file).module;
+  if (module.empty()) return {class_name, "", {}, roots};
+  return {class_name, module, find_in(roots, "Modules/" + module + module_suffix), roots};
 }
 
 std::string plain_name(std::string name) {
@@ -114,13 +111,11 @@ std::vector<Target> installed_targets(const std::vector<fs::path> &roots) {
     std::sort(files.begin(), files.end());
     for (const fs::path &file : files) {
       std::string class_name = fs::relative(file, base).replace_extension().generic_string();
-      std::string module = module_of(file);
-      if (module.empty()) continue;
       bool seen = std::any_of(out.begin(), out.end(),
                               [&](const Target &t) { return t.class_name == class_name; });
       if (seen) continue;  // an earlier root holds this class
-      out.push_back(
-          {class_name, module, find_in(roots, "Modules/" + module + module_suffix), roots});
+      Target t = target_of(class_name, file, roots);
+      if (!t.module.empty()) out.push_back(std::move(t));
     }
   }
   return out;
@@ -131,19 +126,18 @@ Target resolve_target(const std::string &argument, const std::vector<fs::path> &
   std::error_code ec;
   bool is_file = ends_with(argument, module_suffix);
   if (!is_file) {
-    fs::path file = find_in(roots, "Config/" + argument + ".cfg");
-    if (file.empty()) file = find_in(roots, "Config/Vessels/" + argument + ".cfg");
+    fs::path file = host::find_class_file(roots, argument);
     if (file.empty())
       throw std::runtime_error("unknown vessel class \"" + argument +
                                "\": no class file Config/Vessels/" + argument +
                                ".cfg in the installation (give a class or a module file "
                                "ending in " +
                                module_suffix + ")");
-    std::string module = module_of(file);
-    if (module.empty())
+    Target t = target_of(argument, file, roots);
+    if (t.module.empty())
       throw std::runtime_error("class \"" + argument + "\" (" + file.string() +
                                ") names no module: there is nothing to validate");
-    return {argument, module, find_in(roots, "Modules/" + module + module_suffix), roots};
+    return t;
   }
   if (!fs::is_regular_file(argument, ec))
     throw std::runtime_error("module file \"" + argument + "\" not found");

@@ -12,29 +12,8 @@
 
 namespace vk::validate {
 
-namespace {
-
-std::vector<std::pair<int, Check>> &registered() {
-  static std::vector<std::pair<int, Check>> table;
-  return table;
-}
-
-}  // namespace
-
-CheckRegistration::CheckRegistration(int place, Check check) {
-  registered().emplace_back(place, check);
-}
-
 const std::vector<Check> &checks() {
-  static const std::vector<Check> table = [] {
-    std::vector<std::pair<int, Check>> sorted = registered();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<Check> out;
-    for (const auto &entry : sorted) out.push_back(entry.second);
-    return out;
-  }();
-  return table;
+  return host::registered<Check>().entries();
 }
 
 const Check *find_check(const std::string &id) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/world/registrations.h"
+
 namespace vk::validate {
 
 // One vessel class to validate, with the module library behind it.
@@ -76,9 +78,7 @@ struct Check {
 
 // A check registers itself at start-up from the file that defines it, at namespace scope, with
 // its place in the table: const CheckRegistration kHud{80, {"hud", "what it checks", check_hud}};
-struct CheckRegistration {
-  CheckRegistration(int place, Check check);
-};
+using CheckRegistration = host::Registration<Check>;
 
 // The table of checks, in the order they run.
 const std::vector<Check> &checks();

@@ -1,13 +1,8 @@
-// Class files, and the module libraries they name: each loaded once, its exports found, and
-// unloaded when the world ends.
-#include <strings.h>
-
+// Class files found by class name and read once, and the module libraries they name: each
+// loaded once, its exports found, and unloaded when the world ends.
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "host/base/files.h"
 #include "host/base/words.h"
@@ -16,28 +11,6 @@
 #include "host/world/nearest.h"
 
 namespace vk::host {
-
-namespace {
-
-// A relative path of plain names: no root, no "..", nothing that leaves the installation.
-bool safe_relative(const std::string &p) {
-  if (p.empty() || p.front() == '/' || p.find('\\') != std::string::npos) return false;
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    std::size_t end = p.find('/', start);
-    std::string part = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    for (char c : part)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
-            c == ' '))
-        return false;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::filesystem::path World::find_file(const std::filesystem::path &relative) const {
   for (const auto &root : impl_->options.roots) {
@@ -48,31 +21,8 @@ std::filesystem::path World::find_file(const std::filesystem::path &relative) co
   return {};
 }
 
-const ClassFile::Entry *ClassFile::find(const std::string &key) const {
-  for (const Entry &e : entries)
-    if (strcasecmp(e.key.c_str(), key.c_str()) == 0) return &e;
-  return nullptr;
-}
-
-std::string ClassFile::value(const std::string &key) const {
-  const Entry *e = find(key);
-  return e ? e->value : "";
-}
-
-double ClassFile::number(const std::string &key, double fallback) const {
-  const Entry *e = find(key);
-  if (!e || e->value.empty()) return fallback;
-  char *end = nullptr;
-  double v = std::strtod(e->value.c_str(), &end);
-  if (*end || !std::isfinite(v))
-    throw InputError(path.string(), e->line, key + " is not a number: \"" + e->value + "\"");
-  return v;
-}
-
 bool World::Impl::class_exists(const std::string &class_name) const {
-  return safe_relative(class_name) &&
-         (!self.find_file("Config/" + class_name + ".cfg").empty() ||
-          !self.find_file("Config/Vessels/" + class_name + ".cfg").empty());
+  return !find_class_file(options.roots, class_name).empty();
 }
 
 std::vector<std::string> World::class_names() const {
@@ -95,34 +45,18 @@ std::vector<std::string> World::class_names() const {
 ClassFile World::Impl::read_class_file(const std::string &class_name) const {
   if (!safe_relative(class_name))
     throw InputError("<class " + class_name + ">", 0, "invalid class name \"" + class_name + "\"");
-  std::filesystem::path file = self.find_file("Config/" + class_name + ".cfg");
-  if (file.empty()) file = self.find_file("Config/Vessels/" + class_name + ".cfg");
+  std::filesystem::path file = find_class_file(options.roots, class_name);
   if (file.empty())
     throw InputError("<class " + class_name + ">", 0,
                      "unknown vessel class \"" + class_name + "\": no class file Config/Vessels/" +
                          class_name + ".cfg" + valid_names(class_name, self.class_names()));
-  ClassFile cls;
-  cls.path = file;
+  ClassFile cls = host::read_class_file(file);
   // One name per class: "Vessels/Hoskar/HK_Impactor" is the class "Hoskar/HK_Impactor".
   const std::string prefix = "Vessels/";
   bool vessels_path =
       class_name.compare(0, prefix.size(), prefix) == 0 &&
       self.find_file("Config/Vessels/" + class_name.substr(prefix.size()) + ".cfg") == file;
   cls.class_name = vessels_path ? class_name.substr(prefix.size()) : class_name;
-  std::istringstream in(read_input_file(file, "class file"));
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    std::string t = trim(line.substr(0, line.find(';')));
-    if (t.empty() || t[0] == '#') continue;
-    std::size_t eq = t.find('=');
-    if (eq == std::string::npos) throw InputError(file.string(), n, "expected \"key = value\"");
-    cls.entries.push_back({trim(t.substr(0, eq)), trim(t.substr(eq + 1)), n});
-  }
-  cls.module = cls.value("Module");
-  if (!cls.module.empty() && !safe_relative(cls.module))
-    throw InputError(file.string(), 0, "invalid module name \"" + cls.module + "\"");
   return cls;
 }
 

@@ -13,6 +13,7 @@
 #include "host/physics/flight.h"
 #include "host/physics/workers.h"
 #include "host/world/callback_context.h"
+#include "host/world/class_file.h"
 #include "host/world/clock.h"
 #include "host/world/events.h"
 #include "host/world/mesh_library.h"
@@ -21,23 +22,6 @@
 #include "host/world/world.h"
 
 namespace vk::host {
-
-// The class file of a vessel class.
-struct ClassFile {
-  struct Entry {
-    std::string key, value;
-    int line;
-  };
-  std::filesystem::path path;
-  std::string class_name;
-  std::string module;                               // empty for a module-less class
-  std::vector<Entry> entries;                       // every "key = value" line, in order
-  const Entry *find(const std::string &key) const;  // the first with this key (any case)
-  std::string value(const std::string &key) const;  // "" if absent
-  // The value as a number, fallback if absent; throws InputError (file and line) for a value
-  // that is not a finite number.
-  double number(const std::string &key, double fallback) const;
-};
 
 // Where a vessel is and how it moves over a body, as an entry is given: the place, and the
 // speed and its direction against the local horizon.

@@ -75,7 +75,7 @@ TEST_F(DoubledCarriers, EverySaveOfEveryDemoMissionLoadsAgain) {
         entry.script());
     w.load_scenario_text(scenario, entry.scenario());
     ScriptRunner runner(std::move(script));
-    fly(w, runner, runner.last_time(), 0.1);
+    fly_script(w, runner, runner.last_time(), 0.1);
     std::set<std::string> seen;
     for (Vessel *v : w.vessels()) EXPECT_TRUE(seen.insert(v->name).second) << v->name;
     const std::string saved = w.scenario_text();

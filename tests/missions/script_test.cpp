@@ -227,7 +227,7 @@ class ScriptRun : public test::WorldTest {
   void fly_script(const char *text, double until) {
     ScriptRunner runner(parse_script(text, "s.script"),
                         [this](const Event &e) { events.push_back(e); });
-    fly(world(), runner, until, 0.1);
+    vk::host::fly_script(world(), runner, until, 0.1);
   }
   const Event *find(const std::string &type, const std::string &vessel = "") const {
     for (const Event &e : events)
@@ -281,7 +281,7 @@ TEST_F(ScriptRun, TheFlightEndsAndTimedActionsRunExactlyAtTheirTimes) {
   } cases[] = {{0.1, 10.05}, {0.3, 20}, {0.7, 23.5}, {0.25, 100.0 / 3}, {1e-3, 33.334}};
   for (const Case &c : cases) {
     ScriptRunner runner(Script{});
-    fly(world(), runner, c.until, c.dt);
+    vk::host::fly_script(world(), runner, c.until, c.dt);
     EXPECT_EQ(world().sim_time(), c.until) << c.dt;
   }
 }
@@ -362,7 +362,7 @@ TEST_F(ScriptRun, AFrameThatDoesNotAdvanceTheTimeStopsTheFlight) {
   world().set_time_acceleration(8e10);
   ScriptRunner runner(Script{});
   try {
-    fly(world(), runner, 9e10, 1.0, [&] {
+    vk::host::fly_script(world(), runner, 9e10, 1.0, [&] {
       if (world().sim_time() > 0) world().set_time_acceleration(1e-6);
     });
     ADD_FAILURE() << "the flight went on";
@@ -380,7 +380,7 @@ TEST_F(ScriptRun, AStateBeyondWhatAScenarioHoldsStopsTheFlightNamingTheVessel) {
   world().place_flying(f1, *world().find_body("Earth"), {7e6, 0, 0}, {1e308, 1e308, 0});
   ScriptRunner runner(Script{});
   try {
-    fly(world(), runner, 10, 0.1);
+    vk::host::fly_script(world(), runner, 10, 0.1);
     ADD_FAILURE() << "the flight went on";
   } catch (const std::runtime_error &e) {
     EXPECT_NE(std::string(e.what()).find(

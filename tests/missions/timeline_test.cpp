@@ -178,7 +178,7 @@ TEST_F(TimelineBurn, ACountingDvRowIsShownOnceASecondAndItsLastValueAtTheEnd) {
     ScriptRunner runner(
         parse_script("at 1 thrust HK-Bus 11 1\nat 4.05 thrust HK-Bus 11 0\n", "burn.script"),
         [&](const Event &e) { timeline.record(e); });
-    fly(world(), runner, 6, 0.1, [&] { timeline.watch_hud(world()); });
+    fly_script(world(), runner, 6, 0.1, [&] { timeline.watch_hud(world()); });
     timeline.finish();
     std::string last;
     for (const HudText &r : world().draw_hud(bus, 1280, 1024))

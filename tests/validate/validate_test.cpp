@@ -50,10 +50,14 @@ class Validate : public vk::test::Command {
     int status = -1;
     json doc = results(args, status);
     ASSERT_TRUE(doc.contains("results"));
-    EXPECT_EQ(doc["results"].size(), 11u);
+    EXPECT_EQ(doc["results"].size(), checks_listed());
     for (const json &r : doc["results"])
       EXPECT_EQ(r["result"], "passed") << r["check"] << ": " << r.value("reason", "");
     EXPECT_EQ(status, 0);
+  }
+  // How many checks the table holds: one to a line of --list.
+  std::size_t checks_listed() {
+    return vk::test::lines(vesselhost("validate --list").output).size();
   }
   // The program's file as the system names it in a process's command line.
   static std::string vesselhost_program() { return cli(); }
@@ -192,8 +196,8 @@ TEST_F(Validate, ACrashNamesTheSeedThatReplaysIt) {
 TEST_F(Validate, ValidationGoesOnAfterACrash) {
   int status = -1;
   json doc = results(fixture("crash_on_line") + " " + fixture("none"), status);
-  // Each target is given every check of the table, one to a line of --list.
-  const std::size_t checks = vk::test::lines(vesselhost("validate --list").output).size();
+  // Each target is given every check of the table.
+  const std::size_t checks = checks_listed();
   ASSERT_GE(checks, 10u);
   ASSERT_EQ(doc["results"].size(), 2 * checks);
   int crashed = 0, passed = 0;
@@ -331,6 +335,20 @@ TEST_F(Validate, MemoryMappedPerVesselAndNeverUnmappedIsALeak) {
       << r.value("reason", "");
 }
 #endif
+
+// The validator reads class files as the host does: one the host would refuse is an error naming
+// its file and line before any check runs, whether named or found in the installation.
+TEST_F(Validate, AClassFileTheHostCannotReadStopsValidationNamingItsLine) {
+  std::filesystem::create_directories(path("Config/Vessels"));
+  write("Config/Vessels/Broken.cfg", "Module = tavrin_b\nMass 12\n");
+  for (const std::string target : {" Broken", ""}) {
+    Result r = vesselhost("validate" + target + " --root " + path(""));
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_NE(r.err.find("Broken.cfg:2"), std::string::npos) << target << ": " << r.err;
+    EXPECT_NE(r.err.find("expected \"key = value\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("exports"), std::string::npos) << target << ": a check ran:\n" << r.out;
+  }
+}
 
 TEST_F(Validate, ListPrintsTheTableAndBadArgumentsAreUsageErrors) {
   Result list = vesselhost("validate --list");

@@ -1,20 +1,12 @@
-// Measuring the world for the missions' reports: positions in a vessel's frame, speeds over
+// What the demo missions' reports measure of a vessel: positions in a vessel's frame, speeds over
 // the ground, animation and stream states by index, angles.
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "host/world/world.h"
 
 namespace vk::host {
-
-// printf's conversions (mingw's C99 printf on Windows, whose checks GCC knows as gnu_printf).
-#ifdef __MINGW32__
-std::string format(const char *fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
-#else
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-#endif
 
 // A global point in the vessel's frame.
 VECTOR3 local(const Vessel &v, VECTOR3 global);

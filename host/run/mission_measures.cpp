@@ -1,22 +1,11 @@
-#include "host/run/measure.h"
+#include "host/run/mission_measures.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "host/physics/geometry.h"
 #include "host/physics/surface.h"
 
 namespace vk::host {
-
-std::string format(const char *fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return buf;
-}
 
 VECTOR3 local(const Vessel &v, VECTOR3 global) {
   return v.state.orientation.transposed() * (global - v.global_pos());
