@@ -1,5 +1,5 @@
-// Measuring the world for the missions' reports: positions in a vessel's frame, speeds over
-// the ground, animation and stream states by index, angles.
+// Measuring the world for the missions' reports, beside what the flight data gives (speeds,
+// altitudes): positions in a vessel's frame, animation and stream states by index, angles.
 #pragma once
 
 #include <cstddef>
@@ -19,12 +19,9 @@ std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A global point in the vessel's frame.
 VECTOR3 local(const Vessel &v, VECTOR3 global);
 
-// Speed relative to the ground turning with the reference body (ground_velocity), as the
-// flight data's ground_speed is in flight.
-double ground_speed(const Vessel &v);
-
-// State of the vessel's animation of that index; NaN when it has none.
-double anim(const Vessel &v, std::size_t index);
+// State of the vessel's animation of that index, as the flight data has it; NaN when it has
+// none.
+double anim(const World &world, const Vessel &v, std::size_t index);
 
 // Whether the vessel's stream of that index flows.
 bool stream_on(const Vessel &v, std::size_t index);
