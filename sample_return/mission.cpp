@@ -20,22 +20,25 @@ using namespace vk::host;
 // the capsule opens both parachutes by altitude, lands and lays the second one down.
 class SampleReturnMission : public Mission {
  public:
+  // Each vessel's flight data once a frame, for what the checks read of it.
   void observe(World &world) override {
-    if (const Vessel *bus = world.find_vessel("VELKOR")) {
-      double c = anim(world, *bus, bus::kCollectorAnim);
+    const Vessel *bus = world.find_vessel("VELKOR"), *src = world.find_vessel("VELKOR-SRC");
+    if (bus) {
+      // Its altitude counts once the capsule is away.
+      const FlightData b =
+          flight_data(world, *bus, src ? kStateGroup | kMechanismsGroup : kMechanismsGroup);
+      double c = anim(b, bus::kCollectorAnim);
       if (c >= 1) collector_out_ = true;
       if (collector_out_ && c <= 0) collector_back_ = true;
+      if (src) bus_lowest_ = std::fmin(bus_lowest_, b[Q::altitude]);
     }
-    const Vessel *src = world.find_vessel("VELKOR-SRC");
     if (!src) return;
-    if (const Vessel *bus = world.find_vessel("VELKOR"))
-      bus_lowest_ = std::fmin(bus_lowest_, value(world, *bus, Q::altitude));
-    const FlightData d = flight_data(world, *src, kStateGroup);
+    const FlightData d = flight_data(world, *src, kStateGroup | kMechanismsGroup);
     double t = world.sim_time(), h = d[Q::altitude], speed = d[Q::ground_speed];
     if (release_t_ < 0) release_t_ = t, release_alt_ = h, release_speed_ = speed;
     if (h <= 120000 && entry_speed_ < 0) entry_speed_ = speed;
-    if (std::isnan(first_alt_) && anim(world, *src, capsule::kMainAnim) < 1) first_alt_ = h;
-    if (std::isnan(second_alt_) && anim(world, *src, capsule::kDrgAnim) > 0) second_alt_ = h;
+    if (std::isnan(first_alt_) && anim(d, capsule::kMainAnim) < 1) first_alt_ = h;
+    if (std::isnan(second_alt_) && anim(d, capsule::kDrgAnim) > 0) second_alt_ = h;
     if (!src->state().landed)
       touchdown_speed_ = speed;
     else if (landed_t_ < 0)

@@ -23,7 +23,11 @@ VECTOR3 local(const Vessel &v, VECTOR3 global) {
 }
 
 double anim(const World &world, const Vessel &v, std::size_t index) {
-  return value(world, v, Quantity::animation(index));
+  return anim(flight_data(world, v, kMechanismsGroup), index);
+}
+
+double anim(const FlightData &d, std::size_t index) {
+  return index < d.animations.size() ? d.animations[index] : std::nan("");
 }
 
 bool stream_on(const Vessel &v, std::size_t index) {

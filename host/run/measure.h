@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/world/world.h"
+#include "host/world/flight_data.h"
 
 namespace vk::host {
 
@@ -19,9 +19,10 @@ std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A global point in the vessel's frame.
 VECTOR3 local(const Vessel &v, VECTOR3 global);
 
-// State of the vessel's animation of that index, as the flight data has it; NaN when it has
-// none.
+// State of the vessel's animation of that index, as the flight data has it (derived now, or
+// its mechanisms group derived already); NaN when it has none.
 double anim(const World &world, const Vessel &v, std::size_t index);
+double anim(const FlightData &d, std::size_t index);
 
 // Whether the vessel's stream of that index flows.
 bool stream_on(const Vessel &v, std::size_t index);
