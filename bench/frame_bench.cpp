@@ -20,26 +20,26 @@ std::unique_ptr<World> twenty_vessels(bool motion) {
   auto w = std::make_unique<World>(o);
   Body &earth = *w->find_body("Earth");
   for (int i = 0; i < 8; ++i) {  // in orbit, two of them burning
-    Vessel &v = w->add_vessel("Orbiter" + std::to_string(i), "Fixture/fixture_vessel");
+    const Vessel &v = w->add_vessel("Orbiter" + std::to_string(i), "Fixture/fixture_vessel");
     double r = 6.8e6 + 1e5 * i, speed = std::sqrt(earth.gm() / r), a = i * vk::kPi / 4;
     w->place_flying(v, earth, {r * std::cos(a), 0, r * std::sin(a)},
                     {-speed * std::sin(a), 0.2 * speed, speed * std::cos(a)});
     if (i < 2) v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
   }
   for (int i = 0; i < 6; ++i) {  // falling through the air, two of them tumbling
-    Vessel &v = w->add_vessel("Drag" + std::to_string(i), "Physics/drag_body");
+    const Vessel &v = w->add_vessel("Drag" + std::to_string(i), "Physics/drag_body");
     double r = earth.radius + 20000 + 15000 * i;
     w->place_flying(v, earth, {0, r, 0}, {300.0 * i, -100, 0}, {0.1 * i, 0, 0},
                     {i < 2 ? 0.5 : 0, 1.0 * (i < 2), 0});
   }
   for (int i = 0; i < 4; ++i) {  // rockets on pads, one at full thrust
-    Vessel &v = w->add_vessel("Rocket" + std::to_string(i), "Rocket/plain_rocket");
+    const Vessel &v = w->add_vessel("Rocket" + std::to_string(i), "Rocket/plain_rocket");
     w->place_landed(v, earth, -1.4 + 0.01 * i, 0.5, vk::kPi / 2);
     if (i == 0) v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
   }
   for (int i = 0; i < 2; ++i) {  // near a comet nucleus
     Body &nucleus = *w->find_body("Kerrin-A");
-    Vessel &v = w->add_vessel("Probe" + std::to_string(i), "Fixture/fixture_vessel");
+    const Vessel &v = w->add_vessel("Probe" + std::to_string(i), "Fixture/fixture_vessel");
     w->place_flying(v, nucleus, {5000.0 + 1000 * i, 0, 0}, {0, 0, 1});
   }
   return w;

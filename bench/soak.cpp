@@ -83,13 +83,13 @@ int main(int argc, char **argv) {
         ++created;
       }
     for (int f = 0; f < frames; ++f) {
-      std::vector<vk::host::Vessel *> all = world.vessels();
+      std::vector<const vk::host::Vessel *> all = world.vessels();
       for (int k = 0; k < 20; ++k) world.press_key(*all[rng() % all.size()], keys[rng() % 5]);
       world.set_time_acceleration(f % 50 == 49 ? 100 : 1);
       world.step(0.1);
       flown += static_cast<long long>(world.vessels().size());
     }
-    for (vk::host::Vessel *v : world.vessels()) world.draw_hud(*v, 1280, 1024);
+    for (const vk::host::Vessel *v : world.vessels()) world.draw_hud(*v, 1280, 1024);
     (void)world.scenario_text();
     const std::size_t released = world.vessels().size() - targets.size() * per_class;
     created += static_cast<long long>(released);

@@ -22,7 +22,7 @@ class CometsMission : public Mission {
     // The streams show the frame just flown, which ran at the time acceleration in force
     // before this boundary's actions.
     for (Jets &j : jets_) {
-      Vessel *v = world.find_vessel(j.name);
+      const Vessel *v = world.find_vessel(j.name);
       if (!v || frame_warp_ <= 0) continue;
       bool flowing = stream_on(*v, kPlusYStream) && stream_on(*v, kMinusYStream);
       bool expected = frame_warp_ < 100.1;
@@ -37,17 +37,17 @@ class CometsMission : public Mission {
     Report r;
     Body *sun = world.find_body("Sun");
     for (Jets &j : jets_) {
-      Vessel *v = world.find_vessel(j.name);
-      if (!v || !sun || !v->state.ref) {
+      const Vessel *v = world.find_vessel(j.name);
+      if (!v || !sun || !v->state().ref) {
         r.check(false, j.name + " or its nucleus is missing");
         continue;
       }
-      VECTOR3 nucleus = v->state.ref->pos;
+      VECTOR3 nucleus = v->state().ref->pos;
       double off = angle_between(v->global_pos() - nucleus, sun->pos - nucleus);
-      r.check(
-          v->state.landed && off < 0.5,
-          format("%s: %s on %s, %.3f deg from the point facing the Sun", j.name.c_str(),
-                 v->state.landed ? "standing" : "NOT standing", v->state.ref->name.c_str(), off));
+      r.check(v->state().landed && off < 0.5,
+              format("%s: %s on %s, %.3f deg from the point facing the Sun", j.name.c_str(),
+                     v->state().landed ? "standing" : "NOT standing", v->state().ref->name.c_str(),
+                     off));
       r.check(j.wrong == 0 && !j.on_at.empty() && !j.off_at.empty(),
               format("%s: jets on at time acceleration %s, off at %s (%d of %d frames otherwise)",
                      j.name.c_str(), factors(j.on_at).c_str(), factors(j.off_at).c_str(), j.wrong,

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   vk::fuzz::write_scratch("Config/Vessels/Fuzz/fuzz_class.cfg", data, size);
   vk::host::World world(options);
   try {
-    vk::host::Vessel &v = world.add_vessel("Fuzzed", "Fuzz/fuzz_class");
+    const vk::host::Vessel &v = world.add_vessel("Fuzzed", "Fuzz/fuzz_class");
     world.step(0.1);
     world.draw_hud(v, 640, 480);
     (void)world.scenario_text();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   vk::fuzz::write_scratch("Meshes/Fuzz/fuzz.msh", data, size);
   vk::host::World world(options);
   try {
-    vk::host::Vessel &v = world.add_vessel("Fuzzed", "Fuzz/fuzz_mesh");
+    const vk::host::Vessel &v = world.add_vessel("Fuzzed", "Fuzz/fuzz_mesh");
     world.step(0.1);
     (void)v.group_transform(0, 0);
     (void)world.scenario_text();

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   vk::host::World world(vk::fuzz::world_options());
   try {
-    vk::host::Vessel &v = world.add_vessel("Fuzzed", cls, lines);
+    const vk::host::Vessel &v = world.add_vessel("Fuzzed", cls, lines);
     std::size_t frames = 0;
     for (const std::uint8_t *p = text_end + (text_end < end); p + 3 <= end && frames < kMaxFrames;
          p += 3, ++frames) {

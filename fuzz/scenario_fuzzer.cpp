@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   try {
     world.load_scenario_text(std::string(reinterpret_cast<const char *>(data), size), "fuzz.scn");
     world.step(0.1);
-    if (vk::host::Vessel *focus = world.focus()) world.draw_hud(*focus, 1280, 1024);
+    if (const vk::host::Vessel *focus = world.focus()) world.draw_hud(*focus, 1280, 1024);
     (void)world.scenario_text();
   } catch (const vk::host::InputError &) {
   }

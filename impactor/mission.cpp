@@ -9,6 +9,7 @@
 #include "host/run/mission_measures.h"
 #include "host/run/telemetry.h"
 #include "host/run/text_format.h"
+#include "host/world/flight_data.h"
 #include "impactor/indices.h"
 
 namespace vk::impactor {
@@ -25,17 +26,17 @@ class ImpactorMission : public Mission {
   }
 
   void observe(World &world) override {
-    Vessel *imp = world.find_vessel("HK-Impactor");
+    const Vessel *imp = world.find_vessel("HK-Impactor");
     if (!imp) return;
     double t = world.sim_time();
-    if (!imp->state.landed) {
-      impact_speed_ = ground_speed(*imp);
+    if (!imp->state().landed) {
+      impact_speed_ = value(world, *imp, Q::ground_speed);
       return;
     }
     if (impact_t_ < 0) {
       impact_t_ = t;
-      body_ = imp->state.ref ? imp->state.ref->name : "?";
-      lon_ = imp->state.longitude, lat_ = imp->state.latitude;
+      body_ = imp->state().ref ? imp->state().ref->name : "?";
+      lon_ = imp->state().longitude, lat_ = imp->state().latitude;
     }
     if (stream_on(*imp, craft::kPlumeStream) && plume_t_ < 0) plume_t_ = t;
     if (imp->propellants.size() > craft::kPlumeTank &&
@@ -45,15 +46,16 @@ class ImpactorMission : public Mission {
 
   Report report(World &world) override {
     Report r;
-    Vessel *bus = world.find_vessel("HK-Bus");
-    Vessel *imp = world.find_vessel("HK-Impactor");
+    const Vessel *bus = world.find_vessel("HK-Bus");
+    const Vessel *imp = world.find_vessel("HK-Impactor");
     Body *earth = world.find_body("Earth");
     if (!bus || !earth) return r.check(false, "the bus or the Earth is missing"), r;
     VECTOR3 e = local(*bus, earth->pos);
-    double az = turn_error(anim(*bus, bus::kHgaAzimuthAnim), wrap_turn(std::atan2(e.x, e.y))) * 360;
+    double az =
+        turn_error(anim(world, *bus, bus::kHgaAzimuthAnim), wrap_turn(std::atan2(e.x, e.y))) * 360;
     double el_target = std::fmin(1.0, std::atan2(std::hypot(e.x, e.y), e.z) / (0.4 * kPi));
-    double el = std::fabs(anim(*bus, bus::kHgaElevationAnim) - el_target) * 72;
-    bool panel = anim(*bus, bus::kPanelAnim) == 0;
+    double el = std::fabs(anim(world, *bus, bus::kHgaElevationAnim) - el_target) * 72;
+    bool panel = anim(world, *bus, bus::kPanelAnim) == 0;
     r.check(az < 1 && el < 1 && panel,
             format("bus: antenna %.2f deg off the Earth in azimuth, %.2f deg in elevation; "
                    "solar panel %s",
@@ -61,13 +63,14 @@ class ImpactorMission : public Mission {
     if (!imp) return r.check(false, "the impactor was not released"), r;
     r.check(true, format("impactor released at %.0f s", release_t_));
     if (impact_t_ < 0) {
-      r.check(false, format("impactor still flying, %.0f m up", imp->altitude()));
+      r.check(false, format("impactor still flying, %.0f m up", value(world, *imp, Q::altitude)));
       return r;
     }
-    const Body *b = imp->state.ref;
+    const Body *b = imp->state().ref;
     double moved =
-        b ? b->radius * std::hypot(imp->state.longitude - lon_, (imp->state.latitude - lat_)) : 0;
-    r.check(imp->state.landed && moved < 0.01 && imp->altitude() >= -1e-6,
+        b ? b->radius * std::hypot(imp->state().longitude - lon_, (imp->state().latitude - lat_))
+          : 0;
+    r.check(imp->state().landed && moved < 0.01 && value(world, *imp, Q::altitude) >= -1e-6,
             format("impactor struck %s at %.0f s at %.2f m/s over the ground, %s, and "
                    "stayed there (moved %.3f m since)",
                    body_.c_str(), impact_t_, impact_speed_,

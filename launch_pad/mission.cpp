@@ -8,6 +8,7 @@
 #include "host/run/mission.h"
 #include "host/run/mission_measures.h"
 #include "host/run/text_format.h"
+#include "host/world/flight_data.h"
 #include "launch_pad/indices.h"
 
 namespace vk::launch_pad {
@@ -27,8 +28,8 @@ class LaunchSiteMission : public Mission {
  public:
   void observe(World &world) override {
     for (Pad &p : pads_) {
-      Vessel *tower = world.find_vessel(p.tower);
-      Vessel *rocket = world.find_vessel(p.rocket);
+      const Vessel *tower = world.find_vessel(p.tower);
+      const Vessel *rocket = world.find_vessel(p.rocket);
       if (!tower || !rocket) continue;
       double t = world.sim_time();
       bool vent = stream_on(*tower, kVentStream), cloud = stream_on(*tower, kCloudStream);
@@ -36,18 +37,18 @@ class LaunchSiteMission : public Mission {
       if (p.vent_on && !vent && p.vent_off_t < 0) p.vent_off_t = t;
       if (cloud && p.cloud_on_t < 0) p.cloud_on_t = t;
       if (p.cloud_on_t >= 0 && !cloud && p.cloud_off_t < 0) p.cloud_off_t = t;
-      if (anim(*tower, kUmbAnim) > 0 && p.umb_t < 0) p.umb_t = t;
-      if (!rocket->state.landed && p.liftoff_t < 0) p.liftoff_t = t;
-      if (p.liftoff_t >= 0) p.apex = std::fmax(p.apex, rocket->altitude());
-      if (p.liftoff_t >= 0 && rocket->state.landed && p.down_t < 0) {
+      if (anim(world, *tower, kUmbAnim) > 0 && p.umb_t < 0) p.umb_t = t;
+      if (!rocket->state().landed && p.liftoff_t < 0) p.liftoff_t = t;
+      if (p.liftoff_t >= 0) p.apex = std::fmax(p.apex, value(world, *rocket, Q::altitude));
+      if (p.liftoff_t >= 0 && rocket->state().landed && p.down_t < 0) {
         p.down_t = t;
-        p.down_km = length(rocket->state.rpos - tower->state.rpos) / 1000;
+        p.down_km = length(rocket->state().rpos - tower->state().rpos) / 1000;
       }
-      VECTOR3 probe = tower->global_pos() + tower->state.orientation * VECTOR3{0, 20, 0};
+      VECTOR3 probe = tower->global_pos() + tower->state().orientation * VECTOR3{0, 20, 0};
       if (length(rocket->global_pos() - probe) >= 30 && p.clear_t < 0) p.clear_t = t;
       // The floodlights against the Sun's elevation over the structure's horizontal plane.
       bool lit = !tower->lights.empty() && tower->lights[kFirstFloodlight].active;
-      double sun = 90 - angle_between(tower->state.orientation.column(1), -tower->global_pos());
+      double sun = 90 - angle_between(tower->state().orientation.column(1), -tower->global_pos());
       if (lit != p.lit) (lit ? p.dusk : p.dawn).push_back({t, sun, world.mjd()});
       p.lit = lit;
     }
@@ -56,30 +57,31 @@ class LaunchSiteMission : public Mission {
   Report report(World &world) override {
     Report r;
     for (Pad &p : pads_) {
-      Vessel *tower = world.find_vessel(p.tower);
-      Vessel *rocket = world.find_vessel(p.rocket);
+      const Vessel *tower = world.find_vessel(p.tower);
+      const Vessel *rocket = world.find_vessel(p.rocket);
       if (!tower || !rocket) {
         r.check(false, p.tower + " or " + p.rocket + " is missing");
         continue;
       }
       bool launched = p.liftoff_t >= 0 && p.clear_t >= 0;
-      std::string flight = p.down_t >= 0 ? format(
-                                               "climbed to %.0f km and came down %.0f km "
-                                               "away at %.0f s",
-                                               p.apex / 1000, p.down_km, p.down_t)
-                                         : format("%.0f km up now", rocket->altitude() / 1000);
+      std::string flight =
+          p.down_t >= 0 ? format(
+                              "climbed to %.0f km and came down %.0f km "
+                              "away at %.0f s",
+                              p.apex / 1000, p.down_km, p.down_t)
+                        : format("%.0f km up now", value(world, *rocket, Q::altitude) / 1000);
       r.check(launched, launched ? format("%s lifted off at %.1f s and left the 30 m sphere at "
                                           "%.1f s; %s",
                                           p.rocket.c_str(), p.liftoff_t, p.clear_t, flight.c_str())
                                  : p.rocket + " did NOT leave the 30 m sphere");
-      bool umb = p.umb_t >= 0 && anim(*tower, kUmbAnim) == 1;
+      bool umb = p.umb_t >= 0 && anim(world, *tower, kUmbAnim) == 1;
       bool streams = p.vent_off_t >= 0 && p.cloud_on_t >= 0 && p.cloud_off_t >= 0;
       r.check(umb && streams,
               format("%s: umbilical %s at %.1f s; vent off at %.1f s; cloud on at %.1f s, off at "
                      "%.1f s; tower %s",
                      p.tower.c_str(), umb ? "swung away" : "NOT swung away", p.umb_t, p.vent_off_t,
                      p.cloud_on_t, p.cloud_off_t,
-                     anim(*tower, kTowerAnim) == 1 ? "rolled back" : "over the pad"));
+                     anim(world, *tower, kTowerAnim) == 1 ? "rolled back" : "over the pad"));
       bool follow = !p.dusk.empty() && !p.dawn.empty();
       for (const Switch &s : p.dusk) follow = follow && s.sun < 1;
       for (const Switch &s : p.dawn) follow = follow && s.sun > -1;

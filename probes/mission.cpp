@@ -8,6 +8,7 @@
 #include "host/run/mission.h"
 #include "host/run/mission_measures.h"
 #include "host/run/text_format.h"
+#include "host/world/flight_data.h"
 #include "probes/indices.h"
 
 namespace vk::probes {
@@ -24,23 +25,23 @@ class ProbesMission : public Mission {
 
   Report report(World &world) override {
     Report r;
-    Vessel *b = world.find_vessel("Tavrin-B");
-    Vessel *a = world.find_vessel("Tavrin-A");
+    const Vessel *b = world.find_vessel("Tavrin-B");
+    const Vessel *a = world.find_vessel("Tavrin-A");
     if (!b) return r.check(false, "probe B is missing"), r;
     bool released = a && b->meshes.size() > kProbeAMesh && b->meshes[kProbeAMesh].deleted;
     if (released)
       r.check(true, format("probe A released at %.1f s; now %.1f m from probe B, drifting at "
                            "%.2f m/s relative to it; probe B alone at %.0f kg empty",
                            release_t_, length(a->global_pos() - b->global_pos()),
-                           length(a->state.rvel - b->state.rvel), b->setup.empty_mass));
+                           length(a->state().rvel - b->state().rvel), b->setup.empty_mass));
     else
       r.check(false, "probe A was not released");
     Body *earth = world.find_body("Earth");
-    for (Vessel *v : {b, a}) {
+    for (const Vessel *v : {b, a}) {
       if (!v || !earth) continue;
-      bool deployed = anim(*v, kSlpAnim) == 1 && anim(*v, kAntAnim) == 1;
+      bool deployed = anim(world, *v, kSlpAnim) == 1 && anim(world, *v, kAntAnim) == 1;
       VECTOR3 e = local(*v, earth->pos);
-      double error = turn_error(anim(*v, kHgaAnim), wrap_turn(std::atan2(e.x, -e.z))) * 360;
+      double error = turn_error(anim(world, *v, kHgaAnim), wrap_turn(std::atan2(e.x, -e.z))) * 360;
       r.check(deployed && error < 1,
               format("%s: wings, boom, antennas and lens covers %s; dish %.2f deg from the Earth",
                      v->name.c_str(), deployed ? "out" : "NOT all out", error));

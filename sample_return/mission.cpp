@@ -9,6 +9,7 @@
 #include "host/run/mission_measures.h"
 #include "host/run/telemetry.h"
 #include "host/run/text_format.h"
+#include "host/world/flight_data.h"
 #include "sample_return/indices.h"
 
 namespace vk::sample_return {
@@ -20,35 +21,39 @@ using namespace vk::host;
 // the capsule opens both parachutes by altitude, lands and lays the second one down.
 class SampleReturnMission : public Mission {
  public:
+  // Each vessel's flight data once a frame, for what the checks read of it.
   void observe(World &world) override {
-    if (Vessel *bus = world.find_vessel("VELKOR")) {
-      double c = anim(*bus, bus::kCollectorAnim);
+    const Vessel *bus = world.find_vessel("VELKOR"), *src = world.find_vessel("VELKOR-SRC");
+    if (bus) {
+      // Its altitude counts once the capsule is away.
+      const FlightData b =
+          flight_data(world, *bus, src ? kStateGroup | kMechanismsGroup : kMechanismsGroup);
+      double c = anim(b, bus::kCollectorAnim);
       if (c >= 1) collector_out_ = true;
       if (collector_out_ && c <= 0) collector_back_ = true;
+      if (src) bus_lowest_ = std::fmin(bus_lowest_, b[Q::altitude]);
     }
-    Vessel *src = world.find_vessel("VELKOR-SRC");
     if (!src) return;
-    if (Vessel *bus = world.find_vessel("VELKOR"))
-      bus_lowest_ = std::fmin(bus_lowest_, bus->altitude());
-    double t = world.sim_time(), h = src->altitude();
-    if (release_t_ < 0) release_t_ = t, release_alt_ = h, release_speed_ = ground_speed(*src);
-    if (h <= 120000 && entry_speed_ < 0) entry_speed_ = ground_speed(*src);
-    if (std::isnan(first_alt_) && anim(*src, capsule::kMainAnim) < 1) first_alt_ = h;
-    if (std::isnan(second_alt_) && anim(*src, capsule::kDrgAnim) > 0) second_alt_ = h;
-    if (!src->state.landed)
-      touchdown_speed_ = ground_speed(*src);
+    const FlightData d = flight_data(world, *src, kStateGroup | kMechanismsGroup);
+    double t = world.sim_time(), h = d[Q::altitude], speed = d[Q::ground_speed];
+    if (release_t_ < 0) release_t_ = t, release_alt_ = h, release_speed_ = speed;
+    if (h <= 120000 && entry_speed_ < 0) entry_speed_ = speed;
+    if (std::isnan(first_alt_) && anim(d, capsule::kMainAnim) < 1) first_alt_ = h;
+    if (std::isnan(second_alt_) && anim(d, capsule::kDrgAnim) > 0) second_alt_ = h;
+    if (!src->state().landed)
+      touchdown_speed_ = speed;
     else if (landed_t_ < 0)
       landed_t_ = t;
   }
 
   Report report(World &world) override {
     Report r;
-    Vessel *bus = world.find_vessel("VELKOR");
-    Vessel *src = world.find_vessel("VELKOR-SRC");
+    const Vessel *bus = world.find_vessel("VELKOR");
+    const Vessel *src = world.find_vessel("VELKOR-SRC");
     if (!bus) return r.check(false, "the bus is missing"), r;
-    r.check(anim(*bus, bus::kPanelsAnim) == 0,
+    r.check(anim(world, *bus, bus::kPanelsAnim) == 0,
             format("bus: solar panels %s",
-                   anim(*bus, bus::kPanelsAnim) == 0 ? "spread" : "NOT spread"));
+                   anim(world, *bus, bus::kPanelsAnim) == 0 ? "spread" : "NOT spread"));
     r.check(collector_out_ && collector_back_,
             collector_back_  ? "bus: particle collector deployed and stowed again"
             : collector_out_ ? "bus: particle collector deployed but NOT stowed again"
@@ -56,7 +61,7 @@ class SampleReturnMission : public Mission {
     if (!src) return r.check(false, "the capsule was not released"), r;
     r.check(true, format("capsule released at %.0f s, %.0f km up at %.2f km/s over the ground",
                          release_t_, release_alt_ / 1000, release_speed_ / 1000));
-    r.check(!bus->state.landed && bus_lowest_ > 120000,
+    r.check(!bus->state().landed && bus_lowest_ > 120000,
             format("bus passed the Earth %.0f km above its surface", bus_lowest_ / 1000));
     r.check(entry_speed_ > 0,
             format("capsule entered the atmosphere (120 km) at %.2f km/s over the ground",
@@ -65,17 +70,18 @@ class SampleReturnMission : public Mission {
     bool second = second_alt_ < 3000;
     r.check(first && second, format("first parachute opened at %.1f km, second at %.1f km",
                                     first_alt_ / 1000, second_alt_ / 1000));
-    bool laid = anim(*src, capsule::kChuteAnim) == 1;
-    if (src->state.landed)
+    bool laid = anim(world, *src, capsule::kChuteAnim) == 1;
+    if (src->state().landed)
       r.check(laid, format("capsule landed at %.0f s at %.1f m/s over the ground, %s; second "
                            "parachute %s",
                            landed_t_, touchdown_speed_,
-                           readable_place(src->state.longitude / kRadPerDeg,
-                                          src->state.latitude / kRadPerDeg)
+                           readable_place(src->state().longitude / kRadPerDeg,
+                                          src->state().latitude / kRadPerDeg)
                                .c_str(),
                            laid ? "laid down" : "NOT laid down"));
     else
-      r.check(false, format("capsule still flying, %.1f km up", src->altitude() / 1000));
+      r.check(false,
+              format("capsule still flying, %.1f km up", value(world, *src, Q::altitude) / 1000));
     return r;
   }
 

@@ -41,7 +41,7 @@ OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSEL
     return nullptr;
   }
   try {
-    Vessel *v = w->self.create_vessel(name, classname, status);
+    const Vessel *v = w->self.create_vessel(name, classname, status);
     return v ? v->handle() : nullptr;
   } catch (const InputError &e) {
     w->diagnose(w->context.caller(), "oapiCreateVessel", e.file.empty() ? e.reason : e.what());
@@ -191,7 +191,7 @@ bool oapiGetEquPos(OBJHANDLE hVessel, double *longitude, double *latitude, doubl
     w->diagnose(w->context.caller(), "oapiGetEquPos", "unknown vessel handle");
     return false;
   }
-  if (!v->state.ref) return false;
+  if (!v->state().ref) return false;
   double lon, lat, rad;
   equatorial(*v, lon, lat, rad);
   if (longitude) *longitude = lon;
@@ -208,7 +208,7 @@ bool oapiGetHeading(OBJHANDLE hVessel, double *heading) {
     w->diagnose(w->context.caller(), "oapiGetHeading", "unknown vessel handle");
     return false;
   }
-  if (!v->state.ref) return false;
+  if (!v->state().ref) return false;
   if (heading) *heading = vk::host::heading(*v);
   return true;
 }

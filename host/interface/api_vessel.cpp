@@ -100,7 +100,7 @@ void VESSEL::SetCOG_elev(double h) const {
   ENTER("SetCOG_elev", h);
   if (!finite(W(), v, "SetCOG_elev", h)) return;
   v->setup.cog_elev = h;
-  if (v->state.landed && v->state.ref) refresh_landed(*v);
+  if (v->state().landed && v->state().ref) refresh_landed(*v);
 }
 
 void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {
@@ -521,17 +521,18 @@ bool LightEmitter::IsActive() const {
 void VESSEL::GetStatus(VESSELSTATUS &status) const {
   ENTER("GetStatus");
   status = VESSELSTATUS{};
-  status.rpos = v->state.rpos;
-  status.rvel = v->state.rvel;
-  status.vrot = v->state.vrot;
-  status.arot = euler_from_rotation(v->state.orientation);
+  status.rpos = v->state().rpos;
+  status.rvel = v->state().rvel;
+  status.vrot = v->state().vrot;
+  status.arot = euler_from_rotation(v->state().orientation);
   if (!v->propellants.empty() && v->propellants[0].max_mass > 0)
     status.fuel = v->propellants[0].mass / v->propellants[0].max_mass;
   status.eng_main = v->group_level(THGROUP_MAIN) - v->group_level(THGROUP_RETRO);
   status.eng_hovr = v->group_level(THGROUP_HOVER);
-  status.rbody = v->state.ref ? v->state.ref->handle() : nullptr;
-  status.status = v->state.landed ? 1 : 0;
-  if (v->state.landed) status.vdata[0] = {v->state.longitude, v->state.latitude, v->state.heading};
+  status.rbody = v->state().ref ? v->state().ref->handle() : nullptr;
+  status.status = v->state().landed ? 1 : 0;
+  if (v->state().landed)
+    status.vdata[0] = {v->state().longitude, v->state().latitude, v->state().heading};
 }
 
 void VESSEL::DefSetStateEx(const void *status) const {
@@ -552,7 +553,7 @@ double VESSEL::GetAltitude() const {
 
 OBJHANDLE VESSEL::GetSurfaceRef() const {
   ENTER_OR(nullptr, "GetSurfaceRef");
-  return v->state.ref ? v->state.ref->handle() : nullptr;
+  return v->state().ref ? v->state().ref->handle() : nullptr;
 }
 
 OBJHANDLE VESSEL::GetHandle() const {
@@ -577,22 +578,22 @@ void VESSEL::GetGlobalPos(VECTOR3 &pos) const {
 
 void VESSEL::Local2Global(const VECTOR3 &local, VECTOR3 &global) const {
   ENTER("Local2Global", local);
-  global = v->state.orientation * local + v->global_pos();
+  global = v->state().orientation * local + v->global_pos();
 }
 
 void VESSEL::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
   ENTER("Global2Local", global);
-  local = v->state.orientation.transposed() * (global - v->global_pos());
+  local = v->state().orientation.transposed() * (global - v->global_pos());
 }
 
 void VESSEL::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const {
   ENTER("Local2Rel", local);
-  rel = v->state.orientation * local + v->state.rpos;
+  rel = v->state().orientation * local + v->state().rpos;
 }
 
 void VESSEL::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const {
   ENTER("GlobalRot", rloc);
-  rglob = v->state.orientation * rloc;
+  rglob = v->state().orientation * rloc;
 }
 
 // ---------------------------------------------------------------- scenario

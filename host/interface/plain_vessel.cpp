@@ -136,13 +136,13 @@ class PlainVessel : public VESSEL2 {
     }
   }
 
-  // While the engine burns in flight its control holds the attitude (the physics turns it at
-  // the rate given, whatever the torques), and the programme, if any, steers: each step
-  // starts at the attitude it asks for now and turns, at a steady rate about the vessel's x
-  // axis, to the attitude it asks for at the step's end. Once the engine stops the attitude
-  // is free and the air's moments turn it.
+  // While the engine burns in flight its control holds the attitude: it declares the rate at
+  // which the step turns it, whatever the torques. With a programme it steers, at a steady
+  // rate about its x axis, from the attitude it has to the one the programme asks for at the
+  // step's end; without, it holds still. Once the engine stops the attitude is free and the
+  // air's moments turn it.
   void clbkBeforeStep(double simt, double simdt, double) override {
-    VesselState &s = record_.state;
+    VesselState &s = record_.state();
     s.turn_held = false;
     if (s.landed || !s.ref) {
       liftoff_ = NAN;
@@ -150,10 +150,8 @@ class PlainVessel : public VESSEL2 {
     }
     if (!burning()) return;
     s.turn_held = true;
-    if (programme_.empty()) {
-      s.vrot = {0, 0, 0};
-      return;
-    }
+    s.held_rate = {0, 0, 0};
+    if (programme_.empty()) return;
     if (std::isnan(liftoff_)) {
       liftoff_ = simt;
       plane_known_ = false;
@@ -165,12 +163,12 @@ class PlainVessel : public VESSEL2 {
     if (!(simdt > 0)) return;
     // Where the step ends: its velocity and the thrust along its axis carry it (gravity,
     // along the vertical, does not turn the horizon).
-    const VECTOR3 push = s.orientation.column(1) * (thrust_ * main_level() / record_.mass());
+    const VECTOR3 y0 = s.orientation.column(1);
+    const VECTOR3 push = y0 * (thrust_ * main_level() / record_.mass());
     const VECTOR3 end = s.rpos + s.rvel * simdt + push * (0.5 * simdt * simdt);
-    const VECTOR3 y0 = axis_at(s.rpos, simt - liftoff_), y1 = axis_at(end, simt + simdt - liftoff_);
-    if (length(y0) == 0 || length(y1) == 0) return;
-    s.orientation = Mat3::columns(plane_, y0, cross(plane_, y0));
-    s.vrot = {std::atan2(dot(cross(y0, y1), plane_), dot(y0, y1)) / simdt, 0, 0};
+    const VECTOR3 y1 = axis_at(end, simt + simdt - liftoff_);
+    if (length(y1) == 0) return;
+    s.held_rate = {std::atan2(dot(cross(y0, y1), plane_), dot(y0, y1)) / simdt, 0, 0};
   }
 
  private:

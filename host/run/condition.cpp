@@ -233,7 +233,7 @@ Condition::Outcome Condition::test(World &world, Node &n) {
   Outcome out;
   double now = world.sim_time();
   out.since = now;
-  Vessel *v = world.find_vessel(n.vessel);
+  const Vessel *v = world.find_vessel(n.vessel);
   double value = v ? host::value(world, *v, n.quantity) : std::nan("");
   if (v) n.seen = true;
   if (std::isnan(value)) {

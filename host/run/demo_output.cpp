@@ -62,31 +62,18 @@ void DemoOutput::frame(World &world) {
     if (fresh || d > it->second.best + 1e-9) {
       Seen &s = it->second;
       s.best = d;
-      s.best_states.clear();
-      for (const Animation &a : v->animations) s.best_states.push_back(a.state);
-      s.best_deleted.clear();
-      for (const Mesh &m : v->meshes) s.best_deleted.push_back(m.deleted);
+      s.best_look = appearance(*v);
     }
   }
 }
 
 void DemoOutput::finish(World &world, std::FILE *out) {
   // After: each vessel still here, drawn as it was when most deployed.
-  for (Vessel *v : world.vessels()) {
+  for (const Vessel *v : world.vessels()) {
     auto it = seen_.find(v->name);
     if (it == seen_.end() || it->second.best <= 0 || !has_surfaces(*v)) continue;
-    const Seen &s = it->second;
-    std::vector<double> states;
-    std::vector<bool> deleted;
-    for (Animation &a : v->animations) states.push_back(a.state);
-    for (Mesh &m : v->meshes) deleted.push_back(m.deleted);
-    for (std::size_t k = 0; k < s.best_states.size() && k < v->animations.size(); ++k)
-      v->animations[k].state = s.best_states[k];
-    for (std::size_t k = 0; k < s.best_deleted.size() && k < v->meshes.size(); ++k)
-      v->meshes[k].deleted = s.best_deleted[k];
-    const Image after = draw_picture(*v, View::All, kPictureWidth, kPictureHeight);
-    for (std::size_t k = 0; k < states.size(); ++k) v->animations[k].state = states[k];
-    for (std::size_t k = 0; k < deleted.size(); ++k) v->meshes[k].deleted = deleted[k];
+    const Image after =
+        draw_picture(*v, it->second.best_look, View::All, kPictureWidth, kPictureHeight);
     const std::filesystem::path name = file(v->name + "-after", ".png");
     write_png(name, after);
     written_.push_back(name.string());

@@ -14,6 +14,7 @@
 #include "host/run/plot_recorder.h"
 #include "host/run/replay.h"
 #include "host/view/gltf_scene.h"
+#include "host/view/shown_mesh.h"
 #include "host/world/world.h"
 
 namespace vk::host {
@@ -33,9 +34,8 @@ class DemoOutput {
 
  private:
   struct Seen {
-    std::vector<double> best_states;  // animation states at the most deployed moment
-    std::vector<bool> best_deleted;   // meshes removed at that moment
-    double best = 0;                  // how far the animations were from their start then
+    Appearance best_look;  // how it looked at the most deployed moment
+    double best = 0;       // how far the animations were from their start then
   };
   std::filesystem::path file(const std::string &what, const std::string &ext) const;
 

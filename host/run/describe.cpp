@@ -67,7 +67,7 @@ Observed observe(const World &world, const Vessel &v) {
     }
     o.streams.push_back(flowing);
   }
-  for (Vessel *other : world.vessels())
+  for (const Vessel *other : world.vessels())
     if (other != &v) o.vessels.emplace_back(other->name, other->class_name);
   return o;
 }
@@ -79,7 +79,7 @@ struct Scratch {
     world.step(kFrame);
   }
   World world;
-  Vessel &vessel;
+  const Vessel &vessel;
 };
 
 WorldOptions scratch_options(const WorldOptions &options) {
@@ -200,7 +200,7 @@ Json list_installation(const WorldOptions &base) {
   for (const std::string &name : world.class_names()) {
     Json c = {{"class", name}};
     try {
-      Vessel &v = world.add_vessel("list-" + std::to_string(++n), name);
+      const Vessel &v = world.add_vessel("list-" + std::to_string(++n), name);
       c["module"] = module_json(v.module);
     } catch (const InputError &e) {
       c["error"] = e.what();
@@ -285,7 +285,7 @@ Json describe_class(const WorldOptions &base, const std::string &class_name) {
   Json d;
   {
     Scratch s(options, class_name);
-    Vessel &v = s.vessel;
+    const Vessel &v = s.vessel;
     d["class"] = v.class_name;
     d["module"] = module_json(v.module);
     double propellant = 0;

@@ -3,21 +3,20 @@
 #include <cmath>
 
 #include "host/physics/geometry.h"
-#include "host/physics/surface.h"
+#include "host/world/flight_data.h"
 
 namespace vk::host {
 
 VECTOR3 local(const Vessel &v, VECTOR3 global) {
-  return v.state.orientation.transposed() * (global - v.global_pos());
+  return v.state().orientation.transposed() * (global - v.global_pos());
 }
 
-double ground_speed(const Vessel &v) {
-  const Body *b = v.state.ref;
-  return length(b ? ground_velocity(*b, v.state.rpos, v.state.rvel) : v.state.rvel);
+double anim(const World &world, const Vessel &v, std::size_t index) {
+  return anim(flight_data(world, v, kMechanismsGroup), index);
 }
 
-double anim(const Vessel &v, std::size_t index) {
-  return index < v.animations.size() ? v.animations[index].state : std::nan("");
+double anim(const FlightData &d, std::size_t index) {
+  return index < d.animations.size() ? d.animations[index] : std::nan("");
 }
 
 bool stream_on(const Vessel &v, std::size_t index) {

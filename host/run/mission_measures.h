@@ -1,22 +1,20 @@
-// What the demo missions' reports measure of a vessel: positions in a vessel's frame, speeds over
-// the ground, animation and stream states by index, angles.
+// What the demo missions' reports measure, beside what the flight data gives (speeds,
+// altitudes): positions in a vessel's frame, animation and stream states by index, angles.
 #pragma once
 
 #include <cstddef>
 
-#include "host/world/world.h"
+#include "host/world/flight_data.h"
 
 namespace vk::host {
 
 // A global point in the vessel's frame.
 VECTOR3 local(const Vessel &v, VECTOR3 global);
 
-// Speed relative to the ground turning with the reference body (ground_velocity), as the
-// flight data's ground_speed is in flight.
-double ground_speed(const Vessel &v);
-
-// State of the vessel's animation of that index; NaN when it has none.
-double anim(const Vessel &v, std::size_t index);
+// State of the vessel's animation of that index, as the flight data has it (derived now, or
+// its mechanisms group derived already); NaN when it has none.
+double anim(const World &world, const Vessel &v, std::size_t index);
+double anim(const FlightData &d, std::size_t index);
 
 // Whether the vessel's stream of that index flows.
 bool stream_on(const Vessel &v, std::size_t index);

@@ -20,13 +20,14 @@ struct PictureOptions {
 int picture(const CommandLine &cl, const PictureOptions &o) {
   int w = 0, h = 0;
   parse_size(o.size, w, h);
-  const std::unique_ptr<World> world = world_at(cl, o.scene, o.vessel);
+  Appearance look;
+  const std::unique_ptr<World> world = world_at(cl, o.scene, o.vessel, &look);
   const View view = *parse_view(o.view);
   const Vessel &v = world->vessel(o.vessel);
-  if (shown_groups(v).empty())
+  if (shown_groups(v, look).empty())
     throw std::runtime_error("--vessel: " + v.name + " (" + v.class_name +
                              ") has no mesh with surfaces to draw");
-  write_png(o.output, draw_picture(v, view, w, h));
+  write_png(o.output, draw_picture(v, look, view, w, h));
   std::printf("picture of %s (%s view, %dx%d) written to %s\n", o.vessel.c_str(), view_name(view),
               w, h, o.output.c_str());
   return 0;

@@ -36,10 +36,10 @@ void PlotRecorder::frame(const World &world) {
     PlotSeries &p = track.series;
     if (!p.t.empty() && p.t.back() >= world.sim_time()) continue;
     const FlightData d = flight_data(world, *v, groups_);
-    const bool landed = v->state.landed;
+    const bool landed = v->state().landed;
     p.t.push_back(d[Q::t]);
-    p.altitude.push_back(v->state.ref ? d[Q::altitude] : 0);
-    p.speed.push_back(landed || !v->state.ref ? 0 : d[Q::ground_speed]);
+    p.altitude.push_back(v->state().ref ? d[Q::altitude] : 0);
+    p.speed.push_back(landed || !v->state().ref ? 0 : d[Q::ground_speed]);
     p.landed.push_back(landed);
     p.load_factor.push_back(d[Q::load_factor]);
     track.columns.resize(columns_.size());

@@ -102,8 +102,8 @@ void ReplayRecorder::frame(World &world) {
   double t = world.sim_time();
   if (!started_) start_ = t, started_ = true;
   end_ = t;
-  if (Vessel *f = world.focus(); f && focus_.empty()) focus_ = f->name;
-  for (Vessel *v : world.vessels()) {
+  if (const Vessel *f = world.focus(); f && focus_.empty()) focus_ = f->name;
+  for (const Vessel *v : world.vessels()) {
     Track &tr = track(world, *v);
     Sample now = sample(world, *v);
     tr.body = now.body;

@@ -50,7 +50,8 @@ bool parse_set(const std::string &text, std::size_t &index, double &state) {
 
 }  // namespace
 
-std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s, const std::string &name) {
+std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s, const std::string &name,
+                                Appearance *look) {
   auto world = std::make_unique<World>(cl.world_options());
   Script script;
   if (!s.script.empty()) script = read_script(cl.locate(s.script));
@@ -60,7 +61,7 @@ std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s, const s
   if (until > 0 || !s.script.empty()) fly_script(*world, runner, until, s.dt);
   if (name.empty()) return world;
 
-  Vessel *v = world->find_vessel(name);
+  const Vessel *v = world->find_vessel(name);
   if (!v) {
     std::string names;
     for (const Vessel *other : world->vessels()) names += (names.empty() ? "" : ", ") + other->name;
@@ -68,6 +69,7 @@ std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s, const s
                              (s.at || !s.script.empty() ? " at that time" : "") +
                              " (it has: " + (names.empty() ? "none" : names) + ")");
   }
+  Appearance shown = appearance(*v);
   for (const std::string &set : s.sets) {
     std::size_t index = 0;
     double state = 0;
@@ -81,8 +83,9 @@ std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s, const s
                                counted(v->animations.size(), "animation") + " (0 to " +
                                std::to_string(static_cast<long>(v->animations.size()) - 1) +
                                "), not " + std::to_string(index));
-    v->animations[index].state = state;
+    shown.states[index] = state;
   }
+  if (look) *look = std::move(shown);
   return world;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/run/command_line.h"
+#include "host/view/shown_mesh.h"
 
 namespace vk::host {
 
@@ -24,9 +25,10 @@ void add_scene_options(CLI::App &command, SceneAt &s);
 // Adds --set, for the vessel the command names.
 void add_set_option(CLI::App &command, SceneAt &s);
 
-// The world at the scene's time. `vessel` (if not empty) must exist: its animations take the
-// --set states. Throws std::runtime_error naming the option or the file and line.
+// The world at the scene's time. `vessel` (if not empty) must exist: `look`, if given, is
+// how it looks then with the --set states on its animations. Throws std::runtime_error naming
+// the option or the file and line.
 std::unique_ptr<World> world_at(const CommandLine &cl, const SceneAt &s,
-                                const std::string &vessel = "");
+                                const std::string &vessel = "", Appearance *look = nullptr);
 
 }  // namespace vk::host

@@ -402,14 +402,14 @@ void ScriptRunner::run_due(World &world) {
 
 void ScriptRunner::perform(World &world, const ScriptAction &a) {
   auto fail = [&](const std::string &why) { throw InputError(script_.file, a.line, why); };
-  Vessel *v = nullptr;
+  const Vessel *v = nullptr;
   if (!a.vessel.empty()) {
     v = world.find_vessel(a.vessel);
     if (!v) {
       char when[64];
       std::snprintf(when, sizeof when, "%.2f", world.sim_time());
       std::vector<std::string> names;
-      for (Vessel *other : world.vessels()) names.push_back(other->name);
+      for (const Vessel *other : world.vessels()) names.push_back(other->name);
       fail("no vessel named \"" + a.vessel + "\" at " + when + " s" + valid_names(a.vessel, names));
     }
   }
@@ -445,7 +445,7 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
         fail("vessel \"" + a.vessel + "\" has no thruster group " + group_name(a.group) +
              (groups.empty() ? std::string(" (it has none)")
                              : valid_names(group_name(a.group), groups)));
-      v->object->SetThrusterGroupLevel(a.group, a.value);
+      world.set_thruster_group_level(*v, a.group, a.value);
       std::ostringstream level;
       level << a.value;
       report("thrust", group_name(a.group) + " thrusters at " + level.str(),
@@ -474,11 +474,11 @@ void ScriptRunner::check_warp(World &world, const ScriptAction &a) {
   double step = frame_length_ * world.time_acceleration();
   if (!(step > 0)) return;
   // A vessel that could reach its body's surface within a thousand steps of this length.
-  for (Vessel *v : world.vessels()) {
-    const Body *b = v->state.ref;
-    if (v->state.landed || !b) continue;
+  for (const Vessel *v : world.vessels()) {
+    const Body *b = v->state().ref;
+    if (v->state().landed || !b) continue;
     double limit = exact_touchdown_step(*b);
-    if (step <= limit || v->altitude() > length(v->state.rvel) * 1000 * step) continue;
+    if (step <= limit || v->altitude() > length(v->state().rvel) * 1000 * step) continue;
     char text[320];
     std::snprintf(text, sizeof text,
                   "time acceleration %g makes steps of %g s while %s flies %.0f m above %s; "

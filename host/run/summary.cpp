@@ -60,7 +60,7 @@ void Summary::event(const World &world, const Event &e) {
 }
 
 void Summary::observe(const World &world) {
-  for (Vessel *v : world.vessels()) {
+  for (const Vessel *v : world.vessels()) {
     Sample s = sample(world, *v);
     Track &t = track(v->name);
     if (t.class_name.empty()) t.class_name = v->class_name;
@@ -104,7 +104,7 @@ std::vector<Event> Summary::report(const World &world) const {
     }
     if (!v) {
       text += "; gone by the end";
-    } else if (v->state.landed && v->state.ref) {
+    } else if (v->state().landed && v->state().ref) {
       Sample s = sample(world, *v);
       bool still = !t.landings.empty() && t.landings.back().body == s.body &&
                    std::fabs(t.landings.back().longitude - s.longitude) < 1e-6 &&
@@ -112,7 +112,7 @@ std::vector<Event> Summary::report(const World &world) const {
       text += still ? "; still there at the end"
                     : "; landed on " + s.body + " at the end, " +
                           readable_place(s.longitude, s.latitude);
-    } else if (v->state.ref) {
+    } else if (v->state().ref) {
       Sample s = sample(world, *v);
       text += "; flying at the end, " + readable_distance(s.altitude) + " above " + s.body +
               " at " + readable_speed(s.inertial_speed) + " inertial";

@@ -37,10 +37,10 @@ Sample sample(const World &world, const Vessel &v) {
   Sample s;
   s.t = d[Q::t];
   s.body = d.body;
-  s.landed = v.state.landed;
+  s.landed = v.state().landed;
   s.propellant = d[Q::propellant];
   s.inertial_speed = d[Q::inertial_speed];
-  if (!v.state.ref) return s;
+  if (!v.state().ref) return s;
   s.altitude = d[Q::altitude];
   s.longitude = d[Q::longitude];
   s.latitude = d[Q::latitude];
@@ -145,7 +145,7 @@ void Telemetry::finish(const World &world) {
 
 void Telemetry::take(const World &world) {
   last_frame_ = world.frame();
-  for (Vessel *v : world.vessels()) {
+  for (const Vessel *v : world.vessels()) {
     bool chosen =
         vessels_.empty() || std::find(vessels_.begin(), vessels_.end(), v->name) != vessels_.end();
     if (!chosen) continue;

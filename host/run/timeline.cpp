@@ -301,14 +301,14 @@ void Timeline::record(const Event &event, const std::vector<HudText> *rows) {
   counts_.emplace_back(e.type, 1);
 }
 
-std::vector<HudText> hud_as_shown(World &world, Vessel &vessel, int width, int height) {
+std::vector<HudText> hud_as_shown(World &world, const Vessel &vessel, int width, int height) {
   if (world.frame() == 0) return {};
   return world.draw_hud(vessel, width, height);
 }
 
 void Timeline::watch_hud(World &world) {
   if (world.frame() == 0) return;
-  Vessel *focus = world.focus();
+  const Vessel *focus = world.focus();
   std::vector<HudText> rows;
   if (focus) rows = hud_as_shown(world, *focus, hud_width_, hud_height_);
   std::string name = focus ? focus->name : std::string();

@@ -87,7 +87,7 @@ std::string event_text(const Event &e);
 // A vessel's HUD rows as the simulator would show them now: none before the first frame has
 // been flown, when a vessel may not have all its values yet (an empty mass set in its first
 // pre-step gives an infinite dV).
-std::vector<HudText> hud_as_shown(World &world, Vessel &vessel, int width, int height);
+std::vector<HudText> hud_as_shown(World &world, const Vessel &vessel, int width, int height);
 
 // The event with what a reader needs to know of the vessel at that moment: for "created",
 // "landed", "impact" and "liftoff", the body, altitude, longitude, latitude and speeds (the

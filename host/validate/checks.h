@@ -23,7 +23,7 @@ std::string diagnostics_text(const host::World &world, std::size_t limit = 3);
 Outcome fail_on_diagnostics(const host::World &world, const std::string &situation);
 
 // The vessel's block of scenario lines as one text.
-std::string vessel_text(host::World &world, host::Vessel &vessel);
+std::string vessel_text(host::World &world, const host::Vessel &vessel);
 
 // The scan codes a fresh vessel of the class consumes: the keys random input favours.
 std::vector<DWORD> consumed_keys(const Context &c);

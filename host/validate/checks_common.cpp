@@ -15,7 +15,7 @@ std::vector<DWORD> consumed_keys(const Context &c) {
   auto world = make_world(c);
   std::vector<DWORD> keys;
   for (DWORD key = 1; key < 256; ++key) {
-    host::Vessel &v = world->add_vessel("Keys" + std::to_string(key), c.target.class_name);
+    const host::Vessel &v = world->add_vessel("Keys" + std::to_string(key), c.target.class_name);
     if (world->press_key(v, key)) keys.push_back(key);
     world->remove_vessel(v);
   }
@@ -38,7 +38,7 @@ Outcome fail_on_diagnostics(const host::World &world, const std::string &situati
                          "hand the host only handles, indices and values it gave out or accepts");
 }
 
-std::string vessel_text(host::World &world, host::Vessel &vessel) {
+std::string vessel_text(host::World &world, const host::Vessel &vessel) {
   std::string out;
   for (const std::string &line : world.save_vessel_lines(vessel)) out += line + "\n";
   return out;

@@ -45,7 +45,7 @@ std::string size_text(Size s) {
 // shown and lights.
 std::string world_state(World &world) {
   std::string out = world.scenario_text();
-  for (Vessel *v : world.vessels()) {
+  for (const Vessel *v : world.vessels()) {
     out += v->name + ":";
     for (const host::Animation &a : v->animations) out += " a" + host::number(a.state);
     for (const host::Thruster &t : v->thrusters) out += " t" + host::number(t.level);
@@ -89,7 +89,7 @@ static Outcome check_hud(Context &c) {
       these.push_back({1 + static_cast<int>(std::pow(7680, side(rng))),
                        1 + static_cast<int>(std::pow(4320, side(rng)))});
     auto world = make_world(c);
-    Vessel &v = world->add_vessel(kSubject, c.target.class_name);
+    const Vessel &v = world->add_vessel(kSubject, c.target.class_name);
     for (const FramePlan &p : plan_frames(rng, 20, keys)) play(*world, p);
     for (Size s : these) {
       std::vector<host::HudText> texts = world->draw_hud(v, s.w, s.h);
@@ -170,7 +170,7 @@ static Outcome check_time_acceleration(Context &c) {
       std::vector<FramePlan> plan = plan_frames(rng, 10 * c.settings.strictness, keys, 1);
       for (FramePlan &p : plan) p.warp = 0;
       for (const FramePlan &p : plan) play(*world, p);
-      for (Vessel *v : world->vessels())
+      for (const Vessel *v : world->vessels())
         for (std::size_t a = 0; a < v->animations.size(); ++a) {
           double s = v->animations[a].state;
           if (!(s >= -kSeamAllowance && s <= 1 + kSeamAllowance))
@@ -212,7 +212,7 @@ static Outcome check_shift_keys(Context &c) {
     auto pressed = make_world(c);
     pressed->add_vessel(kSubject, c.target.class_name);
     for (const FramePlan &p : plan_frames(rng, 10, keys)) play(*pressed, p);
-    Vessel &v = *pressed->vessels().front();
+    const Vessel &v = *pressed->vessels().front();
     for (int which = 0; which < 2; ++which) {
       host::KeyMods mods;
       (which == 0 ? mods.shift : mods.right_shift) = true;

@@ -213,7 +213,7 @@ static Outcome check_exports(Context &c) {
 
 static Outcome check_lifetime_order(Context &c) {
   auto world = make_world(c, true);
-  Vessel &first = world->add_vessel(kSubject, c.target.class_name);
+  const Vessel &first = world->add_vessel(kSubject, c.target.class_name);
   const std::string first_setup = setup_print(first);
   const auto &calls = first.journal.all();
   for (const host::Call &call : calls) {
@@ -233,11 +233,11 @@ static Outcome check_lifetime_order(Context &c) {
     return o;
 
   // A second vessel from a scenario and a third as a released craft must be set up alike.
-  Vessel &second = world->add_vessel(std::string(kSubject) + "-2", c.target.class_name);
+  const Vessel &second = world->add_vessel(std::string(kSubject) + "-2", c.target.class_name);
   const std::string second_setup = setup_print(second);
   VESSELSTATUS vs{};
   first.object->GetStatus(vs);
-  Vessel *third = world->create_vessel(std::string(kSubject) + "-3", c.target.class_name, vs);
+  const Vessel *third = world->create_vessel(std::string(kSubject) + "-3", c.target.class_name, vs);
   if (!third)
     return Outcome::failed(
         "the host could not create a vessel of the class in flight "
@@ -305,7 +305,7 @@ static Outcome check_load_unload(Context &c) {
 
 static Outcome check_setup(Context &c) {
   auto world = make_world(c);
-  Vessel &v = world->add_vessel(kSubject, c.target.class_name);
+  const Vessel &v = world->add_vessel(kSubject, c.target.class_name);
   world->step(0.1);  // some values are the first frame's to give
   std::vector<std::string> faults;
   auto positive = [&](const char *what, double x) {

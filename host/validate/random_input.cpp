@@ -78,7 +78,7 @@ std::vector<FramePlan> plan_frames(std::mt19937_64 &rng, int frames,
 
 void play(host::World &world, const FramePlan &frame) {
   if (frame.warp > 0) world.set_time_acceleration(frame.warp);
-  std::vector<host::Vessel *> vessels = world.vessels();
+  std::vector<const host::Vessel *> vessels = world.vessels();
   if (!vessels.empty())
     for (const KeyEvent &k : frame.keys) world.key_event(*vessels.front(), k.key, k.down, k.mods);
   world.step(0.1);

@@ -203,7 +203,7 @@ std::string non_finite_value(const Vessel &v) {
       return "thruster " + std::to_string(i);
   for (std::size_t i = 0; i < v.animations.size(); ++i)
     if (bad(v.animations[i].state)) return "animation " + std::to_string(i);
-  const host::VesselState &st = v.state;
+  const host::VesselState &st = v.state();
   if (bad3(st.rpos) || bad3(st.rvel) || bad3(st.vrot) || bad(st.longitude) || bad(st.latitude) ||
       bad(st.heading))
     return "its position, velocity or rotation";
@@ -238,7 +238,7 @@ static Outcome check_garbage_state(Context &c) {
   // The keys the class writes, which hostile lines then carry.
   std::vector<std::string> keys;
   {
-    Vessel &probe = world->add_vessel(kSubject, c.target.class_name);
+    const Vessel &probe = world->add_vessel(kSubject, c.target.class_name);
     for (const std::string &line : world->save_vessel_lines(probe)) {
       std::string key = line.substr(0, line.find(' '));
       if (!key.empty() && !is_host_key(key)) keys.push_back(key);
@@ -261,11 +261,11 @@ static Outcome check_garbage_state(Context &c) {
       continue;
     }
     for (const FramePlan &p : plan_frames(rng, 20, favoured)) play(*world, p);
-    for (Vessel *v : world->vessels()) {
+    for (const Vessel *v : world->vessels()) {
       world->draw_hud(*v, 1280, 1024);
       world->save_vessel_lines(*v);
     }
-    for (Vessel *v : world->vessels()) {
+    for (const Vessel *v : world->vessels()) {
       std::string where = " (seed " + std::to_string(seed) + ")";
       std::string field = non_finite_value(*v);
       if (!field.empty() && !reported(*world, v->name, ""))

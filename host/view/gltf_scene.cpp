@@ -109,7 +109,7 @@ VECTOR3 origin(const World &world, const std::string &reference) {
                              "\" to place the scene around");
   }
   if (const Vessel *f = world.focus()) return f->global_pos();
-  const std::vector<Vessel *> all = world.vessels();
+  const std::vector<const Vessel *> all = world.vessels();
   return all.empty() ? VECTOR3{0, 0, 0} : all.front()->global_pos();
 }
 
@@ -360,7 +360,7 @@ void SceneRecorder::frame(const World &world) {
     }
     Track &tr = *it;
     Affine body;
-    body.linear = v->state.orientation;
+    body.linear = v->state().orientation;
     body.offset = v->global_pos() - o;
     const Pose pose = pose_of(body);
     std::vector<Pose> groups;

@@ -148,7 +148,11 @@ ViewPicture draw_view(const std::vector<ShownGroup> &groups, const Camera &camer
 }
 
 Image draw_picture(const Vessel &v, View view, int width, int height) {
-  const std::vector<ShownGroup> groups = shown_groups(v);
+  return draw_picture(v, {}, view, width, height);
+}
+
+Image draw_picture(const Vessel &v, const Appearance &look, View view, int width, int height) {
+  const std::vector<ShownGroup> groups = shown_groups(v, look);
   if (view != View::All) return labelled_view(v, groups, view, width, height);
   Image grid(width, height, {90, 96, 108});
   const int w = (width - 2) / 2, h = (height - 2) / 2;

@@ -36,7 +36,9 @@ struct ViewPicture {
 ViewPicture draw_view(const std::vector<ShownGroup> &groups, const Camera &camera, int width,
                       int height);
 
-// The finished picture of a vessel as it is now: one view, or all four, labelled.
+// The finished picture of a vessel as it looks now, or as given: one view, or all four,
+// labelled.
 Image draw_picture(const Vessel &v, View view, int width, int height);
+Image draw_picture(const Vessel &v, const Appearance &look, View view, int width, int height);
 
 }  // namespace vk::host

@@ -16,8 +16,18 @@ struct ShownGroup {
   Affine transform;  // mesh-file coordinates to the vessel frame
 };
 
-// Groups with faces, mesh by mesh in index order.
+// How a vessel's meshes look: each animation's state and whether each mesh is removed, by
+// index. A picture may show a vessel as it looked at another time, or with states set by hand;
+// an animation or mesh beyond the lists looks as it does now.
+struct Appearance {
+  std::vector<double> states;
+  std::vector<bool> deleted;
+};
+Appearance appearance(const Vessel &v);  // as it looks now
+
+// Groups with faces, mesh by mesh in index order, as the vessel looks now or as given.
 std::vector<ShownGroup> shown_groups(const Vessel &v);
+std::vector<ShownGroup> shown_groups(const Vessel &v, const Appearance &look);
 
 // The transform of one group: its animations, then its mesh's offset.
 Affine shown_transform(const Vessel &v, UINT mesh, UINT group);

@@ -27,8 +27,9 @@ Airframe airframe(const Setup &s) {
   return a;
 }
 
+// A held turn starts the step at its declared rate, which the step keeps.
 FlightState flight_state(const VesselState &s) {
-  return {s.rpos, s.rvel, s.orientation, s.vrot, s.turn_held};
+  return {s.rpos, s.rvel, s.orientation, s.turn_held ? s.held_rate : s.vrot, s.turn_held};
 }
 
 void put(VesselState &s, const FlightState &f) {
@@ -67,8 +68,8 @@ void prefetch_parts(const Vessel &v) {
     __builtin_prefetch(v.callbacks);
     __builtin_prefetch(reinterpret_cast<const char *>(v.callbacks) + 64);
   }
-  __builtin_prefetch(&v.state);
-  __builtin_prefetch(reinterpret_cast<const char *>(&v.state) + 64);
+  __builtin_prefetch(&v.state());
+  __builtin_prefetch(reinterpret_cast<const char *>(&v.state()) + 64);
   __builtin_prefetch(v.meshes.data());
   __builtin_prefetch(v.propellants.data());
   __builtin_prefetch(v.thrusters.data());
@@ -102,7 +103,7 @@ bool World::Impl::prepare_flight(Vessel &v, const FrameBodies &bodies, double dt
   const double m = v.mass();
   Burn burn = v.firing.empty() ? Burn{{0, 0, 0}, {0, 0, 0}, m, m}
                                : run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
-  VesselState &s = v.state;
+  VesselState &s = v.state();
   f.in = {airframe(v.setup), flight_state(s), registry.body_index(s.ref), burn};
   if (s.landed) {
     // A landed vessel stays put until its thrust, along the vertical, beats its weight; it
@@ -119,7 +120,7 @@ bool World::Impl::prepare_flight(Vessel &v, const FrameBodies &bodies, double dt
 
 // The second half: the flight, and where it ends on a surface, the touchdown.
 void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
-  VesselState &s = v.state;
+  VesselState &s = v.state();
   FlightResult out = fly(f.in, bodies);
   f.lift_faults = out.lift_faults;
   v.specific_force = out.specific_force;
@@ -161,7 +162,7 @@ void World::Impl::fly_all(double dt) {
       f = Flight{};
       Vessel &v = *stepping[i].vessel;
       if (!registry.vessel(stepping[i].handle) || !prepare_flight(v, bodies, dt, f)) continue;
-      if (asks_no_module(f.in, v.state.ref, dt))
+      if (asks_no_module(f.in, v.state().ref, dt))
         finish_flight(v, bodies, f);
       else
         f.waits = true;
@@ -202,8 +203,8 @@ void World::Impl::advance(double dt, double end) {
   registry.each_state([](const VesselState &s) { return s.landed && s.ref; },
                       [](Vessel &v, VesselState &) { refresh_landed(v); });
   for (const Change &c : changes) {
-    if (!registry.vessel(c.handle) || !c.vessel->state.ref) continue;
-    const std::string &body = c.vessel->state.ref->name;
+    if (!registry.vessel(c.handle) || !c.vessel->state().ref) continue;
+    const std::string &body = c.vessel->state().ref->name;
     if (!c.landed) {
       events.emit("liftoff", c.vessel, "lifted off from " + body, {{"body", body}});
       continue;

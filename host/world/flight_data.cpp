@@ -181,22 +181,22 @@ struct Place {
 
 Place place(const Vessel &v, bool axes) {
   Place p;
-  p.body = v.state.ref;
+  p.body = v.state().ref;
   if (!p.body) return p;
-  p.r = length(v.state.rpos);
+  p.r = length(v.state().rpos);
   p.altitude = p.r - p.body->radius;
-  p.point = surface_point(v.state.rpos, p.body->orientation);
+  p.point = surface_point(v.state().rpos, p.body->orientation);
   if (axes) p.axes = surface_axes(p.point.longitude, p.point.latitude, p.body->orientation);
-  if (!v.state.landed) p.ground = ground_velocity(*p.body, v.state.rpos, v.state.rvel);
+  if (!v.state().landed) p.ground = ground_velocity(*p.body, v.state().rpos, v.state().rvel);
   return p;
 }
 
 // The acceleration of the loads: in flight as the last step found it, on the ground what
 // holds the vessel on the turning surface against gravity.
 VECTOR3 specific_force(const Vessel &v) {
-  const Body *b = v.state.ref;
-  if (!v.state.landed || !b) return v.specific_force;
-  const VECTOR3 r = v.state.rpos;
+  const Body *b = v.state().ref;
+  if (!v.state().landed || !b) return v.specific_force;
+  const VECTOR3 r = v.state().rpos;
   const double d = length(r), w = b->spin();
   if (!(d > 0)) return {0, 0, 0};
   const VECTOR3 axis = b->pole();
@@ -207,7 +207,7 @@ VECTOR3 specific_force(const Vessel &v) {
 }
 
 void state_group(const World &world, const Vessel &v, const Place &p, FlightData &d) {
-  const VesselState &s = v.state;
+  const VesselState &s = v.state();
   set(d, t, world.sim_time());
   set(d, mjd, world.mjd());
   d.vessel = v.name;
@@ -230,7 +230,7 @@ void state_group(const World &world, const Vessel &v, const Place &p, FlightData
 // The rest of the state group, asked for apart: the run's readers that sample every frame
 // (the summary, plots) take only the default columns' part.
 void state_extra_part(const Vessel &v, const Place &p, FlightData &d) {
-  const VesselState &s = v.state;
+  const VesselState &s = v.state();
   set(d, landed, s.landed ? 1 : 0);
   set(d, retro_level, v.group_level(THGROUP_RETRO));
   set(d, hover_level, v.group_level(THGROUP_HOVER));
@@ -246,13 +246,13 @@ void state_extra_part(const Vessel &v, const Place &p, FlightData &d) {
 }
 
 void attitude_group(const Vessel &v, const Place &p, FlightData &d) {
-  const Mat3 &o = v.state.orientation;
+  const Mat3 &o = v.state().orientation;
   const Quat q = quaternion(o);
   set(d, quat_w, q.w);
   set(d, quat_x, q.x);
   set(d, quat_y, q.y);
   set(d, quat_z, q.z);
-  set3(d, rate_x, v.state.vrot / kRadPerDeg);
+  set3(d, rate_x, v.state().vrot / kRadPerDeg);
   if (!p.body) return;
   const VECTOR3 right = o.column(0), up = o.column(1), forward = o.column(2);
   set(d, pitch, degrees(std::asin(std::clamp(dot(forward, p.axes.up), -1.0, 1.0))));
@@ -272,7 +272,7 @@ void aero_group(const Vessel &v, const Place &p, FlightData &d) {
   set(d, speed_of_sound, sound);
   set(d, mach, speed / sound);
   if (!(speed > 0) || !(rho > 0)) return;
-  const VECTOR3 flow = v.state.orientation.transposed() * p.ground;  // vessel frame
+  const VECTOR3 flow = v.state().orientation.transposed() * p.ground;  // vessel frame
   set(d, angle_of_attack, degrees(std::atan2(-flow.y, flow.z)));
   set(d, sideslip, degrees(std::asin(std::clamp(flow.x / speed, -1.0, 1.0))));
 }
@@ -280,7 +280,8 @@ void aero_group(const Vessel &v, const Place &p, FlightData &d) {
 void orbit_group(const Vessel &v, const Place &p, FlightData &d) {
   if (!p.body || !(p.body->gm() > 0)) return;
   const double gm = p.body->gm();
-  const Elements el = elements_from_state(v.state.rpos, v.state.rvel, gm, equator_axes(*p.body));
+  const Elements el =
+      elements_from_state(v.state().rpos, v.state().rvel, gm, equator_axes(*p.body));
   set(d, semi_major_axis, el.a);
   set(d, eccentricity, el.e);
   set(d, inclination, degrees(el.i));
@@ -462,7 +463,8 @@ double value(const FlightData &d, const Vessel &v, const Quantity &q) {
       const Body *b =
           d.world && (d.computed & kAttitudeGroup) ? d.world->find_body(q.name) : nullptr;
       if (!b) return kNaN;
-      const VECTOR3 toward = v.state.orientation.transposed() * unit(b->pos - global_pos(v.state));
+      const VECTOR3 toward =
+          v.state().orientation.transposed() * unit(b->pos - global_pos(v.state()));
       return q.index == 0 ? toward.x : q.index == 1 ? toward.y : toward.z;
     }
   }
@@ -472,6 +474,10 @@ double value(const FlightData &d, const Vessel &v, const Quantity &q) {
 
 double value(const World &world, const Vessel &v, const Quantity &q) {
   return value(flight_data(world, v, q.group()), v, q);
+}
+
+double value(const World &world, const Vessel &v, Q q) {
+  return value(world, v, Quantity::of(q));
 }
 
 std::pair<double, double> moving_span(const std::vector<double> &t,

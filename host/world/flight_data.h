@@ -140,8 +140,9 @@ FlightData flight_data(const World &world, const Vessel &v, FlightGroups groups)
 // no such animation, or the quantity is a word (read those from the data's text fields).
 double value(const FlightData &d, const Vessel &v, const Quantity &q);
 
-// The value of one quantity now, deriving only its group: for a condition.
+// The value of one quantity now, deriving only its group: for a condition or a report.
 double value(const World &world, const Vessel &v, const Quantity &q);
+double value(const World &world, const Vessel &v, Q q);
 
 // The span of time in which a vessel moves (its altitude or speed changing), with a margin
 // of a twentieth of it on each side, within the samples; all of them when it never moves.

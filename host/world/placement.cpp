@@ -12,39 +12,40 @@ VECTOR3 global_pos(const VesselState &s) {
 }
 
 void set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
-  v.state.ref = &b;
-  v.state.landed = true;
-  v.state.longitude = lon;
-  v.state.latitude = lat;
-  v.state.heading = heading;
-  v.state.vrot = {0, 0, 0};
+  v.state().ref = &b;
+  v.state().landed = true;
+  v.state().longitude = lon;
+  v.state().latitude = lat;
+  v.state().heading = heading;
+  v.state().vrot = {0, 0, 0};
   refresh_landed(v);
 }
 
 void refresh_landed(Vessel &v) {
-  const Body &b = *v.state.ref;
-  SurfaceAxes ax = surface_axes(v.state.longitude, v.state.latitude, b.orientation);
+  const Body &b = *v.state().ref;
+  SurfaceAxes ax = surface_axes(v.state().longitude, v.state().latitude, b.orientation);
   double r = b.radius + v.setup.cog_elev;
-  v.state.rpos = ax.up * r;
-  v.state.rvel = ax.east * (r * std::cos(v.state.latitude) * b.spin());
-  VECTOR3 forward = ax.north * std::cos(v.state.heading) + ax.east * std::sin(v.state.heading);
+  v.state().rpos = ax.up * r;
+  v.state().rvel = ax.east * (r * std::cos(v.state().latitude) * b.spin());
+  VECTOR3 forward = ax.north * std::cos(v.state().heading) + ax.east * std::sin(v.state().heading);
   VECTOR3 right = cross(ax.up, forward);
-  v.state.orientation = Mat3::columns(right, ax.up, forward);
+  v.state().orientation = Mat3::columns(right, ax.up, forward);
 }
 
 void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,
                 VECTOR3 vrot) {
-  v.state.ref = ref;
-  v.state.landed = false;
-  v.state.rpos = rpos;
-  v.state.rvel = rvel;
-  v.state.orientation = orientation;
-  v.state.vrot = vrot;
+  v.state().ref = ref;
+  v.state().landed = false;
+  v.state().rpos = rpos;
+  v.state().rvel = rvel;
+  v.state().orientation = orientation;
+  v.state().vrot = vrot;
 }
 
 void equatorial(const Vessel &v, double &lon, double &lat, double &rad) {
-  rad = length(v.state.rpos);
-  SurfacePoint s = surface_point(v.state.rpos, v.state.ref ? v.state.ref->orientation : BodyAxes{});
+  rad = length(v.state().rpos);
+  SurfacePoint s =
+      surface_point(v.state().rpos, v.state().ref ? v.state().ref->orientation : BodyAxes{});
   lon = s.longitude;
   lat = s.latitude;
 }
@@ -52,8 +53,8 @@ void equatorial(const Vessel &v, double &lon, double &lat, double &rad) {
 double heading(const Vessel &v) {
   double lon, lat, rad;
   equatorial(v, lon, lat, rad);
-  SurfaceAxes ax = surface_axes(lon, lat, v.state.ref ? v.state.ref->orientation : BodyAxes{});
-  return compass_heading(v.state.orientation.column(2), ax);
+  SurfaceAxes ax = surface_axes(lon, lat, v.state().ref ? v.state().ref->orientation : BodyAxes{});
+  return compass_heading(v.state().orientation.column(2), ax);
 }
 
 StateVectors state_from_entry(const Body &b, const EntryState &e) {
@@ -68,7 +69,7 @@ StateVectors state_from_entry(const Body &b, const EntryState &e) {
 void World::Impl::apply_status(Vessel &v, const VESSELSTATUS &vs) {
   Body *ref = registry.body(vs.rbody);
   if (vs.rbody && !ref) diagnose(&v, "oapiCreateVessel", "unknown reference body handle");
-  if (!ref) ref = v.state.ref;
+  if (!ref) ref = v.state().ref;
   if (vs.status == 1 && ref) {
     set_landed(v, *ref, vs.vdata[0].x, vs.vdata[0].y, vs.vdata[0].z);
   } else {

@@ -394,7 +394,7 @@ std::string World::Impl::module_line_problem(const std::string &key,
 }
 
 void write_host_lines(const Vessel &v, ScenarioWriter &w) {
-  const VesselState &s = v.state;
+  const VesselState &s = v.state();
   if (s.ref) {
     w.lines.push_back(std::string("STATUS ") + (s.landed ? "Landed " : "Orbiting ") + s.ref->name);
     if (s.landed) {
@@ -585,7 +585,7 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
                                           : "block not closed at the end of the file");
   if (!saw_ships) throw InputError(file, n, "no BEGIN_SHIPS block");
   if (!focus_name.empty()) {
-    Vessel *v = find_vessel(focus_name);
+    Vessel *v = w.registry.find_vessel(focus_name);
     if (!v)
       throw InputError(file, focus_line, "focus vessel \"" + focus_name + "\" does not exist");
     w.focus = v;
@@ -593,7 +593,7 @@ void World::load_scenario_text(const std::string &text, const std::string &file)
 }
 
 std::string World::beyond_file_bounds(const Vessel &v) const {
-  const VesselState &s = v.state;
+  const VesselState &s = v.state();
   auto over = [](VECTOR3 x, double limit) {
     return !(std::fabs(x.x) <= limit && std::fabs(x.y) <= limit && std::fabs(x.z) <= limit);
   };

@@ -16,10 +16,13 @@ double fraction(const AnimationComponent &c, double state) {
   return std::clamp((state - c.state0) / (c.state1 - c.state0), 0.0, 1.0);
 }
 
-// The component's own motion from the animation's initial state to its current one.
-Affine delta(const Vessel &v, const AnimationComponent &c) {
+// The component's own motion from the animation's initial state to the state given for it
+// (its own beyond the states given).
+Affine delta(const Vessel &v, const AnimationComponent &c, std::span<const double> states) {
   const Animation &a = v.animations[c.animation];
-  double f = fraction(c, a.state), f0 = fraction(c, a.initial_state);
+  const auto i = static_cast<std::size_t>(c.animation);
+  double f = fraction(c, i < states.size() ? states[i] : a.state),
+         f0 = fraction(c, a.initial_state);
   Affine t;
   switch (c.type) {
     case MGROUP_TRANSFORM::ROTATE:
@@ -47,6 +50,10 @@ Affine delta(const Vessel &v, const AnimationComponent &c) {
 }  // namespace
 
 Affine Vessel::group_transform(UINT mesh, UINT group) const {
+  return group_transform(mesh, group, {});
+}
+
+Affine Vessel::group_transform(UINT mesh, UINT group, std::span<const double> states) const {
   // Components that move this group directly. Each carries its ancestors' motion on top of
   // its own (child first, then parent). Several direct components apply in the order their
   // motion happens when the animation runs from its initial state: earlier animations first,
@@ -71,24 +78,24 @@ Affine Vessel::group_transform(UINT mesh, UINT group) const {
   });
   Affine total;
   for (const Entry &e : direct) {
-    Affine chain = delta(*this, components[e.index]);
+    Affine chain = delta(*this, components[e.index], states);
     for (int p = components[e.index].parent; p >= 0; p = components[p].parent)
-      chain = chain.then(delta(*this, components[p]));
+      chain = chain.then(delta(*this, components[p], states));
     total = total.then(chain);
   }
   return total;
 }
 
 VECTOR3 Vessel::global_pos() const {
-  return state.ref ? state.ref->pos + state.rpos : state.rpos;
+  return state().ref ? state().ref->pos + state().rpos : state().rpos;
 }
 
 VECTOR3 Vessel::global_vel() const {
-  return state.ref ? state.ref->vel + state.rvel : state.rvel;
+  return state().ref ? state().ref->vel + state().rvel : state().rvel;
 }
 
 double Vessel::altitude() const {
-  return state.ref ? length(state.rpos) - state.ref->radius : 0;
+  return state().ref ? length(state().rpos) - state().ref->radius : 0;
 }
 
 double Vessel::mass() const {

@@ -1,10 +1,13 @@
 // The host's record of one vessel: everything its module handed over, and its state.
-// Tests read these fields directly.
+// Everything outside the world reads it through a const record (World hands out no other):
+// tests and outputs read these fields directly, and only the world and the module-facing
+// interface write them.
 #pragma once
 
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -219,9 +222,11 @@ struct VesselState {
   VECTOR3 rvel{0, 0, 0};
   Mat3 orientation;       // vessel frame to global axes
   VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
-  // The vessel's own control holds its turn through the next step: it turns at vrot, and no
-  // torque changes that (a module-less rocket steered while its engine burns).
+  // The vessel's own control declares its turn through the next step: the step turns it at
+  // held_rate (vessel frame, rad/s) whatever the torques, and vrot is that rate after it (a
+  // module-less rocket steered while its engine burns).
   bool turn_held = false;
+  VECTOR3 held_rate{0, 0, 0};
   bool landed = false;
   double longitude = 0, latitude = 0, heading = 0;  // while landed, rad
 };
@@ -232,7 +237,7 @@ VECTOR3 global_pos(const VesselState &s);
 class Vessel {
  public:
   // Made by the world's registry, which keeps the vessel's state.
-  explicit Vessel(VesselState &s) : state(s) {}
+  explicit Vessel(VesselState &s) : state_(&s) {}
   Vessel(const Vessel &) = delete;
   Vessel &operator=(const Vessel &) = delete;
 
@@ -260,8 +265,14 @@ class Vessel {
   std::vector<Animation> animations;
   ComponentList components;
   // Kept by the registry beside the other vessels' states, so that a look-up of a vessel's
-  // position, or a walk over every vessel's state, reads no record.
-  VesselState &state;
+  // position, or a walk over every vessel's state, reads no record. Const with the record.
+  const VesselState &state() const { return *state_; }
+  VesselState &state() { return *state_; }
+
+ private:
+  VesselState *state_;
+
+ public:
   // In flight, the acceleration of the last step's loads (all but gravity), global axes,
   // m/s^2; 0 before the first step.
   VECTOR3 specific_force{0, 0, 0};
@@ -276,6 +287,9 @@ class Vessel {
       const;  // distance from the reference body's centre less its radius; 0 without one
   // Current transform of a mesh group from the animation states (identity if none).
   Affine group_transform(UINT mesh, UINT group) const;
+  // The same with the animations at the states given, by index, in place of their own (as it
+  // was, or would be, at those states); the animations beyond them at their own.
+  Affine group_transform(UINT mesh, UINT group, std::span<const double> states) const;
   // Sets a thruster's level, keeping the list of firing thrusters.
   void set_thruster_level(int index, double level);
   // Whether the thruster's resource holds propellant, or it burns none.

@@ -74,8 +74,8 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
   v.class_name = cls.class_name;
   v.touchdown_limit = touchdown_limit;
   v.first_frame = clock.joining_frame();
-  v.state.ref = default_ref();
-  if (v.state.ref) v.state.rpos = {v.state.ref->radius + 1e6, 0, 0};
+  v.state().ref = default_ref();
+  if (v.state().ref) v.state().rpos = {v.state().ref->radius + 1e6, 0, 0};
   v.module = module;
 
   if (v.module) {
@@ -201,8 +201,8 @@ World::~World() {
   detail::current = nullptr;
 }
 
-Vessel &World::add_vessel(const std::string &name, const std::string &class_name,
-                          const std::vector<std::string> &lines) {
+const Vessel &World::add_vessel(const std::string &name, const std::string &class_name,
+                                const std::vector<std::string> &lines) {
   const ClassFile &cls = impl_->class_file(class_name);
   Vessel &v = impl_->make_vessel(name, cls);
   v.from_scenario = true;
@@ -219,8 +219,8 @@ Vessel &World::add_vessel(const std::string &name, const std::string &class_name
   return v;
 }
 
-Vessel *World::create_vessel(const std::string &name, const std::string &class_name,
-                             const VESSELSTATUS &status) {
+const Vessel *World::create_vessel(const std::string &name, const std::string &class_name,
+                                   const VESSELSTATUS &status) {
   const ClassFile &cls = impl_->class_file(class_name);
   // A craft whose name a vessel or a body has already takes the first free "NAME-2",
   // "NAME-3", ..., so that every vessel's name stays its own and a save loads again.
@@ -238,32 +238,42 @@ Vessel *World::create_vessel(const std::string &name, const std::string &class_n
   return &v;
 }
 
-void World::remove_vessel(Vessel &vessel) {
-  impl_->destroy(vessel);
+Vessel &World::Impl::writable(const Vessel &v) const {
+  Vessel *own = registry.vessel(v.handle());
+  if (own != &v) throw std::invalid_argument("no live vessel of this world: " + v.name);
+  return *own;
 }
 
-Vessel *World::find_vessel(std::string_view name) const {
+void World::remove_vessel(const Vessel &vessel) {
+  impl_->destroy(impl_->writable(vessel));
+}
+
+const Vessel *World::find_vessel(std::string_view name) const {
   return impl_->registry.find_vessel(name);
 }
 
-Vessel &World::vessel(std::string_view name) const {
-  Vessel *v = find_vessel(name);
+const Vessel &World::vessel(std::string_view name) const {
+  const Vessel *v = find_vessel(name);
   if (!v) throw std::out_of_range("no vessel named " + std::string(name));
   return *v;
 }
 
-std::vector<Vessel *> World::vessels() const {
-  std::vector<Vessel *> out;
+std::vector<const Vessel *> World::vessels() const {
+  std::vector<const Vessel *> out;
   out.reserve(impl_->registry.vessels().size());
   for (auto &v : impl_->registry.vessels()) out.push_back(v.get());
   return out;
 }
 
-Vessel *World::focus() const {
+const Vessel *World::focus() const {
   return impl_->focus;
 }
-void World::set_focus(Vessel &vessel) {
-  impl_->focus = &vessel;
+void World::set_focus(const Vessel &vessel) {
+  impl_->focus = &impl_->writable(vessel);
+}
+
+void World::set_thruster_group_level(const Vessel &vessel, THGROUP_TYPE type, double level) {
+  impl_->writable(vessel).object->SetThrusterGroupLevel(type, level);
 }
 
 Body *World::find_body(std::string_view name) const {
@@ -280,11 +290,11 @@ void World::remove_body(std::string_view name) {
   Body *b = impl_->registry.find_body(name);
   if (!b) return;
   for (auto &v : impl_->registry.vessels())
-    if (v->state.ref == b) {  // keep the vessel where it is, now without a reference
-      v->state.rpos = v->global_pos();
-      v->state.rvel = v->global_vel();
-      v->state.ref = nullptr;
-      v->state.landed = false;
+    if (v->state().ref == b) {  // keep the vessel where it is, now without a reference
+      v->state().rpos = v->global_pos();
+      v->state().rvel = v->global_vel();
+      v->state().ref = nullptr;
+      v->state().landed = false;
     }
   impl_->registry.remove_body(*b);
 }
@@ -295,14 +305,14 @@ std::vector<Body *> World::bodies() const {
   return out;
 }
 
-void World::place_landed(Vessel &vessel, Body &body, double longitude, double latitude,
+void World::place_landed(const Vessel &vessel, Body &body, double longitude, double latitude,
                          double heading) {
-  set_landed(vessel, body, longitude, latitude, heading);
+  set_landed(impl_->writable(vessel), body, longitude, latitude, heading);
 }
 
-void World::place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 arot,
+void World::place_flying(const Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 arot,
                          VECTOR3 vrot) {
-  set_flying(vessel, &ref, rpos, rvel, rotation_from_euler(arot), vrot);
+  set_flying(impl_->writable(vessel), &ref, rpos, rvel, rotation_from_euler(arot), vrot);
 }
 
 void World::step(double frame_length) {
@@ -368,7 +378,8 @@ void World::set_time_acceleration(double warp) {
   impl_->clock.warp = warp;
 }
 
-int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
+int World::key_event(const Vessel &key_vessel, DWORD key, bool down, KeyMods mods) {
+  Vessel &vessel = impl_->writable(key_vessel);
   char kstate[256] = {};
   if (mods.shift) kstate[OAPI_KEY_LSHIFT] = static_cast<char>(0x80);
   if (mods.right_shift) kstate[OAPI_KEY_RSHIFT] = static_cast<char>(0x80);
@@ -399,8 +410,9 @@ int World::key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods) {
   return used;
 }
 
-std::vector<HudText> World::draw_hud(Vessel &vessel, int width, int height,
+std::vector<HudText> World::draw_hud(const Vessel &hud_vessel, int width, int height,
                                      std::vector<std::uint32_t> *pixels) {
+  Vessel &vessel = impl_->writable(hud_vessel);
   HUDPAINTSPEC hps{width, height, width / 2, height / 2, height / 1024.0, height / 64};
   platform::HudSurface surface(width, height);
   HudCanvas canvas;
@@ -440,8 +452,8 @@ void World::on_event(std::function<void(const Event &)> listener) {
   impl_->events.listen(std::move(listener));
 }
 
-std::vector<std::string> World::save_vessel_lines(Vessel &vessel) {
-  return impl_->save_lines(vessel);
+std::vector<std::string> World::save_vessel_lines(const Vessel &vessel) {
+  return impl_->save_lines(impl_->writable(vessel));
 }
 
 }  // namespace vk::host

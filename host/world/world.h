@@ -55,19 +55,23 @@ class World {
   World &operator=(const World &) = delete;
 
   // ---- Vessels
+  // The world hands its vessels out read-only: only the world and the interface its modules
+  // call write a vessel's record; everything else asks the world (the operations below).
   // As from a scenario: class set-up, clbkLoadStateEx with these lines, clbkAfterCreation.
   // Throws InputError (file "<test>") for an unknown class or missing module.
-  Vessel &add_vessel(const std::string &name, const std::string &class_name,
-                     const std::vector<std::string> &lines = {});
+  const Vessel &add_vessel(const std::string &name, const std::string &class_name,
+                           const std::vector<std::string> &lines = {});
   // As oapiCreateVessel: class set-up, the state of the record, clbkAfterCreation.
-  Vessel *create_vessel(const std::string &name, const std::string &class_name,
-                        const VESSELSTATUS &status);
-  void remove_vessel(Vessel &vessel);  // ovcExit now
-  Vessel *find_vessel(std::string_view name) const;
-  Vessel &vessel(std::string_view name) const;  // throws if absent
-  std::vector<Vessel *> vessels() const;        // creation order
-  Vessel *focus() const;
-  void set_focus(Vessel &vessel);
+  const Vessel *create_vessel(const std::string &name, const std::string &class_name,
+                              const VESSELSTATUS &status);
+  void remove_vessel(const Vessel &vessel);  // ovcExit now
+  const Vessel *find_vessel(std::string_view name) const;
+  const Vessel &vessel(std::string_view name) const;  // throws if absent
+  std::vector<const Vessel *> vessels() const;        // creation order
+  const Vessel *focus() const;
+  void set_focus(const Vessel &vessel);
+  // A thruster group's level, as the user sets it (through the vessel's interface).
+  void set_thruster_group_level(const Vessel &vessel, THGROUP_TYPE type, double level);
 
   // ---- Bodies
   Body *find_body(std::string_view name) const;
@@ -76,9 +80,10 @@ class World {
   std::vector<Body *> bodies() const;
 
   // ---- Placement (tests): set a vessel's state directly.
-  void place_landed(Vessel &vessel, Body &body, double longitude, double latitude, double heading);
-  void place_flying(Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 arot = {0, 0, 0},
-                    VECTOR3 vrot = {0, 0, 0});
+  void place_landed(const Vessel &vessel, Body &body, double longitude, double latitude,
+                    double heading);
+  void place_flying(const Vessel &vessel, Body &ref, VECTOR3 rpos, VECTOR3 rvel,
+                    VECTOR3 arot = {0, 0, 0}, VECTOR3 vrot = {0, 0, 0});
 
   // ---- Scenarios
   void load_scenario(const std::filesystem::path &file);  // throws InputError
@@ -87,8 +92,8 @@ class World {
   // Why the vessel's state (or the date) lies beyond what a scenario file may hold, so that
   // a save would not load again; empty when within.
   std::string beyond_file_bounds(const Vessel &vessel) const;
-  void save_scenario(const std::filesystem::path &file);       // written whole or not at all
-  std::vector<std::string> save_vessel_lines(Vessel &vessel);  // its block, without name/END
+  void save_scenario(const std::filesystem::path &file);             // written whole or not at all
+  std::vector<std::string> save_vessel_lines(const Vessel &vessel);  // its block, without name/END
   std::filesystem::path find_file(const std::filesystem::path &relative) const;  // empty if none
   // The vessel classes of the installation: the class files under Config/Vessels, named by
   // their path there without ".cfg", sorted.
@@ -107,13 +112,13 @@ class World {
   void set_time_acceleration(double warp);
 
   // ---- Input and display
-  int key_event(Vessel &vessel, DWORD key, bool down, KeyMods mods = {});
-  int press_key(Vessel &vessel, DWORD key, KeyMods mods = {}) {
+  int key_event(const Vessel &vessel, DWORD key, bool down, KeyMods mods = {});
+  int press_key(const Vessel &vessel, DWORD key, KeyMods mods = {}) {
     return key_event(vessel, key, true, mods);
   }
   // The rows the vessel drew; pixels, if given, receives the bitmap that the system drew them
   // on (0x00BBGGRR, top row first; empty where the host records text without drawing it).
-  std::vector<HudText> draw_hud(Vessel &vessel, int width, int height,
+  std::vector<HudText> draw_hud(const Vessel &vessel, int width, int height,
                                 std::vector<std::uint32_t> *pixels = nullptr);
 
   // ---- Observability

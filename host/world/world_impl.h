@@ -90,6 +90,9 @@ struct World::Impl {
   };
   std::vector<Stepping> stepping;
 
+  // The world's own record of a vessel it handed out read-only; throws std::invalid_argument
+  // for one that is not a live vessel of this world.
+  Vessel &writable(const Vessel &v) const;
   void diagnose(const Vessel *v, const std::string &op, const std::string &message) {
     diagnostics.report(v, op, message);
   }

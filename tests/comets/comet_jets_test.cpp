@@ -46,7 +46,7 @@ void PrintTo(const JetsClass &cls, std::ostream *os) {
 
 class CometJetsTest : public test::WorldTest {
  protected:
-  Vessel &add_jets(const JetsClass &cls = kerrin_b) {
+  const Vessel &add_jets(const JetsClass &cls = kerrin_b) {
     return world().add_vessel(std::string(cls.name) + " jets", cls.class_name);
   }
 
@@ -84,7 +84,7 @@ class CometJetsSetup : public CometJetsTest, public ::testing::WithParamInterfac
 
 TEST_P(CometJetsSetup, BuildsAMeshlessAirframeWithAFullTank) {
   const JetsClass &cls = GetParam();
-  Vessel &v = add_jets(cls);
+  const Vessel &v = add_jets(cls);
 
   EXPECT_STREQ(v.module->ModuleDate(), cls.date);
   EXPECT_EQ(v.setup.size, 4000);
@@ -122,7 +122,7 @@ TEST_P(CometJetsSetup, BuildsAMeshlessAirframeWithAFullTank) {
 
 TEST_P(CometJetsSetup, HasTwoZeroThrustJetsAsItsMainEngineGroup) {
   const JetsClass &cls = GetParam();
-  Vessel &v = add_jets(cls);
+  const Vessel &v = add_jets(cls);
 
   ASSERT_EQ(v.thrusters.size(), 2u);
   struct Jet {
@@ -147,7 +147,7 @@ TEST_P(CometJetsSetup, HasTwoZeroThrustJetsAsItsMainEngineGroup) {
 
 TEST_P(CometJetsSetup, FeedsBothJetStreamsFromOneRecord) {
   const JetsClass &cls = GetParam();
-  Vessel &v = add_jets(cls);
+  const Vessel &v = add_jets(cls);
 
   ASSERT_EQ(v.streams.size(), 2u);
   EXPECT_EQ(v.streams[comets::kPlusYStream].record, v.streams[comets::kMinusYStream].record);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(BothNuclei, CometJetsSetup, ::testing::Values(kerrin_b,
 // ---- Jets
 
 TEST_F(CometJetsTest, JetsRunOnlyBelowATimeAccelerationOf100Point1) {
-  Vessel &v = add_jets();
+  const Vessel &v = add_jets();
   world().place_landed(v, *world().find_body("Kerrin-B"), 0, 0, 0);
   struct Case {
     double warp;
@@ -228,17 +228,17 @@ TEST_F(CometJetsTest, StandsOnTheEquatorWhereTheSunIsOverhead) {
     fresh_world();
     Body &nucleus =
         add_nucleus({std::cos(c.sun_angle), c.sun_y, std::sin(c.sun_angle)}, c.rotation);
-    Vessel &v = add_jets();
+    const Vessel &v = add_jets();
     world().place_landed(v, nucleus, 1.0, 0.3, 0.7);
 
     world().step(0.01);
 
-    EXPECT_TRUE(v.state.landed);
-    EXPECT_EQ(v.state.ref, &nucleus);
-    EXPECT_EQ(v.state.latitude, 0);
-    EXPECT_EQ(v.state.heading, 0);
+    EXPECT_TRUE(v.state().landed);
+    EXPECT_EQ(v.state().ref, &nucleus);
+    EXPECT_EQ(v.state().latitude, 0);
+    EXPECT_EQ(v.state().heading, 0);
     EXPECT_LT(angle_off_sun(v, nucleus), 1e-6);
-    EXPECT_NEAR(host::length(v.state.rpos), nucleus.radius, 1e-6);
+    EXPECT_NEAR(host::length(v.state().rpos), nucleus.radius, 1e-6);
     ASSERT_EQ(v.journal.count("DefSetStateEx"), 1u);
   }
 }
@@ -249,17 +249,17 @@ TEST_F(CometJetsTest, FollowsTheSunOnItsTurningNucleus) {
     fresh_world();
     Body &nucleus = *world().find_body(cls.nucleus);
     ASSERT_GT(nucleus.rotation_period, 0);
-    Vessel &v = add_jets(cls);
+    const Vessel &v = add_jets(cls);
     world().place_landed(v, nucleus, 0, 0, 0);
     for (int frame = 0; frame < 40; ++frame) {
       SCOPED_TRACE(frame);
-      v.propellants[comets::kTank].mass = 250;  // whatever the streams took
+      vk::test::writable(v).propellants[comets::kTank].mass = 250;  // whatever the streams took
       double rotation_before = nucleus.orientation.angle;
       world().step(60);
       // Placed before the frame's motion, then carried on by the nucleus's turn.
       double turn = std::remainder(nucleus.orientation.angle - rotation_before, 2 * kPi);
       EXPECT_NEAR(angle_off_sun(v, nucleus), std::abs(turn), 1e-4);
-      EXPECT_TRUE(v.state.landed);
+      EXPECT_TRUE(v.state().landed);
       EXPECT_EQ(v.propellants[comets::kTank].mass, 1000);
     }
   }
@@ -267,7 +267,7 @@ TEST_F(CometJetsTest, FollowsTheSunOnItsTurningNucleus) {
 
 TEST_F(CometJetsTest, HandsOverALandedRecordWithNothingElseSet) {
   Body &nucleus = add_nucleus({1, 0, 0}, 0);
-  Vessel &v = add_jets();
+  const Vessel &v = add_jets();
   world().place_landed(v, nucleus, 2.0, 0.1, 0.2);
   world().set_time_acceleration(200);  // jets off, so that a stray thruster level would show
   world().step(0.01);
@@ -309,7 +309,7 @@ TEST_F(CometJetsTest, LongitudeFacesTheSunAndIsWrappedOnce) {
     sun.pos = {0, 0, 0};
     Body &nucleus = add_nucleus(-c.r, c.rotation);
     nucleus.pos = c.r * 3e11;
-    Vessel &v = add_jets();
+    const Vessel &v = add_jets();
     world().place_landed(v, nucleus, 1.0, 0, 0);
     world().step(0.01);
     ASSERT_EQ(v.journal.count("DefSetStateEx"), 1u);
@@ -329,21 +329,21 @@ TEST_F(CometJetsTest, IsPutBackAndRefilledOnlyBelowFiveMetres) {
     SCOPED_TRACE(c.altitude);
     fresh_world();
     Body &nucleus = add_nucleus({1, 0, 0}, 0);
-    Vessel &v = add_jets();
+    const Vessel &v = add_jets();
     const VECTOR3 rpos{0, 0, nucleus.radius + c.altitude};
     world().place_flying(v, nucleus, rpos, {0, 0, 0});
-    v.propellants[comets::kTank].mass = 400;
-    v.journal.clear();
+    vk::test::writable(v).propellants[comets::kTank].mass = 400;
+    vk::test::writable(v).journal.clear();
 
     world().step(0.01);
 
     EXPECT_EQ(v.journal.count("DefSetStateEx"), c.replaced ? 1u : 0u);
-    EXPECT_EQ(v.state.landed, c.replaced);
+    EXPECT_EQ(v.state().landed, c.replaced);
     EXPECT_EQ(v.propellants[comets::kTank].mass, c.replaced ? 1000 : 400);
     if (c.replaced) {
       EXPECT_LT(angle_off_sun(v, nucleus), 1e-6);
     } else {
-      EXPECT_NEAR(v.state.rpos.z, rpos.z, 1e-3);
+      EXPECT_NEAR(v.state().rpos.z, rpos.z, 1e-3);
     }
   }
 }
@@ -359,19 +359,19 @@ TEST_F(CometJetsTest, LeavesItsStateAloneWithoutASunOrANucleus) {
     SCOPED_TRACE(c.name);
     fresh_world();
     Body &nucleus = add_nucleus({1, 0, 0}, 0);
-    Vessel &v = add_jets();
+    const Vessel &v = add_jets();
     world().place_landed(v, nucleus, 1.0, 0.2, 0.3);
-    v.propellants[comets::kTank].mass = 400;
+    vk::test::writable(v).propellants[comets::kTank].mass = 400;
     world().remove_body(c.removed);
-    const VECTOR3 before = v.state.rpos;
-    v.journal.clear();
+    const VECTOR3 before = v.state().rpos;
+    vk::test::writable(v).journal.clear();
 
     world().step(0.01);
 
     EXPECT_EQ(v.journal.count("DefSetStateEx"), 0u);
     EXPECT_EQ(v.journal.count("SetPropellantMass"), 0u);
     EXPECT_EQ(v.propellants[comets::kTank].mass, 400);
-    EXPECT_NEAR(host::length(v.state.rpos - before), 0, 1e-3);
+    EXPECT_NEAR(host::length(v.state().rpos - before), 0, 1e-3);
     EXPECT_EQ(v.thrusters[comets::kPlusYJet].level,
               1);  // the jets still follow the time acceleration
   }

@@ -41,7 +41,7 @@ bool same(VECTOR3 a, VECTOR3 b) {
 }
 
 TEST_F(AttitudeThrustersTest, ThirtyFourThrustersInIndexOrderOnTheOneTank) {
-  host::Vessel &v = add_rig();
+  const host::Vessel &v = add_rig();
   ASSERT_EQ(v.thrusters.size(), 34u);
   for (int i = 0; i < 34; ++i) {
     SCOPED_TRACE(i);
@@ -75,7 +75,7 @@ TEST_F(AttitudeThrustersTest, TwelveGroupsInOrderHandedOverThroughTheScratchList
       {THGROUP_ATT_FORWARD, {12}},
       {THGROUP_ATT_BACK, {13}},
   };
-  host::Vessel &v = add_rig();
+  const host::Vessel &v = add_rig();
   ASSERT_EQ(v.groups.size(), 12u);
   const auto lists = v.journal.calls("CreateThrusterGroup");
   ASSERT_EQ(lists.size(), 12u);
@@ -100,8 +100,8 @@ TEST_F(AttitudeThrustersTest, TwelveGroupsInOrderHandedOverThroughTheScratchList
 }
 
 TEST_F(AttitudeThrustersTest, RigHasNoLiftAtAnyAngleAndSharesOneLiftFunction) {
-  host::Vessel &a = add_rig();
-  host::Vessel &b = add_rig({}, "Rig-2");
+  const host::Vessel &a = add_rig();
+  const host::Vessel &b = add_rig({}, "Rig-2");
   ASSERT_NE(a.setup.lift, nullptr);
   EXPECT_EQ(a.setup.lift, b.setup.lift);
   // The breakpoints, angles between them and beyond a half turn either way.

@@ -27,7 +27,7 @@ TEST_F(MechanismTest, MechanismReachesItsEndInOneStepAndComesToRestInTheNext) {
   for (const Travel &c : cases) {
     SCOPED_TRACE(c.line);
     fresh_world();
-    host::Vessel &v = add_rig({c.line});
+    const host::Vessel &v = add_rig({c.line});
     const int loaded = state_of(v, c.key);
     const std::size_t mark = v.journal.all().size();
 
@@ -50,7 +50,7 @@ TEST_F(MechanismTest, MechanismAtRestOrBelowNeverMovesNorSetsItsAnimation) {
   for (const char *state : {"0", "1", "-1"}) {
     SCOPED_TRACE(state);
     fresh_world();
-    host::Vessel &v = add_rig({std::string("ANT ") + state + " 0.3"});
+    const host::Vessel &v = add_rig({std::string("ANT ") + state + " 0.3"});
     const std::size_t mark = v.journal.all().size();
     for (int i = 0; i < 5; ++i) world().step(1.0);
     EXPECT_EQ(saved(v, "ANT"), std::string(state) + " 0.3000");
@@ -65,7 +65,7 @@ TEST_F(MechanismTest, ToggleSendsRestingOrStowingArmsOutAndEverythingElseBack) {
   for (auto [from, to] : cases) {
     SCOPED_TRACE(from);
     fresh_world();
-    host::Vessel &v = add_rig({"SLP " + std::to_string(from) + " 0.4 0"});
+    const host::Vessel &v = add_rig({"SLP " + std::to_string(from) + " 0.4 0"});
     const std::size_t mark = v.journal.all().size();
     EXPECT_EQ(world().press_key(v, OAPI_KEY_K), 1);
     // The toggle leaves the position and the animation alone.
@@ -75,7 +75,7 @@ TEST_F(MechanismTest, ToggleSendsRestingOrStowingArmsOutAndEverythingElseBack) {
 }
 
 TEST_F(MechanismTest, ArmReversedMidTravelMovesBackFromWhereItIs) {
-  host::Vessel &v = add_rig({"SLP 3 0.4 0"});
+  const host::Vessel &v = add_rig({"SLP 3 0.4 0"});
   world().step(1.0);
   EXPECT_DOUBLE_EQ(anim_state(v, rig::anim_slp), 0.5);
   world().press_key(v, OAPI_KEY_K);
@@ -102,7 +102,7 @@ TEST_F(MechanismTest, KeysActOnPressesWithoutShiftOnly) {
   for (const KeyCase &c : cases) {
     SCOPED_TRACE(c.name);
     fresh_world();
-    host::Vessel &v = add_rig();
+    const host::Vessel &v = add_rig();
     EXPECT_EQ(world().key_event(v, OAPI_KEY_K, c.down, c.mods), c.consumed);
     EXPECT_EQ(state_of(v, "SLP"), c.after);
   }

@@ -36,7 +36,7 @@ TEST(TurnToward, TakesTheShorterWayRoundAndStopsOnTheTarget) {
 using PointingTest = RigTest;
 
 TEST_F(PointingTest, DishRunsPastZeroTowardTheEarthThenTakesItsDirection) {
-  host::Vessel &v = add_rig({"SLP 1 1 0.02"});
+  const host::Vessel &v = add_rig({"SLP 1 1 0.02"});
   // The Earth seen at 0.955 of a turn: atan2(x, -z) = 0.955 * 2 pi in the rig's frame.
   const double a = 0.955 * kTwoPi;
   world().place_flying(v, *world().find_body("Earth"), {-1e7 * std::sin(a), 0, 1e7 * std::cos(a)},
@@ -49,7 +49,7 @@ TEST_F(PointingTest, DishRunsPastZeroTowardTheEarthThenTakesItsDirection) {
 }
 
 TEST_F(PointingTest, DishHoldsWhileTheHostHasNoEarth) {
-  host::Vessel &v = add_rig({"SLP 1 1 0.3"});
+  const host::Vessel &v = add_rig({"SLP 1 1 0.3"});
   world().place_flying(v, *world().find_body("Sun"), {1.5e11, 0, 0}, {0, 3e4, 0});
   world().remove_body("Earth");
   const std::size_t mark = v.journal.all().size();

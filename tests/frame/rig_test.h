@@ -12,13 +12,13 @@ namespace vk::test {
 
 class RigTest : public WorldTest {
  protected:
-  host::Vessel &add_rig(const std::vector<std::string> &lines = {},
-                        const std::string &name = "Rig") {
+  const host::Vessel &add_rig(const std::vector<std::string> &lines = {},
+                              const std::string &name = "Rig") {
     return world().add_vessel(name, "Fixture/frame_rig", lines);
   }
 
   // The first saved value of key: a mechanism's state.
-  int state_of(host::Vessel &v, const std::string &key) { return std::stoi(saved(v, key)); }
+  int state_of(const host::Vessel &v, const std::string &key) { return std::stoi(saved(v, key)); }
 
   static double anim_state(const host::Vessel &v, UINT anim) { return v.animations.at(anim).state; }
 

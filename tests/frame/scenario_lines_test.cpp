@@ -10,7 +10,7 @@ namespace {
 using ScenarioLinesTest = RigTest;
 
 TEST_F(ScenarioLinesTest, RigLinesFollowTheHostLinesInKeyOrder) {
-  host::Vessel &v = add_rig({"REL 1", "SLP 3 0.4 0.25", "ANT 2 0.123456"});
+  const host::Vessel &v = add_rig({"REL 1", "SLP 3 0.4 0.25", "ANT 2 0.123456"});
   const std::vector<std::string> lines = world().save_vessel_lines(v);
   ASSERT_GT(lines.size(), 3u);
   EXPECT_EQ(lines.front().rfind("STATUS ", 0), 0u) << lines.front();
@@ -23,19 +23,20 @@ TEST_F(ScenarioLinesTest, RigLinesFollowTheHostLinesInKeyOrder) {
 }
 
 TEST_F(ScenarioLinesTest, SavedRigLoadsBackToTheSameLines) {
-  host::Vessel &first = add_rig({"REL 2", "SLP 2 0.3125 -0.04", "ANT 3 0.75", "PRPLEVEL 0:0.5"});
+  const host::Vessel &first =
+      add_rig({"REL 2", "SLP 2 0.3125 -0.04", "ANT 3 0.75", "PRPLEVEL 0:0.5"});
   world().place_flying(first, *world().find_body("Earth"), {7.1e6, 2e5, -3e5}, {10, 7400, -20},
                        {0.2, -0.4, 1.3}, {0.001, 0, -0.002});
   const std::vector<std::string> saved = world().save_vessel_lines(first);
 
-  host::Vessel &second = add_rig(saved, "Rig-2");
+  const host::Vessel &second = add_rig(saved, "Rig-2");
   EXPECT_EQ(world().save_vessel_lines(second), saved);
   // Every host line reached the host's parser unchanged; none of the rig's did.
   std::vector<std::string> parsed;
   for (const host::Call *c : second.journal.calls("ParseScenarioLineEx")) parsed.push_back(c->s(0));
   EXPECT_EQ(parsed, std::vector<std::string>(saved.begin(), saved.end() - 3));
   EXPECT_DOUBLE_EQ(second.propellants[0].mass, 0.5 * rig::tank_max);
-  EXPECT_EQ(second.state.ref, world().find_body("Earth"));
+  EXPECT_EQ(second.state().ref, world().find_body("Earth"));
 }
 
 TEST_F(ScenarioLinesTest, KeyMatchesAnyCaseOverItsLengthAndKeepsValuesThatDoNotParse) {
@@ -59,7 +60,7 @@ TEST_F(ScenarioLinesTest, KeyMatchesAnyCaseOverItsLengthAndKeepsValuesThatDoNotP
   for (const LineCase &c : cases) {
     SCOPED_TRACE(c.line);
     fresh_world();
-    host::Vessel &v = add_rig({"SLP 2 0.6 0.7", c.line});
+    const host::Vessel &v = add_rig({"SLP 2 0.6 0.7", c.line});
     EXPECT_EQ(state_of(v, "SLP"), c.state);
     EXPECT_EQ(anim_state(v, rig::anim_slp), c.pos);
     EXPECT_EQ(anim_state(v, rig::anim_dish), c.dish);
@@ -68,13 +69,13 @@ TEST_F(ScenarioLinesTest, KeyMatchesAnyCaseOverItsLengthAndKeepsValuesThatDoNotP
 }
 
 TEST_F(ScenarioLinesTest, IntegerLineKeepsItsValueWhenTheNextDoesNotParse) {
-  host::Vessel &v = add_rig({"REL 4", "rel x", "ANT 2"});
+  const host::Vessel &v = add_rig({"REL 4", "rel x", "ANT 2"});
   EXPECT_EQ(saved(v, "REL"), "4");
   EXPECT_EQ(saved(v, "ANT"), "2 0.0000");  // the position keeps its class set-up value
 }
 
 TEST_F(ScenarioLinesTest, LoadingSetsEveryAnimationInKeyOrder) {
-  host::Vessel &v = add_rig({"ANT 3 0.75", "SLP 1 1 0.25"});
+  const host::Vessel &v = add_rig({"ANT 3 0.75", "SLP 1 1 0.25"});
   const auto sets = v.journal.calls("SetAnimation");
   ASSERT_EQ(sets.size(), 3u);
   const std::pair<UINT, double> expected[] = {
@@ -86,7 +87,7 @@ TEST_F(ScenarioLinesTest, LoadingSetsEveryAnimationInKeyOrder) {
 }
 
 TEST_F(ScenarioLinesTest, HugePositionIsCutAtTheEndOfTheLineBuffer) {
-  host::Vessel &v = add_rig({"SLP 3 1e308 0"});
+  const host::Vessel &v = add_rig({"SLP 3 1e308 0"});
   const std::string values = saved(v, "SLP");
   EXPECT_EQ(values.size(), 255u);  // 256 characters with the terminator
   EXPECT_EQ(values.rfind("3 1000000000", 0), 0u) << values;

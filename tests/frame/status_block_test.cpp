@@ -23,7 +23,7 @@ TEST_F(StatusBlockTest, RowsLieOnTheColumnAndLinesOfEachScreenSize) {
       {1280, 1024, 11, {202, 223, 245, 266}},   // ratio 0.8
       {1920, 1080, 311, {112, 135, 157, 180}},  // wide: shifted right 300 and up 101
   };
-  host::Vessel &v = add_rig();
+  const host::Vessel &v = add_rig();
   for (const Screen &s : screens) {
     SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
     const std::vector<host::HudText> texts = world().draw_hud(v, s.w, s.h);
@@ -39,7 +39,7 @@ TEST_F(StatusBlockTest, RowsLieOnTheColumnAndLinesOfEachScreenSize) {
 }
 
 TEST_F(StatusBlockTest, HiddenRowLeavesItsLineEmpty) {
-  host::Vessel &v = add_rig({"ANT 3 0.5"});  // antenna moving: no G row
+  const host::Vessel &v = add_rig({"ANT 3 0.5"});  // antenna moving: no G row
   const std::vector<host::HudText> texts = world().draw_hud(v, 1280, 1024);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[1].text, rig::hud_texts[0]);
@@ -49,7 +49,7 @@ TEST_F(StatusBlockTest, HiddenRowLeavesItsLineEmpty) {
 }
 
 TEST_F(StatusBlockTest, ColourIsSetBeforeTheMassesAreReadEmptyMassFirst) {
-  host::Vessel &v = add_rig();
+  const host::Vessel &v = add_rig();
   const std::size_t mark = v.journal.all().size();
   world().draw_hud(v, 1280, 1024);
   std::vector<std::string> ops;
@@ -66,11 +66,11 @@ TEST_F(StatusBlockTest, ColourIsSetBeforeTheMassesAreReadEmptyMassFirst) {
 }
 
 TEST_F(StatusBlockTest, RemainingDvFollowsTheTank) {
-  host::Vessel &v = add_rig();
+  const host::Vessel &v = add_rig();
   EXPECT_EQ(world().draw_hud(v, 1280, 1024).at(0).text, kFullDv);
-  v.propellants[0].mass = 0;
+  vk::test::writable(v).propellants[0].mass = 0;
   EXPECT_EQ(world().draw_hud(v, 1280, 1024).at(0).text, "Remaining dV 0.00 m/s");
-  v.propellants[0].mass = rig::tank_max;  // 2500 * ln(1.5)
+  vk::test::writable(v).propellants[0].mass = rig::tank_max;  // 2500 * ln(1.5)
   EXPECT_EQ(world().draw_hud(v, 1280, 1024).at(0).text, "Remaining dV 1013.66 m/s");
 }
 

@@ -21,7 +21,7 @@ class GroupTransforms : public vk::test::WorldTest {
     o = v->object;
   }
   VECTOR3 at(UINT group, VECTOR3 p) const { return v->group_transform(0, group).apply(p); }
-  Vessel *v = nullptr;
+  const Vessel *v = nullptr;
   VESSEL *o = nullptr;
 };
 
@@ -91,8 +91,8 @@ TEST_F(GroupTransforms, SeveralComponentsOfOneGroupApplyInTheOrderTheyRun) {
 TEST_F(GroupTransforms, AComponentIsItsRecordAsHandedOver) {
   UINT grp[] = {0};
   MGROUP_ROTATE turn(0, grp, 1, {1, 0, 0}, {0, 0, 1}, kQuarter);
-  Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
-  for (Vessel *each : {v, &b}) {
+  const Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
+  for (const Vessel *each : {v, &b}) {
     UINT a = each->object->CreateAnimation(0);
     each->object->AddAnimationComponent(a, 0, 1, &turn);
     each->object->SetAnimation(a, 1);

@@ -11,7 +11,7 @@ class HostChecks : public vk::test::WorldTest {};
 
 TEST_F(HostChecks, FaultyModuleCallsBecomeDiagnostics) {
   world().add_vessel("First", "Fixture/fixture_faulty");
-  Vessel &v = world().add_vessel("Second", "Fixture/fixture_faulty");
+  const Vessel &v = world().add_vessel("Second", "Fixture/fixture_faulty");
   struct Case {
     DWORD key;
     const char *op;
@@ -33,7 +33,7 @@ TEST_F(HostChecks, FaultyModuleCallsBecomeDiagnostics) {
 }
 
 TEST_F(HostChecks, OutOfRangeValuesAreClampedAndReported) {
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
   v.object->SetPropellantMass(v.propellants[0].handle, 80);  // the tank holds 50
   EXPECT_EQ(v.propellants[0].mass, 50);
   v.object->SetThrusterLevel(v.thrusters[0].handle, -0.5);
@@ -44,7 +44,7 @@ TEST_F(HostChecks, OutOfRangeValuesAreClampedAndReported) {
 }
 
 TEST_F(HostChecks, EveryOperationReportsAValueThatIsNotAFiniteNumberAndDoesNotUseIt) {
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
   const VESSEL &o = *v.object;
   const VECTOR3 bad{0, NAN, 0}, one{1, 1, 1};
   const vk::host::Setup before = v.setup;
@@ -120,7 +120,7 @@ TEST_F(HostChecks, ScenarioCallsOutsideTheirCallbackAreRefused) {
 }
 
 TEST_F(HostChecks, VesselNamesThatAScenarioCannotKeepAreRefused) {
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
   VESSELSTATUS vs;
   v.object->GetStatus(vs);
   for (const char *name : {"", "A:B", "line\nbreak", " padded", "padded "}) {
@@ -135,11 +135,11 @@ TEST_F(HostChecks, VesselNamesThatAScenarioCannotKeepAreRefused) {
 }
 
 TEST_F(HostChecks, HandlesOfARemovedVesselAreRefusedEvenWhenTheirSlotsAreReused) {
-  Vessel &gone = world().add_vessel("Gone", "Fixture/fixture_vessel");
+  const Vessel &gone = world().add_vessel("Gone", "Fixture/fixture_vessel");
   OBJHANDLE gone_handle = gone.handle();
   THRUSTER_HANDLE gone_engine = gone.thrusters[0].handle;
   world().remove_vessel(gone);
-  Vessel &v = world().add_vessel("Kept", "Fixture/fixture_vessel");  // reuses the freed slots
+  const Vessel &v = world().add_vessel("Kept", "Fixture/fixture_vessel");  // reuses the freed slots
   EXPECT_EQ(oapiGetObjectByName("Gone"), nullptr);
   EXPECT_EQ(oapiGetObjectByName("Kept"), v.handle());
   EXPECT_EQ(oapiGetObjectByName("Earth"), world().find_body("Earth")->handle());
@@ -157,13 +157,13 @@ TEST_F(HostChecks, HandlesOfARemovedVesselAreRefusedEvenWhenTheirSlotsAreReused)
 
 TEST_F(HostChecks, TheVesselListFollowsARemovalAndAReusedSlotStartsAfresh) {
   Body &earth = *world().find_body("Earth");
-  Vessel &a = world().add_vessel("A", "Fixture/fixture_vessel");
-  Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
-  Vessel &c = world().add_vessel("C", "Fixture/fixture_vessel");
+  const Vessel &a = world().add_vessel("A", "Fixture/fixture_vessel");
+  const Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
+  const Vessel &c = world().add_vessel("C", "Fixture/fixture_vessel");
   world().place_landed(b, earth, 0.3, 0.2, 0);
   world().place_flying(c, earth, {7e6, 1, 2}, {0, 0, 7500});
   world().remove_vessel(b);
-  Vessel &d = world().add_vessel("D", "Fixture/fixture_vessel");  // in B's slot
+  const Vessel &d = world().add_vessel("D", "Fixture/fixture_vessel");  // in B's slot
   const Vessel *order[] = {&a, &c, &d};
   auto same = [](VECTOR3 p, VECTOR3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
   ASSERT_EQ(oapiGetVesselCount(), 3u);
@@ -175,12 +175,12 @@ TEST_F(HostChecks, TheVesselListFollowsARemovalAndAReusedSlotStartsAfresh) {
     oapiGetGlobalPos(h, &pos);
     EXPECT_TRUE(same(pos, order[i]->global_pos()));
   }
-  EXPECT_FALSE(d.state.landed) << "D does not inherit B's landing";
-  EXPECT_TRUE(same(d.state.rpos, a.state.rpos)) << "D starts where every new vessel starts";
+  EXPECT_FALSE(d.state().landed) << "D does not inherit B's landing";
+  EXPECT_TRUE(same(d.state().rpos, a.state().rpos)) << "D starts where every new vessel starts";
 }
 
 TEST_F(HostChecks, ACallbackThatThrowsLeavesNoCallbackRunning) {
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_faulty");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_faulty");
   EXPECT_THROW(world().press_key(v, 0x07), std::runtime_error);
   oapiGetGlobalPos(nullptr, nullptr);
   VECTOR3 pos;
@@ -191,7 +191,7 @@ TEST_F(HostChecks, ACallbackThatThrowsLeavesNoCallbackRunning) {
 }
 
 TEST_F(HostChecks, AReleasedCraftUnderATakenNameIsFoundByTheFreeNameItGets) {
-  Vessel &first = world().add_vessel("Twin", "Fixture/fixture_vessel");
+  const Vessel &first = world().add_vessel("Twin", "Fixture/fixture_vessel");
   VESSELSTATUS vs;
   first.object->GetStatus(vs);
   OBJHANDLE second = oapiCreateVessel("Twin", "Fixture/fixture_vessel", vs);
@@ -204,7 +204,7 @@ TEST_F(HostChecks, AReleasedCraftUnderATakenNameIsFoundByTheFreeNameItGets) {
 }
 
 TEST_F(HostChecks, VesselsCreatedFromEachNewVesselsSetUpStopAtTheNestingLimit) {
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_faulty");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_faulty");
   EXPECT_EQ(world().press_key(v, 0x08), 1);
   // The key's callback holds the first creation's set-up, which holds the next one's, ...:
   // the set-up beyond the limit is not called, and each creation returns.

@@ -67,7 +67,7 @@ TEST_F(GivenState, ElementsReadSavedAndReadAgainAreTheElementsGiven) {
     const Vessel &v = world().vessel("A");
     const Body &earth = *world().find_body("Earth");
     Elements back =
-        elements_from_state(v.state.rpos, v.state.rvel, earth.gm(), equator_axes(earth));
+        elements_from_state(v.state().rpos, v.state().rvel, earth.gm(), equator_axes(earth));
     Elements want = o.el;
     for (double *a : {&want.i, &want.node, &want.arg_periapsis, &want.true_anomaly})
       *a *= kRadPerDeg;
@@ -99,7 +99,7 @@ TEST_F(GivenState, AnEntryLineGivesTheAltitudeSpeedAndPathAngleAsked) {
         "entry.scn");
     const Vessel &v = world().vessel("A");
     const Body &earth = *world().find_body("Earth");
-    const VECTOR3 r = v.state.rpos;
+    const VECTOR3 r = v.state().rpos;
     const double rl = length(r);
     EXPECT_NEAR(rl - earth.radius, c.altitude, 1e-6);
     // Place from the surface-point formula: in the body's axes (cos lat cos lon, sin lat,
@@ -110,7 +110,7 @@ TEST_F(GivenState, AnEntryLineGivesTheAltitudeSpeedAndPathAngleAsked) {
     // The speed against the ground or the stars, and its direction against the horizon: the
     // ground moves at the Earth's angular velocity times r (r x w in the left-handed axes).
     const VECTOR3 ground = cross(r, earth.spin_vector());
-    const VECTOR3 rel = c.ground ? v.state.rvel - ground : v.state.rvel;
+    const VECTOR3 rel = c.ground ? v.state().rvel - ground : v.state().rvel;
     EXPECT_NEAR(length(rel), c.speed, 1e-6);
     if (c.speed == 0) continue;
     EXPECT_NEAR(std::asin(dot(rel, r) / (rl * length(rel))) / kRadPerDeg, c.path_angle, 1e-6);

@@ -3,6 +3,9 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include "host/platform/platform.h"
 #include "host/validate/export_table.h"
@@ -43,7 +46,7 @@ void set_env(const char *name, const char *value) {
 }  // namespace
 
 TEST_F(Lifetime, ScenarioVesselRunsSetUpLoadAfterCreationThenFrames) {
-  Vessel &v = world().add_vessel("F1", "Fixture/fixture_vessel", {"SPAWNS 3"});
+  const Vessel &v = world().add_vessel("F1", "Fixture/fixture_vessel", {"SPAWNS 3"});
   world().step(0.1);
   world().step(0.1);
   world().save_vessel_lines(v);
@@ -54,10 +57,10 @@ TEST_F(Lifetime, ScenarioVesselRunsSetUpLoadAfterCreationThenFrames) {
 }
 
 TEST_F(Lifetime, VesselCreatedInAFrameJoinsFromTheNextFrame) {
-  Vessel &parent = world().add_vessel("F1", "Fixture/fixture_vessel");
+  const Vessel &parent = world().add_vessel("F1", "Fixture/fixture_vessel");
   EXPECT_EQ(world().press_key(parent, OAPI_KEY_J), 1);
   world().step(0.1);  // the parent's pre-step creates the child
-  Vessel *child = world().find_vessel("F1-1");
+  const Vessel *child = world().find_vessel("F1-1");
   ASSERT_NE(child, nullptr);
   std::vector<std::string> so_far = {"ovcInit", "clbkClassSetup", "clbkAfterCreation"};
   EXPECT_EQ(lifetime(*child), so_far) << "no post-step in the frame of its creation";
@@ -69,8 +72,8 @@ TEST_F(Lifetime, VesselCreatedInAFrameJoinsFromTheNextFrame) {
 }
 
 TEST_F(Lifetime, TwoVesselsOfOneClassShareModuleRecordsButNotObjects) {
-  Vessel &a = world().add_vessel("A", "Fixture/fixture_vessel");
-  Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
+  const Vessel &a = world().add_vessel("A", "Fixture/fixture_vessel");
+  const Vessel &b = world().add_vessel("B", "Fixture/fixture_vessel");
   EXPECT_NE(a.object, b.object);
   EXPECT_EQ(world().modules().size(), 1u) << "the library is loaded once";
   ASSERT_EQ(a.components.size(), 1u);
@@ -202,7 +205,7 @@ TEST_F(Lifetime, UnknownClassAndMissingModuleAreErrors) {
 }
 
 TEST_F(Lifetime, ModulelessClassIsAPlainRocketWithAMainEngine) {
-  Vessel &r = world().add_vessel("R", "Fixture/rocket");
+  const Vessel &r = world().add_vessel("R", "Fixture/rocket");
   EXPECT_EQ(r.module, nullptr);
   EXPECT_EQ(r.setup.empty_mass, 20000);
   ASSERT_EQ(r.propellants.size(), 1u);
@@ -214,4 +217,29 @@ TEST_F(Lifetime, ModulelessClassIsAPlainRocketWithAMainEngine) {
   ENGINESTATUS es;
   oapiGetEngineStatus(r.handle(), &es);
   EXPECT_EQ(es.main, 0.5);
+}
+
+// Outside the world a vessel's record is read-only: the world hands out const records, whose
+// state is const with them.
+static_assert(
+    std::is_same_v<decltype(std::declval<const World &>().vessels()), std::vector<const Vessel *>>);
+static_assert(std::is_same_v<decltype(std::declval<World &>().add_vessel("", "")), const Vessel &>);
+static_assert(
+    !std::is_assignable_v<decltype((std::declval<const Vessel &>().state().rpos)), VECTOR3>);
+static_assert(
+    !std::is_assignable_v<decltype((std::declval<const Vessel &>().animations[0].state)), double>);
+
+// What the world's operations take back must be one of its own live vessels: a record made
+// elsewhere is refused, not written.
+TEST_F(Lifetime, OperationsOnAVesselRefuseARecordThatIsNotTheWorlds) {
+  const Vessel &r = world().add_vessel("R", "Fixture/rocket");
+  VesselState elsewhere;
+  Vessel stranger(elsewhere);
+  stranger.name = "stranger";
+  EXPECT_THROW(world().set_focus(stranger), std::invalid_argument);
+  EXPECT_THROW(world().press_key(stranger, OAPI_KEY_G), std::invalid_argument);
+  EXPECT_THROW(world().remove_vessel(stranger), std::invalid_argument);
+  world().set_focus(r);
+  EXPECT_EQ(world().focus(), &r);
+  EXPECT_EQ(world().vessels().size(), 1u);
 }

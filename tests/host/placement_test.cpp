@@ -12,7 +12,7 @@ class Placement : public vk::test::WorldTest {};
 
 TEST_F(Placement, LandedVesselReadsBackItsLongitudeLatitudeHeadingAndAltitude) {
   Body &earth = *world().find_body("Earth");
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
   struct Case {
     double lon, lat, heading;
   } cases[] = {{0.3, 0.5, 1.0}, {-2.0, -0.7, 4.0}, {3.0, 0.0, 0.0}, {-0.1, 1.2, 6.0}};
@@ -41,7 +41,7 @@ TEST_F(Placement, LandedVesselReadsBackItsLongitudeLatitudeHeadingAndAltitude) {
 
 TEST_F(Placement, StateRecordLandsTheVesselWhereItSays) {
   Body &earth = *world().find_body("Earth");
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
   v.object->SetCOG_elev(2.5);
   StateRecordV2 rec{};
   rec.version = 2;
@@ -51,7 +51,7 @@ TEST_F(Placement, StateRecordLandsTheVesselWhereItSays) {
   rec.surf_lat = 0;
   rec.surf_hdg = kPi;
   v.object->DefSetStateEx(&rec);
-  EXPECT_TRUE(v.state.landed);
+  EXPECT_TRUE(v.state().landed);
   EXPECT_NEAR(v.object->GetAltitude(), 2.5, 1e-6);
   VECTOR3 g;
   v.object->GetGlobalPos(g);
@@ -64,7 +64,7 @@ TEST_F(Placement, StateRecordLandsTheVesselWhereItSays) {
 }
 
 TEST_F(Placement, ThrusterDrawsLevelTimesThrustOverIspUntilEmpty) {
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");  // 1000 N, isp 2000, 50 kg
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");  // 1000 N, isp 2000, 50 kg
   v.object->SetThrusterLevel(v.thrusters[0].handle, 0.5);
   world().step(2.0);
   EXPECT_NEAR(v.propellants[0].mass, 50 - 0.5 * 1000 / 2000.0 * 2.0, 1e-12);
@@ -75,15 +75,15 @@ TEST_F(Placement, ThrusterDrawsLevelTimesThrustOverIspUntilEmpty) {
 
 TEST_F(Placement, ReleasedRecordKeepsOrientationAndFrame) {
   Body &earth = *world().find_body("Earth");
-  Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("F", "Fixture/fixture_vessel");
   world().place_flying(v, earth, {7e6, 0, 0}, {0, 0, 7500}, {0.3, -0.4, 1.1}, {0.01, 0.02, 0});
   VESSELSTATUS vs;
   v.object->GetStatus(vs);
-  Vessel *copy = world().create_vessel("G", "Fixture/fixture_vessel", vs);
+  const Vessel *copy = world().create_vessel("G", "Fixture/fixture_vessel", vs);
   ASSERT_NE(copy, nullptr);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      EXPECT_NEAR(copy->state.orientation.m[i][j], v.state.orientation.m[i][j], 1e-12);
-  EXPECT_EQ(copy->state.rpos.x, 7e6);
-  EXPECT_EQ(copy->state.vrot.y, 0.02);
+      EXPECT_NEAR(copy->state().orientation.m[i][j], v.state().orientation.m[i][j], 1e-12);
+  EXPECT_EQ(copy->state().rpos.x, 7e6);
+  EXPECT_EQ(copy->state().vrot.y, 0.02);
 }

@@ -32,10 +32,10 @@ class Scenario : public vk::test::WorldTest {};
 TEST_F(Scenario, ReadAndWrittenAgainIsTheSameText) {
   world().load_scenario(fixture_scenario());
   EXPECT_EQ(world().scenario_text(), read(fixture_scenario()));
-  Vessel &f1 = world().vessel("F1");
+  const Vessel &f1 = world().vessel("F1");
   EXPECT_EQ(f1.propellants[0].mass, 12.5);
-  EXPECT_FALSE(f1.state.landed);
-  EXPECT_TRUE(world().vessel("F2").state.landed);
+  EXPECT_FALSE(f1.state().landed);
+  EXPECT_TRUE(world().vessel("F2").state().landed);
   EXPECT_EQ(world().focus(), &f1);
 }
 
@@ -76,12 +76,12 @@ TEST_F(Scenario, AClimbingRocketReloadedClimbsOnAsIfNeverSaved) {
   auto options = vk::test::test_options();
   options.motion = true;
   fresh_world(options);
-  Vessel &rocket =
+  const Vessel &rocket =
       world().add_vessel("Rocket", "Rocket/plain_rocket",
                          {"STATUS Landed Earth", "POS -105 10", "HEADING 0", "PRPLEVEL 0:1"});
   rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
   world().run_until(20, 0.1);
-  ASSERT_FALSE(rocket.state.landed);
+  ASSERT_FALSE(rocket.state().landed);
   const std::string saved = world().scenario_text();
   world().run_until(40, 0.1);
   const double flown_on = world().vessel("Rocket").altitude();
@@ -107,12 +107,12 @@ TEST_F(Scenario, ACraftReleasedUnderATakenNameGetsAFreeOneAndTheSaveLoadsAgain) 
   VESSELSTATUS status{};
   status.rbody = world().find_body("Earth")->handle();
   status.rpos = {7e6, 0, 0};
-  Vessel *earth = world().create_vessel("Earth", "Fixture/fixture_vessel", status);
+  const Vessel *earth = world().create_vessel("Earth", "Fixture/fixture_vessel", status);
   ASSERT_NE(earth, nullptr);
   EXPECT_EQ(earth->name, "Earth-2");
   EXPECT_EQ(oapiGetObjectByName("Earth"), world().find_body("Earth")->handle());
   std::vector<std::string> names;
-  for (Vessel *v : world().vessels()) names.push_back(v->name);
+  for (const Vessel *v : world().vessels()) names.push_back(v->name);
   EXPECT_EQ(names, (std::vector<std::string>{"F1", "F1-1", "F1-1-2", "Earth-2"}));
   std::vector<std::string> renamed;
   for (const Event &e : events)
@@ -125,7 +125,8 @@ TEST_F(Scenario, ACraftReleasedUnderATakenNameGetsAFreeOneAndTheSaveLoadsAgain) 
 }
 
 TEST_F(Scenario, UnknownVesselLinesAreKeptAndWrittenBack) {
-  Vessel &v = world().add_vessel("A", "Fixture/fixture_vessel", {"PLD 1", "SPAWNS 2", "XYZ a b"});
+  const Vessel &v =
+      world().add_vessel("A", "Fixture/fixture_vessel", {"PLD 1", "SPAWNS 2", "XYZ a b"});
   std::vector<std::string> lines = world().save_vessel_lines(v);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 3], "PLD 1");

@@ -34,10 +34,10 @@ TEST(HostStress, ExtremeSpinAndSpeedKeepTheStepCountsBounded) {
   options.motion = true;
   World world(options);
   Body &earth = *world.find_body("Earth");
-  Vessel &spinning = world.add_vessel("Spinning", "Fixture/fixture_vessel");
+  const Vessel &spinning = world.add_vessel("Spinning", "Fixture/fixture_vessel");
   world.place_flying(spinning, earth, {7e6, 0, 0}, {0, 0, 7500}, {0, 0, 0}, {1e12, -1e12, 3e11});
   // 10 km up in the air at a hundred times the speed of light: drag substeps beyond count.
-  Vessel &fast = world.add_vessel("Fast", "Rocket/plain_rocket");
+  const Vessel &fast = world.add_vessel("Fast", "Rocket/plain_rocket");
   world.place_flying(fast, earth, {earth.radius + 1e4, 0, 0}, {0, 0, 3e10});
   world.step(0.1);
   EXPECT_TRUE(world.diagnostics().empty());

@@ -38,11 +38,12 @@ VECTOR3 earth_at(double azimuth, double off_axis) {
 
 class FlybyBus : public WorldTest {
  protected:
-  Vessel &add_bus(const std::vector<std::string> &lines = {}, const std::string &name = "HK-Bus") {
+  const Vessel &add_bus(const std::vector<std::string> &lines = {},
+                        const std::string &name = "HK-Bus") {
     return world().add_vessel(name, "Hoskar/HK_Bus", lines);
   }
 
-  std::vector<std::string> hud_texts(Vessel &bus) {
+  std::vector<std::string> hud_texts(const Vessel &bus) {
     std::vector<std::string> texts;
     for (const host::HudText &row : world().draw_hud(bus, 1280, 1024)) texts.push_back(row.text);
     return texts;
@@ -70,7 +71,7 @@ class FlybyBus : public WorldTest {
 class TrackingBus : public FlybyBus {
  protected:
   // Puts the bus, unrotated and at rest, where the Earth lies along dir in its frame.
-  void face_earth(Vessel &bus, VECTOR3 dir) {
+  void face_earth(const Vessel &bus, VECTOR3 dir) {
     using host::operator*;
     world().place_flying(bus, *world().find_body("Earth"), host::unit(dir) * -earth_distance,
                          {0, 0, 0});
@@ -78,7 +79,7 @@ class TrackingBus : public FlybyBus {
 };
 
 TEST_F(FlybyBus, FreshBusCarriesTheImpactorWithAntennaStowedAndPanelAtOne) {
-  Vessel &bus = add_bus();
+  const Vessel &bus = add_bus();
   EXPECT_FALSE(bus.setup.empty_mass_set);  // the first pre-step sets it
 
   ASSERT_EQ(bus.meshes.size(), 2u);
@@ -132,7 +133,7 @@ TEST_F(FlybyBus, BodyValuesAreTheBusOwn) {
 }
 
 TEST_F(FlybyBus, AttitudeThrustersAreTenTwentyAndFortyNewtonsOnTheTank) {
-  Vessel &bus = add_bus();
+  const Vessel &bus = add_bus();
   ASSERT_EQ(bus.thrusters.size(), 34u);
   EXPECT_EQ(bus.groups.size(), 12u);
   for (const host::Thruster &th : bus.thrusters) {
@@ -148,8 +149,8 @@ TEST_F(FlybyBus, AttitudeThrustersAreTenTwentyAndFortyNewtonsOnTheTank) {
 }
 
 TEST_F(FlybyBus, SecondBusSharesTheTransformRecordsAndMovesOnItsOwn) {
-  Vessel &first = add_bus({}, "Bus-1");
-  Vessel &second = add_bus({"ANT 1 0.5 0.25", "SOLP 0 0.0"}, "Bus-2");
+  const Vessel &first = add_bus({}, "Bus-1");
+  const Vessel &second = add_bus({"ANT 1 0.5 0.25", "SOLP 0 0.0"}, "Bus-2");
 
   ASSERT_EQ(first.components.size(), 4u);
   ASSERT_EQ(second.components.size(), 4u);
@@ -168,12 +169,12 @@ TEST_F(FlybyBus, SecondBusSharesTheTransformRecordsAndMovesOnItsOwn) {
   const MGROUP_TRANSFORM *azimuth_record = second.components[0].record;
   world().remove_vessel(first);
   world().remove_vessel(second);
-  Vessel &third = add_bus({}, "Bus-3");
+  const Vessel &third = add_bus({}, "Bus-3");
   EXPECT_EQ(third.components[0].record, azimuth_record);
 }
 
 TEST_F(FlybyBus, SavesConfigurationAntennaAndPanelAfterTheHostLines) {
-  Vessel &bus = add_bus({"CONFIGURATION 0", "ANT 1 0.2500 0.7500", "SOLP 2 0.4000"});
+  const Vessel &bus = add_bus({"CONFIGURATION 0", "ANT 1 0.2500 0.7500", "SOLP 2 0.4000"});
   // Loading sets the animations at once.
   EXPECT_EQ(bus.animations[anim_elevation].state, 0.25);
   EXPECT_EQ(bus.animations[anim_azimuth].state, 0.75);
@@ -186,12 +187,12 @@ TEST_F(FlybyBus, SavesConfigurationAntennaAndPanelAfterTheHostLines) {
             (std::vector<std::string>{"CONFIGURATION 0", "ANT 1 0.2500 0.7500", "SOLP 2 0.4000"}));
 
   // A fresh bus loaded from those lines saves them again byte for byte.
-  Vessel &copy = add_bus(lines, "HK-Bus-2");
+  const Vessel &copy = add_bus(lines, "HK-Bus-2");
   EXPECT_EQ(world().save_vessel_lines(copy), lines);
 }
 
 TEST_F(FlybyBus, ScenarioKeysMatchInAnyCaseAndShortLinesKeepTheRest) {
-  Vessel &bus = add_bus({"ant 1 0.3", "Solp 3", "configuration"});
+  const Vessel &bus = add_bus({"ant 1 0.3", "Solp 3", "configuration"});
   EXPECT_EQ(saved(bus, "ANT"), "1 0.3000 0.0000");
   EXPECT_EQ(saved(bus, "SOLP"), "3 1.0000");
   EXPECT_EQ(saved(bus, "CONFIGURATION"), "0");
@@ -209,7 +210,7 @@ TEST_F(FlybyBus, ConfigurationDecidesMassMeshHintAndJettison) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.configuration);
     fresh_world();
-    Vessel &bus = add_bus({"CONFIGURATION " + std::to_string(c.configuration)});
+    const Vessel &bus = add_bus({"CONFIGURATION " + std::to_string(c.configuration)});
     world().step(0.1);
     EXPECT_EQ(bus.setup.empty_mass, c.empty_mass);
     EXPECT_EQ(bus.meshes[kImpactorMesh].deleted, c.mesh_deleted);
@@ -223,35 +224,35 @@ TEST_F(FlybyBus, ConfigurationDecidesMassMeshHintAndJettison) {
 
 TEST_F(FlybyBus, JettisonReleasesAFullImpactorBesideTheBus) {
   Body &earth = *world().find_body("Earth");
-  Vessel &bus = add_bus({"PRPLEVEL 0:0.250000"}, "Hoskar-1");
+  const Vessel &bus = add_bus({"PRPLEVEL 0:0.250000"}, "Hoskar-1");
   world().place_flying(bus, earth, {7.0e6, 1.0e5, -2.0e5}, {100, 7000, 50}, {0.3, -0.2, 0.5},
                        {0.01, 0.02, -0.03});
   world().step(0.1);
   ASSERT_NEAR(bus.propellants[0].mass, 21.5, 1e-9);  // a quarter full
 
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J), 1);
-  Vessel *impactor = world().find_vessel("HK-Impactor");
+  const Vessel *impactor = world().find_vessel("HK-Impactor");
   ASSERT_NE(impactor, nullptr);
   ASSERT_NE(impactor->module, nullptr);
   EXPECT_EQ(impactor->module->name, "HK_Impactor");
 
   using host::operator+;
   using host::operator*;
-  const host::Mat3 &turn = bus.state.orientation;
-  EXPECT_EQ(impactor->state.ref, &earth);
-  EXPECT_FALSE(impactor->state.landed);
-  expect_near(impactor->state.rpos, bus.state.rpos + turn * VECTOR3{0, 0, -1.36}, 1e-6);
-  expect_near(impactor->state.rvel, bus.state.rvel + turn * VECTOR3{0, 0, -0.3}, 1e-9);
-  expect_near(impactor->state.vrot, bus.state.vrot, 1e-12);
+  const host::Mat3 &turn = bus.state().orientation;
+  EXPECT_EQ(impactor->state().ref, &earth);
+  EXPECT_FALSE(impactor->state().landed);
+  expect_near(impactor->state().rpos, bus.state().rpos + turn * VECTOR3{0, 0, -1.36}, 1e-6);
+  expect_near(impactor->state().rvel, bus.state().rvel + turn * VECTOR3{0, 0, -0.3}, 1e-9);
+  expect_near(impactor->state().vrot, bus.state().vrot, 1e-12);
   for (int c = 0; c < 3; ++c)
-    expect_near(impactor->state.orientation.column(c), turn.column(c), 1e-12);
+    expect_near(impactor->state().orientation.column(c), turn.column(c), 1e-12);
   EXPECT_EQ(impactor->propellants[impactor::craft::kTank].mass,
             8.0);  // full, not the bus's quarter
   EXPECT_DOUBLE_EQ(impactor->mass(), 373.0);
 
   // The bus counts it gone from the next frame on, and drops the carried mesh every frame.
   EXPECT_EQ(bus.setup.empty_mass, 887.0);
-  bus.journal.clear();
+  vk::test::writable(bus).journal.clear();
   world().step(0.1);
   EXPECT_EQ(bus.setup.empty_mass, 515.0);
   EXPECT_TRUE(bus.meshes[kImpactorMesh].deleted);
@@ -262,7 +263,7 @@ TEST_F(FlybyBus, JettisonReleasesAFullImpactorBesideTheBus) {
 }
 
 TEST_F(FlybyBus, SecondJettisonIsConsumedAndShiftedJIsNot) {
-  Vessel &bus = add_bus();
+  const Vessel &bus = add_bus();
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J, {.shift = true}), 0);
   EXPECT_EQ(world().press_key(bus, OAPI_KEY_J, {.right_shift = true}), 0);
   EXPECT_EQ(world().find_vessel("HK-Impactor"), nullptr);
@@ -308,7 +309,7 @@ TEST_F(FlybyBus, KeysAreConsumedEvenWhenTheyChangeNothing) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fresh_world();
-    Vessel &bus = add_bus(c.lines);
+    const Vessel &bus = add_bus(c.lines);
     EXPECT_EQ(world().key_event(bus, c.key, c.down, c.mods), c.consumed);
     EXPECT_EQ(saved(bus, c.line_key), c.line_after);
     EXPECT_EQ(world().find_vessel("HK-Impactor"), nullptr);
@@ -316,7 +317,7 @@ TEST_F(FlybyBus, KeysAreConsumedEvenWhenTheyChangeNothing) {
 }
 
 TEST_F(FlybyBus, PanelSwingsLevelInTenSecondsAndComesToRestAtZero) {
-  Vessel &bus = add_bus();
+  const Vessel &bus = add_bus();
   world().press_key(bus, OAPI_KEY_G);
   for (int i = 0; i < 4; ++i) world().step(2.5);  // 0.25 per frame
   EXPECT_EQ(bus.animations[anim_panel].state, 0.0);
@@ -331,7 +332,7 @@ TEST_F(FlybyBus, PanelSwingsLevelInTenSecondsAndComesToRestAtZero) {
 }
 
 TEST_F(FlybyBus, PanelLoadedReturningGoesBackToOneAndGActsAgain) {
-  Vessel &bus = add_bus({"SOLP 3 0.2"});
+  const Vessel &bus = add_bus({"SOLP 3 0.2"});
   for (double pos : {0.4, 0.6, 0.8, 1.0}) {
     world().step(2.0);  // 0.2 per frame
     EXPECT_NEAR(bus.animations[anim_panel].state, pos, 1e-12);
@@ -375,7 +376,7 @@ TEST_F(FlybyBus, StatusBlockShowsTheRemainingDvAndTheKeysStillOpen) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fresh_world();
-    Vessel &bus = add_bus(c.lines);
+    const Vessel &bus = add_bus(c.lines);
     world().step(0.1);
     const std::vector<host::HudText> hud = world().draw_hud(bus, 1280, 1024);
     ASSERT_EQ(hud.size(), c.texts.size());
@@ -390,9 +391,9 @@ TEST_F(FlybyBus, StatusBlockShowsTheRemainingDvAndTheKeysStillOpen) {
 
 TEST_F(FlybyBus, WithoutAnEarthTheAntennaHoldsAndIsStillSetEveryFrame) {
   world().remove_body("Earth");
-  Vessel &bus = add_bus({"ANT 1 0.3 0.4"});
+  const Vessel &bus = add_bus({"ANT 1 0.3 0.4"});
   world().place_flying(bus, *world().find_body("Sun"), {1.5e11, 0, 1e9}, {0, 0, 3e4});
-  bus.journal.clear();
+  vk::test::writable(bus).journal.clear();
   for (int i = 0; i < 3; ++i) world().step(1.0);
   EXPECT_EQ(bus.animations[anim_elevation].state, 0.3);
   EXPECT_EQ(bus.animations[anim_azimuth].state, 0.4);
@@ -406,7 +407,7 @@ TEST_F(FlybyBus, WithoutAnEarthTheAntennaHoldsAndIsStillSetEveryFrame) {
 }
 
 TEST_F(TrackingBus, AzimuthCrossesTheSeamTheShortWayAndThenTakesTheTarget) {
-  Vessel &bus = add_bus({"ANT 1 0.0 0.05"});
+  const Vessel &bus = add_bus({"ANT 1 0.0 0.05"});
   face_earth(bus, earth_at(0.95, 90 * deg));
   // 0.03 per frame: down through 0 to within a step of -0.05, then 0.95.
   for (double azimuth : {0.02, -0.01, -0.04, 0.95}) {
@@ -437,7 +438,7 @@ TEST_F(TrackingBus, OneFrameTurnsEachAxisByAtMostItsStep) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fresh_world();
-    Vessel &bus = add_bus({c.ant});
+    const Vessel &bus = add_bus({c.ant});
     face_earth(bus, c.earth);
     world().step(c.dt);
     EXPECT_NEAR(bus.animations[anim_elevation].state, c.elevation, 1e-9);
@@ -457,7 +458,7 @@ TEST_F(TrackingBus, DishPointsAtTheEarthOnceOnTarget) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.azimuth);
     fresh_world();
-    Vessel &bus = add_bus();
+    const Vessel &bus = add_bus();
     face_earth(bus, earth_at(c.azimuth, c.off_axis));
     world().press_key(bus, OAPI_KEY_K);
     world().step(11);

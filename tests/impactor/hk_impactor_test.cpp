@@ -24,7 +24,7 @@ using impactor::craft::kTank;
 
 class Impactor : public WorldTest {
  protected:
-  Vessel &add_impactor(const std::vector<std::string> &lines = {}) {
+  const Vessel &add_impactor(const std::vector<std::string> &lines = {}) {
     return world().add_vessel("HK-Impactor", "Hoskar/HK_Impactor", lines);
   }
 
@@ -32,13 +32,13 @@ class Impactor : public WorldTest {
 
   // At rest at altitude h straight above the Earth's centre along +x, so that the altitude
   // the host computes is exactly h.
-  void hold_at(Vessel &craft, double h) {
+  void hold_at(const Vessel &craft, double h) {
     world().place_flying(craft, earth(), {earth().radius + h, 0, 0}, {0, 0, 0});
-    ASSERT_EQ(host::length(craft.state.rpos) - earth().radius, h);
+    ASSERT_EQ(host::length(craft.state().rpos) - earth().radius, h);
   }
 
   // At rest at altitude h over a longitude and latitude, turned by arot.
-  void hover_over(Vessel &craft, double h, double longitude, double latitude, VECTOR3 arot) {
+  void hover_over(const Vessel &craft, double h, double longitude, double latitude, VECTOR3 arot) {
     const double r = earth().radius + h;
     const VECTOR3 up =
         earth().orientation.to_global({std::cos(latitude) * std::cos(longitude), std::sin(latitude),
@@ -48,7 +48,7 @@ class Impactor : public WorldTest {
 };
 
 TEST_F(Impactor, WeighsThreeHundredSeventyThreeKilogramsWithFullResources) {
-  Vessel &craft = add_impactor();
+  const Vessel &craft = add_impactor();
   EXPECT_DOUBLE_EQ(craft.mass(), 373.0);
   ASSERT_EQ(craft.propellants.size(), 2u);
   EXPECT_EQ(craft.propellants[kTank].max_mass, 8.0);       // attitude tank first
@@ -86,7 +86,7 @@ TEST_F(Impactor, BodyValuesAreTheImpactorOwn) {
 }
 
 TEST_F(Impactor, PlumeRidesOnATenthOfANewtonFromItsOwnKilogram) {
-  Vessel &craft = add_impactor();
+  const Vessel &craft = add_impactor();
   ASSERT_EQ(craft.thrusters.size(), 35u);  // the plume, then the attitude set
   const host::ThrusterSpec &plume = *craft.thrusters[kPlumeThruster].spec;
   EXPECT_EQ(plume.max_thrust, 0.1);
@@ -146,20 +146,20 @@ TEST_F(Impactor, AltitudeBandsDecideRefillPlumeAndContact) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.altitude);
     fresh_world();
-    Vessel &craft = add_impactor();
+    const Vessel &craft = add_impactor();
     hold_at(craft, c.altitude);
-    craft.journal.clear();
+    vk::test::writable(craft).journal.clear();
     world().step(0.01);
     EXPECT_EQ(craft.journal.count("SetPropellantMass"), c.refilled ? 1u : 0u);
     EXPECT_EQ(craft.thrusters[kPlumeThruster].level, c.plume_level);
-    EXPECT_EQ(craft.state.landed, c.landed);
+    EXPECT_EQ(craft.state().landed, c.landed);
     EXPECT_EQ(craft.journal.count("DefSetStateEx"), c.landed ? 1u : 0u);
     EXPECT_EQ(craft.journal.count("GetAltitude"), 4u);  // asked anew for every test
   }
 }
 
 TEST_F(Impactor, StartingBelowThreeMetresLandsAtOnceWhereItIs) {
-  Vessel &craft = add_impactor();
+  const Vessel &craft = add_impactor();
   hover_over(craft, 2, 0.4, -0.3, {0.1, 0.7, -0.2});
   double longitude = 0, latitude = 0, radius = 0, heading = 0;
   ASSERT_TRUE(oapiGetEquPos(craft.handle(), &longitude, &latitude, &radius));
@@ -167,33 +167,33 @@ TEST_F(Impactor, StartingBelowThreeMetresLandsAtOnceWhereItIs) {
   ASSERT_NEAR(longitude, 0.4, 1e-9);
   ASSERT_NEAR(latitude, -0.3, 1e-9);
 
-  craft.journal.clear();
+  vk::test::writable(craft).journal.clear();
   world().step(0.1);
   // A zero-filled landed record: status 1 on the surface body, no flags.
   const host::Call &record = craft.journal.nth("DefSetStateEx", 0);
   EXPECT_EQ(record.i(1), 1);
   EXPECT_EQ(record.p(2), earth().handle());
   EXPECT_EQ(record.i(6), 0);
-  ASSERT_TRUE(craft.state.landed);
-  EXPECT_EQ(craft.state.ref, &earth());
-  EXPECT_NEAR(craft.state.longitude, longitude, 1e-9);
-  EXPECT_NEAR(craft.state.latitude, latitude, 1e-9);
-  EXPECT_NEAR(craft.state.heading, heading, 1e-9);
+  ASSERT_TRUE(craft.state().landed);
+  EXPECT_EQ(craft.state().ref, &earth());
+  EXPECT_NEAR(craft.state().longitude, longitude, 1e-9);
+  EXPECT_NEAR(craft.state().latitude, latitude, 1e-9);
+  EXPECT_NEAR(craft.state().heading, heading, 1e-9);
   EXPECT_EQ(craft.thrusters[kPlumeThruster].level, 1.0);
-  EXPECT_NEAR(host::length(craft.state.rpos) - earth().radius, 0.0, 1e-6);
+  EXPECT_NEAR(host::length(craft.state().rpos) - earth().radius, 0.0, 1e-6);
 
   // Held there for good.
   for (int i = 0; i < 20; ++i) world().step(0.5);
-  EXPECT_TRUE(craft.state.landed);
-  EXPECT_NEAR(craft.state.longitude, longitude, 1e-9);
-  EXPECT_NEAR(craft.state.latitude, latitude, 1e-9);
-  EXPECT_NEAR(craft.state.heading, heading, 1e-9);
+  EXPECT_TRUE(craft.state().landed);
+  EXPECT_NEAR(craft.state().longitude, longitude, 1e-9);
+  EXPECT_NEAR(craft.state().latitude, latitude, 1e-9);
+  EXPECT_NEAR(craft.state().heading, heading, 1e-9);
 }
 
 TEST_F(Impactor, LandedPlumeBurnsItsKilogramInTenSecondsAndKeepsItsLevel) {
-  Vessel &craft = add_impactor();
+  const Vessel &craft = add_impactor();
   hold_at(craft, 2);
-  craft.journal.clear();
+  vk::test::writable(craft).journal.clear();
   for (int i = 0; i < 10; ++i) world().step(0.5);
   EXPECT_NEAR(craft.propellants[kPlumeTank].mass, 0.5, 1e-9);
   for (int i = 0; i < 14; ++i) world().step(0.5);
@@ -209,32 +209,32 @@ TEST_F(Impactor, FallingThroughTheBandsRefillsThenFiresThenHoldsWhereItTouched) 
   host::WorldOptions flying = test_options();
   flying.motion = true;
   fresh_world(flying);
-  Vessel &craft = add_impactor();
+  const Vessel &craft = add_impactor();
   hover_over(craft, 1200, 0.4, -0.3, {0, 0, 0});
 
   int refills = 0, plume_frames = 0;
-  while (!craft.state.landed && world().sim_time() < 120) {
-    const double altitude = host::length(craft.state.rpos) - earth().radius;
-    craft.journal.clear();
+  while (!craft.state().landed && world().sim_time() < 120) {
+    const double altitude = host::length(craft.state().rpos) - earth().radius;
+    vk::test::writable(craft).journal.clear();
     world().step(0.01);
     SCOPED_TRACE(altitude);
     const bool refilled = craft.journal.count("SetPropellantMass") == 1;
     ASSERT_EQ(refilled, altitude < 1000 && altitude > 100);
     ASSERT_EQ(craft.journal.count("SetThrusterLevel") == 1, altitude < 4);
-    ASSERT_EQ(craft.state.landed, altitude < 3);
+    ASSERT_EQ(craft.state().landed, altitude < 3);
     refills += refilled;
     plume_frames += altitude < 4;
   }
-  ASSERT_TRUE(craft.state.landed);
+  ASSERT_TRUE(craft.state().landed);
   EXPECT_GT(refills, 100);
   EXPECT_GE(plume_frames, 1);
 
   const host::Call contact = craft.journal.nth("DefSetStateEx", 0);  // the frame it touched
   for (int i = 0; i < 150; ++i) world().step(0.1);
-  EXPECT_TRUE(craft.state.landed);
-  EXPECT_NEAR(craft.state.longitude, contact.d(3), 1e-12);
-  EXPECT_NEAR(craft.state.latitude, contact.d(4), 1e-12);
-  EXPECT_NEAR(craft.state.heading, contact.d(5), 1e-12);
+  EXPECT_TRUE(craft.state().landed);
+  EXPECT_NEAR(craft.state().longitude, contact.d(3), 1e-12);
+  EXPECT_NEAR(craft.state().latitude, contact.d(4), 1e-12);
+  EXPECT_NEAR(craft.state().heading, contact.d(5), 1e-12);
   EXPECT_EQ(craft.propellants[kPlumeTank].mass, 0.0);  // 1 kg at 0.1 kg/s, then nothing
   EXPECT_EQ(craft.thrusters[kPlumeThruster].level, 1.0);
 }
@@ -250,7 +250,7 @@ TEST_F(Impactor, CreatedEmptyInFlightRefillsTheAttitudeTankOnly) {
     SCOPED_TRACE(c.sim_time);
     fresh_world();
     world().step(c.sim_time);
-    Vessel &craft = add_impactor({"PRPLEVEL 0:0.000000 1:0.000000"});
+    const Vessel &craft = add_impactor({"PRPLEVEL 0:0.000000 1:0.000000"});
     EXPECT_EQ(craft.propellants[kTank].mass, c.tank);
     EXPECT_EQ(craft.propellants[kPlumeTank].mass, 0.0);
   }

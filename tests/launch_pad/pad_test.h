@@ -28,36 +28,36 @@ class PadTest : public WorldTest {
   // Stands the structure where its vertical axis is +x or -x. The Earth is moved out along
   // +x, so the global origin lies below the structure's horizontal plane (night) when its up
   // is +x, and above it (day) when its up is -x.
-  void stand_on_earth(host::Vessel &v, bool night) {
+  void stand_on_earth(const host::Vessel &v, bool night) {
     earth().pos = {1.5e11, 0, 0};
     const VECTOR3 up = earth().orientation.to_fixed({night ? 1.0 : -1.0, 0, 0});
     world().place_landed(v, earth(), std::atan2(up.z, up.x), std::asin(up.y), 0);
   }
 
-  host::Vessel &structure(const char *class_name = lpx4b_class,
-                          const std::vector<std::string> &lines = {},
-                          const std::string &name = "Pad") {
-    host::Vessel &v = world().add_vessel(name, class_name, lines);
+  const host::Vessel &structure(const char *class_name = lpx4b_class,
+                                const std::vector<std::string> &lines = {},
+                                const std::string &name = "Pad") {
+    const host::Vessel &v = world().add_vessel(name, class_name, lines);
     stand_on_earth(v, true);
     return v;
   }
 
   // The structure's probe point, 20 m above its origin, in global coordinates.
-  static VECTOR3 probe_point(host::Vessel &pad) {
+  static VECTOR3 probe_point(const host::Vessel &pad) {
     VECTOR3 p;
     pad.object->Local2Global({0, 20, 0}, p);
     return p;
   }
 
   // A rocket flying at rest relative to the Earth at a global position.
-  host::Vessel &rocket_at(const std::string &name, VECTOR3 global) {
-    host::Vessel &r = world().add_vessel(name, rocket_class);
+  const host::Vessel &rocket_at(const std::string &name, VECTOR3 global) {
+    const host::Vessel &r = world().add_vessel(name, rocket_class);
     const VECTOR3 e = earth().pos;
     world().place_flying(r, earth(), {global.x - e.x, global.y - e.y, global.z - e.z}, {0, 0, 0});
     return r;
   }
 
-  static void set_main_engine(host::Vessel &rocket, double level) {
+  static void set_main_engine(const host::Vessel &rocket, double level) {
     rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, level);
   }
 

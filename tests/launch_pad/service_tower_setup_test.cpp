@@ -37,7 +37,7 @@ TEST_F(ServiceTowerSetup, HandsTheHostItsMassDragMeshAndTank) {
   for (const PadDesign &d : designs) {
     SCOPED_TRACE(d.class_name);
     fresh();
-    host::Vessel &v = world().add_vessel("Pad", d.class_name);
+    const host::Vessel &v = world().add_vessel("Pad", d.class_name);
 
     EXPECT_EQ(v.setup.empty_mass, 1000000);
     for (double cw : v.setup.cw) EXPECT_EQ(cw, 1);
@@ -67,7 +67,7 @@ TEST_F(ServiceTowerSetup, HandsTheHostItsMassDragMeshAndTank) {
 }
 
 TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) {
-  host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
+  const host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
 
   ASSERT_EQ(v.thrusters.size(), 2u);
   const VECTOR3 dirs[2] = {{0, 1, 0}, {0, -1, 0}};
@@ -140,7 +140,7 @@ TEST_F(ServiceTowerSetup, EmittersAreZeroThrustSourcesOfTheVentAndCloudStreams) 
 }
 
 TEST_F(ServiceTowerSetup, FloodlightsAreCreatedDark) {
-  host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
+  const host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
 
   struct LightValues {
     VECTOR3 pos, dir;
@@ -178,7 +178,7 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
   for (const PadDesign &d : designs) {
     SCOPED_TRACE(d.class_name);
     fresh();
-    host::Vessel &v = world().add_vessel("Pad", d.class_name);
+    const host::Vessel &v = world().add_vessel("Pad", d.class_name);
 
     ASSERT_EQ(v.animations.size(), 2u);
     const host::Animation &umb = v.animations[launch_pad::kUmbAnim];
@@ -217,9 +217,9 @@ TEST_F(ServiceTowerSetup, AnimationsFollowEachPadsDesign) {
 }
 
 TEST_F(ServiceTowerSetup, TwoStructuresShareTheModulesTransformRecords) {
-  host::Vessel &b1 = world().add_vessel("Pad 1", lpx4b_class);
-  host::Vessel &b2 = world().add_vessel("Pad 2", lpx4b_class);
-  host::Vessel &a = world().add_vessel("Pad 3", lpx4a_class);
+  const host::Vessel &b1 = world().add_vessel("Pad 1", lpx4b_class);
+  const host::Vessel &b2 = world().add_vessel("Pad 2", lpx4b_class);
+  const host::Vessel &a = world().add_vessel("Pad 3", lpx4a_class);
 
   ASSERT_EQ(b1.components.size(), 3u);
   ASSERT_EQ(b2.components.size(), 3u);
@@ -251,7 +251,7 @@ TEST_F(ServiceTowerSetup, UmbilicalArmTurnsOnlyPastPositionPointTwo) {
       fresh();
       char line[64];
       std::snprintf(line, sizeof line, "UMB 0 %0.4f", at.pos);
-      host::Vessel &v = world().add_vessel("Pad", row.design.class_name, {line});
+      const host::Vessel &v = world().add_vessel("Pad", row.design.class_name, {line});
 
       const double a = at.fraction * full;
       for (UINT g : row.design.umb_groups) {
@@ -307,14 +307,14 @@ TEST_F(ServiceTowerSetup, TowerRollsBackAlongMinusZByEachPadsComponents) {
     fresh();
     char line[64];
     std::snprintf(line, sizeof line, "TOWER 0 %0.4f", row.tower_pos);
-    host::Vessel &v = world().add_vessel("Pad", row.class_name, {line});
+    const host::Vessel &v = world().add_vessel("Pad", row.class_name, {line});
     const VECTOR3 p = v.meshes[launch_pad::kTowerMesh].groups.at(row.group).vertices.at(0);
     expect_near(moved(v, row.group, 0), {p.x, p.y, p.z + row.shift_z}, 1e-6);
   }
 }
 
 TEST_F(ServiceTowerSetup, ANewStructureShowsTheArmAtTheRocketAndTheTowerOverThePad) {
-  host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
+  const host::Vessel &v = world().add_vessel("Pad", lpx4b_class);
   EXPECT_EQ(v.animations[launch_pad::kUmbAnim].state, 0.0);
   EXPECT_EQ(v.animations[launch_pad::kTowerAnim].state, 0.0);
   for (UINT g = 0; g < v.meshes[launch_pad::kTowerMesh].groups.size(); ++g) {

@@ -42,11 +42,12 @@ TEST_F(ServiceTower, FirstOtherVesselWithin30MetresOfTheProbePointDrivesTheStruc
     SCOPED_TRACE(row.name);
     fresh();
     // The structure itself lies 20 m from its probe point: it must not count itself.
-    host::Vessel &pad = structure();
+    const host::Vessel &pad = structure();
     const VECTOR3 p = probe_point(pad);
     int n = 0;
     for (const Nearby &near : row.vessels) {
-      host::Vessel &r = rocket_at("Rocket " + std::to_string(++n), {p.x + near.distance, p.y, p.z});
+      const host::Vessel &r =
+          rocket_at("Rocket " + std::to_string(++n), {p.x + near.distance, p.y, p.z});
       set_main_engine(r, near.level);
     }
     world().step(frame);
@@ -58,18 +59,18 @@ TEST_F(ServiceTower, FirstOtherVesselWithin30MetresOfTheProbePointDrivesTheStruc
 
 class Launch : public PadTest {
  protected:
-  host::Vessel &pad_with_rocket(const char *class_name) {
-    host::Vessel &pad = structure(class_name);
-    host::Vessel &rocket = world().add_vessel("Rocket", rocket_class);
-    world().place_landed(rocket, earth(), pad.state.longitude, pad.state.latitude, 0);
+  const host::Vessel &pad_with_rocket(const char *class_name) {
+    const host::Vessel &pad = structure(class_name);
+    const host::Vessel &rocket = world().add_vessel("Rocket", rocket_class);
+    world().place_landed(rocket, earth(), pad.state().longitude, pad.state().latitude, 0);
     rocket_ = &rocket;
     return pad;
   }
-  host::Vessel *rocket_ = nullptr;
+  const host::Vessel *rocket_ = nullptr;
 };
 
 TEST_F(Launch, ArmSwingsAwayVentStopsAndCloudFlowsUntilThePositionPassesPointNine) {
-  host::Vessel &pad = pad_with_rocket(lpx4b_class);
+  const host::Vessel &pad = pad_with_rocket(lpx4b_class);
   ASSERT_EQ(world().press_key(pad, OAPI_KEY_V), 1);
   ASSERT_EQ(pad.thrusters[vent].level, 1);
   const UINT tip_group = 8;
@@ -103,7 +104,7 @@ TEST_F(Launch, ArmSwingsAwayVentStopsAndCloudFlowsUntilThePositionPassesPointNin
 }
 
 TEST_F(Launch, PadAArmStowedOnBIsNotRetriggeredUntilStowed) {
-  host::Vessel &pad = pad_with_rocket(lpx4a_class);
+  const host::Vessel &pad = pad_with_rocket(lpx4a_class);
   set_main_engine(*rocket_, 1.0);
   for (int k = 0; k < 17; ++k) world().step(frame);
   ASSERT_EQ(saved(pad, "UMB"), "1 1.0000");
@@ -128,10 +129,10 @@ TEST_F(Launch, PadAArmStowedOnBIsNotRetriggeredUntilStowed) {
 }
 
 TEST_F(ServiceTower, NoVesselNearbyLeavesTheArmAndCloudAlone) {
-  host::Vessel &pad = structure();
-  host::Vessel &far = rocket_at("Far", {1.5e11, 1e7, 0});
+  const host::Vessel &pad = structure();
+  const host::Vessel &far = rocket_at("Far", {1.5e11, 1e7, 0});
   set_main_engine(far, 1.0);
-  pad.journal.clear();
+  vk::test::writable(pad).journal.clear();
   for (int k = 0; k < 20; ++k) world().step(frame);
   EXPECT_EQ(saved(pad, "UMB"), "0 0.0000");
   EXPECT_EQ(pad.thrusters[cloud].level, 0);
@@ -142,7 +143,7 @@ TEST_F(ServiceTower, FloodlightsComeOnInTheFirstPreStepOnTheNightSideOnly) {
   for (bool night : {true, false}) {
     SCOPED_TRACE(night ? "night" : "day");
     fresh();
-    host::Vessel &pad = world().add_vessel("Pad", lpx4a_class);
+    const host::Vessel &pad = world().add_vessel("Pad", lpx4a_class);
     stand_on_earth(pad, night);
     EXPECT_EQ(lit(pad), 0);
     world().step(frame);
@@ -153,7 +154,7 @@ TEST_F(ServiceTower, FloodlightsComeOnInTheFirstPreStepOnTheNightSideOnly) {
 }
 
 TEST_F(ServiceTower, FloodlightsFollowTheSignOfTheOriginsHeightAndHoldOnZero) {
-  host::Vessel &pad = world().add_vessel("Pad", lpx4b_class);
+  const host::Vessel &pad = world().add_vessel("Pad", lpx4b_class);
   earth().pos = {1.5e11, 0, 0};
   // Upright in global axes: the origin's height in the structure's frame is -2 y.
   struct Row {
@@ -170,7 +171,7 @@ TEST_F(ServiceTower, FloodlightsFollowTheSignOfTheOriginsHeightAndHoldOnZero) {
 }
 
 TEST_F(ServiceTower, KeyKHoldsTheFloodlightsDarkUntilPressedAgain) {
-  host::Vessel &pad = structure();
+  const host::Vessel &pad = structure();
   world().step(frame);
   ASSERT_EQ(lit(pad), 3);
 
@@ -212,7 +213,7 @@ TEST_F(ServiceTower, KeysAreIgnoredWithShiftAndTakenWithControl) {
       for (const Mods &m : mods) {
         SCOPED_TRACE(std::string(class_name) + " key " + std::to_string(key.key) + " " + m.name);
         fresh();
-        host::Vessel &pad = world().add_vessel("Pad", class_name);
+        const host::Vessel &pad = world().add_vessel("Pad", class_name);
         const bool own = std::string_view(class_name) == lpx4a_class ? key.on_a : key.on_b;
         const bool acts = own && !m.shift;
 
@@ -230,7 +231,7 @@ TEST_F(ServiceTower, KeysAreIgnoredWithShiftAndTakenWithControl) {
 }
 
 TEST_F(ServiceTower, KeyVSwitchesTheVentAndGMovesTheTowerAtOneHundredthPerSecond) {
-  host::Vessel &pad = structure();
+  const host::Vessel &pad = structure();
   world().press_key(pad, OAPI_KEY_V);
   EXPECT_EQ(pad.thrusters[vent].level, 1);
   world().press_key(pad, OAPI_KEY_V);
@@ -246,8 +247,8 @@ TEST_F(ServiceTower, KeyVSwitchesTheVentAndGMovesTheTowerAtOneHundredthPerSecond
 }
 
 TEST_F(ServiceTower, TwoStructuresMoveIndependently) {
-  host::Vessel &one = structure(lpx4b_class, {}, "Pad 1");
-  host::Vessel &two = structure(lpx4b_class, {}, "Pad 2");
+  const host::Vessel &one = structure(lpx4b_class, {}, "Pad 1");
+  const host::Vessel &two = structure(lpx4b_class, {}, "Pad 2");
   world().press_key(one, OAPI_KEY_G);
   for (int k = 0; k < 50; ++k) world().step(1.0);
 
@@ -260,7 +261,7 @@ TEST_F(ServiceTower, TwoStructuresMoveIndependently) {
 }
 
 TEST_F(ServiceTower, ScenarioKeepsMechanismsAndTheVentButNotTheLightsHold) {
-  host::Vessel &pad = structure(lpx4a_class, {"UMB 3 0.5000", "TOWER 2 0.3000"}, "Pad 1");
+  const host::Vessel &pad = structure(lpx4a_class, {"UMB 3 0.5000", "TOWER 2 0.3000"}, "Pad 1");
   EXPECT_EQ(pad.animations[launch_pad::kUmbAnim].state, 0.5);
   EXPECT_EQ(pad.animations[launch_pad::kTowerAnim].state, 0.3);
   world().press_key(pad, OAPI_KEY_K);
@@ -272,7 +273,7 @@ TEST_F(ServiceTower, ScenarioKeepsMechanismsAndTheVentButNotTheLightsHold) {
   EXPECT_EQ(saved(pad, "TOWER"), "2 0.2992");
 
   const std::vector<std::string> lines = world().save_vessel_lines(pad);
-  host::Vessel &copy = world().add_vessel("Pad 2", lpx4a_class, lines);
+  const host::Vessel &copy = world().add_vessel("Pad 2", lpx4a_class, lines);
   EXPECT_EQ(world().save_vessel_lines(copy), lines);
   EXPECT_EQ(copy.animations[0].state, 0.5625);
   EXPECT_EQ(copy.animations[1].state, 0.2992);
@@ -287,7 +288,7 @@ TEST_F(ServiceTower, ScenarioKeepsMechanismsAndTheVentButNotTheLightsHold) {
 }
 
 TEST_F(ServiceTower, ScenarioLinesMatchTheirKeysInAnyCase) {
-  host::Vessel &pad =
+  const host::Vessel &pad =
       structure(lpx4b_class, {"umb 1 1.0", "Tower 3 0.25", "TOWER x", "UMBRELLA 2"});
   // "UMBRELLA 2" matches UMB and fails at "RELLA"; "TOWER x" fails at once: both keep values.
   EXPECT_EQ(saved(pad, "UMB"), "1 1.0000");

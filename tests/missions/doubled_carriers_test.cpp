@@ -77,7 +77,7 @@ TEST_F(DoubledCarriers, EverySaveOfEveryDemoMissionLoadsAgain) {
     ScriptRunner runner(std::move(script));
     fly_script(w, runner, runner.last_time(), 0.1);
     std::set<std::string> seen;
-    for (Vessel *v : w.vessels()) EXPECT_TRUE(seen.insert(v->name).second) << v->name;
+    for (const Vessel *v : w.vessels()) EXPECT_TRUE(seen.insert(v->name).second) << v->name;
     const std::string saved = w.scenario_text();
     w.clear_diagnostics();
 

@@ -21,7 +21,7 @@ class PlotRecorderWorld : public WorldTest {};
 TEST_F(PlotRecorderWorld, AnimationsAreMarkedOnceByWhatTheyMove) {
   PlotRecorder recorder;
   world().on_event([&](const Event &e) { recorder.event(world(), e); });
-  Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
+  const Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
   Body &earth = *world().find_body("Earth");
   // Down through the first parachute's height, up again and down once more: the first
   // parachute's animation starts twice, the second's once.
@@ -50,7 +50,7 @@ TEST_F(PlotRecorderWorld, ADescentPlotsTheLoadFactorTheAirGives) {
   options.motion = true;
   fresh_world(options);
   PlotRecorder recorder;
-  Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
+  const Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
   Body &earth = *world().find_body("Earth");
   // Falling at 300 m/s through the air at 8 km, braked by it and its parachutes, down to
   // below half that height in five minutes.
@@ -73,7 +73,7 @@ TEST_F(PlotRecorderWorld, ChosenQuantitiesArePlottedAPanelEach) {
   PlotRecorder recorder;
   EXPECT_THROW(recorder.plot_columns({"altitude", "no_such_thing"}), std::invalid_argument);
   recorder.plot_columns({"altitude", "anim_first_chute", "pitch"});
-  Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
+  const Vessel &capsule = world().add_vessel("Capsule", "Velkor/Velkor-SRC");
   Body &earth = *world().find_body("Earth");
   world().place_flying(capsule, earth, {earth.radius + 10000, 0, 0}, {0, 0, 0});
   for (int k = 0; k < 10; ++k) {

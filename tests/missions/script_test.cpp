@@ -352,7 +352,8 @@ TEST_F(ScriptRun, AnActionTheWorldCannotDoNamesItsScriptLine) {
     SCOPED_TRACE(c.script);
     fresh_world();
     world().load_scenario("fixture_flight.scn");
-    world().vessel("F1").setup.focus_enabled = false;  // a vessel that refuses the focus
+    vk::test::writable(world().vessel("F1")).setup.focus_enabled =
+        false;  // a vessel that refuses the focus
     expect_input_error([&] { fly_script(c.script, 1); }, "s.script", c.line, c.words);
   }
 }
@@ -376,7 +377,7 @@ TEST_F(ScriptRun, AStateBeyondWhatAScenarioHoldsStopsTheFlightNamingTheVessel) {
   WorldOptions moving = test::test_options();
   moving.motion = true;
   fresh_world(moving).load_scenario("fixture_flight.scn");
-  Vessel &f1 = world().vessel("F1");
+  const Vessel &f1 = world().vessel("F1");
   world().place_flying(f1, *world().find_body("Earth"), {7e6, 0, 0}, {1e308, 1e308, 0});
   ScriptRunner runner(Script{});
   try {

@@ -171,7 +171,7 @@ TEST_F(TimelineBurn, ACountingDvRowIsShownOnceASecondAndItsLastValueAtTheEnd) {
   {
     Timeline timeline(out);
     timeline.attach(world());
-    Vessel &bus = world().add_vessel(
+    const Vessel &bus = world().add_vessel(
         "HK-Bus", "Hoskar/HK_Bus",
         {"STATUS Orbiting Earth", "RPOS 8000000 0 0", "RVEL 0 0 7000", "PRPLEVEL 0:1"});
     world().set_focus(bus);

@@ -39,13 +39,13 @@ TEST_F(Aerodynamics, DragBodyFallsAtTheTerminalSpeedOfItsFallingAxis) {
   for (const Case &c : cases) {
     flight_world(false);
     Body &earth = *world().find_body("Earth");
-    Vessel &v = world().add_vessel("D", "Physics/drag_body");
+    const Vessel &v = world().add_vessel("D", "Physics/drag_body");
     VECTOR3 start{earth.radius + 3000, 0, 0};
     place(v, earth, start, air_velocity(earth, start), c.x, c.y, c.z);
     world().run_until(40, 0.1);
-    double r = length(v.state.rpos);
-    VECTOR3 air = v.state.rvel - air_velocity(earth, v.state.rpos);
-    double sink = -dot(air, v.state.rpos / r);
+    double r = length(v.state().rpos);
+    VECTOR3 air = v.state().rvel - air_velocity(earth, v.state().rpos);
+    double sink = -dot(air, v.state().rpos / r);
     double terminal = std::sqrt(2 * v.mass() * apparent_gravity(earth, r) /
                                 (standard_density(r - earth.radius) * c.cw * c.area));
     std::printf(
@@ -54,14 +54,14 @@ TEST_F(Aerodynamics, DragBodyFallsAtTheTerminalSpeedOfItsFallingAxis) {
         c.falling, r - earth.radius, sink, terminal, sink / terminal - 1);
     EXPECT_NEAR(sink, terminal, 0.02 * terminal) << c.falling;
     // The air carries it round with the Earth: almost no wind across it.
-    EXPECT_LT(length(air - v.state.rpos / r * -sink), 0.05 * sink) << c.falling;
+    EXPECT_LT(length(air - v.state().rpos / r * -sink), 0.05 * sink) << c.falling;
   }
 }
 
 TEST_F(Aerodynamics, LiftFunctionIsAskedAtEveryEvaluationWithTheAngleOfAttack) {
   flight_world();
   Body &earth = *world().find_body("Earth");
-  Vessel &v = world().add_vessel("D", "Physics/drag_body");
+  const Vessel &v = world().add_vessel("D", "Physics/drag_body");
   LiftLog &log = lift_log();
   struct Case {
     double altitude, aoa;  // m, rad
@@ -90,13 +90,13 @@ TEST_F(Aerodynamics, LiftActsAcrossTheAirflowWithItsCoefficient) {
   for (int with_lift = 0; with_lift < 2; ++with_lift) {
     flight_world(false);
     Body &earth = *world().find_body("Earth");
-    Vessel &v = world().add_vessel("D", "Physics/drag_body");
+    const Vessel &v = world().add_vessel("D", "Physics/drag_body");
     lift_log() = LiftLog{};
     lift_log().coefficient = with_lift ? 0.5 : 0;
     VECTOR3 pos{earth.radius + 30000, 0, 0}, up{1, 0, 0}, east{0, 0, 1};
     place(v, earth, pos, air_velocity(earth, pos) + east * 300, cross(up, east), up, east);
     world().step(0.01);
-    climb[with_lift] = v.state.rvel.x;
+    climb[with_lift] = v.state().rvel.x;
     lift_log().coefficient = 0;
   }
   double expected = 0.5 * standard_density(30000) * 300 * 300 * 0.5 * 2.0 / 30 * 0.01;
@@ -113,7 +113,7 @@ TEST_F(Aerodynamics, RotationalDragDampsEachAxisInAirOnly) {
     for (double altitude : {50000.0, 150000.0}) {
       flight_world(false, "Air");
       Body &tunnel = *world().find_body("Tunnel");
-      Vessel &v = world().add_vessel("D", "Physics/drag_body");
+      const Vessel &v = world().add_vessel("D", "Physics/drag_body");
       VECTOR3 pos{tunnel.radius + altitude, 0, 0};
       VECTOR3 spin{axis == 0 ? w0 : 0, axis == 1 ? w0 : 0, axis == 2 ? w0 : 0};
       place(v, tunnel, pos, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, spin);
@@ -121,11 +121,11 @@ TEST_F(Aerodynamics, RotationalDragDampsEachAxisInAirOnly) {
       const double rho = tunnel.atmosphere.density(altitude);
       const double k = drag[axis] * rho / (2 * pmi[axis] * v.mass());
       const double expected = w0 / (1 + k * w0 * t);
-      EXPECT_NEAR(length(v.state.vrot), expected, 1e-4 * expected)
+      EXPECT_NEAR(length(v.state().vrot), expected, 1e-4 * expected)
           << "axis " << axis << " at " << altitude << " m";
-      EXPECT_NEAR(dot(v.state.vrot, spin) / w0, length(v.state.vrot), 1e-9);
+      EXPECT_NEAR(dot(v.state().vrot, spin) / w0, length(v.state().vrot), 1e-9);
       if (rho == 0) {
-        EXPECT_EQ(length(v.state.vrot), w0);
+        EXPECT_EQ(length(v.state().vrot), w0);
       }
     }
   }
@@ -134,7 +134,7 @@ TEST_F(Aerodynamics, RotationalDragDampsEachAxisInAirOnly) {
 TEST_F(Aerodynamics, LiftFunctionGivingNoNumberIsReportedAndFliesAsNoLift) {
   flight_world();
   Body &earth = *world().find_body("Earth");
-  Vessel &v = world().add_vessel("D", "Physics/drag_body");
+  const Vessel &v = world().add_vessel("D", "Physics/drag_body");
   lift_log() = LiftLog{};
   lift_log().coefficient = std::nan("");
   VECTOR3 pos{earth.radius + 30000, 0, 0}, up{1, 0, 0}, east{0, 0, 1};
@@ -143,6 +143,6 @@ TEST_F(Aerodynamics, LiftFunctionGivingNoNumberIsReportedAndFliesAsNoLift) {
   lift_log().coefficient = 0;
   expect_diagnostics(
       {"SetLiftCoeffFunc", "SetLiftCoeffFunc", "SetLiftCoeffFunc", "SetLiftCoeffFunc"});
-  EXPECT_TRUE(std::isfinite(length(v.state.rpos)) && std::isfinite(length(v.state.rvel)));
+  EXPECT_TRUE(std::isfinite(length(v.state().rpos)) && std::isfinite(length(v.state().rvel)));
   EXPECT_GT(v.altitude(), 29000);
 }

@@ -29,7 +29,7 @@ class AttitudeInAir : public vk::test::FlightTest {
 
 // Degrees between the vessel's z axis and its velocity through the still air.
 double angle_off_airflow(const Vessel &v) {
-  VECTOR3 z = v.state.orientation.column(2), u = unit(v.state.rvel);
+  VECTOR3 z = v.state().orientation.column(2), u = unit(v.state().rvel);
   return std::atan2(length(cross(z, u)), dot(z, u)) * 180 / kPi;
 }
 
@@ -75,7 +75,7 @@ TEST_F(AttitudeInAir, CapsuleReleasedAcrossItsAirflowTurnsToFaceItOnlyWithMoment
     for (int flight_model : {1, 0}) {
       tunnel(flight_model);
       Body &tunnel = *world().find_body("Tunnel");
-      Vessel &src = world().add_vessel("SRC", "Velkor/Velkor-SRC");
+      const Vessel &src = world().add_vessel("SRC", "Velkor/Velkor-SRC");
       const vk::host::Setup &s = src.setup;
       ASSERT_EQ(s.pitch_moment_scale, flight_model ? 0.001 : 0);
       ASSERT_EQ(s.bank_moment_scale, flight_model ? 0.001 : 0);

@@ -21,7 +21,7 @@ TEST_F(CapsuleDescent, SecondParachuteSettlesAtTerminalSpeedThenTheCapsuleLands)
     if (e.type == "landed") landed.push_back(e);
   });
   Body &earth = *world().find_body("Earth");
-  Vessel &src = world().add_vessel("SRC", "Velkor/Velkor-SRC");
+  const Vessel &src = world().add_vessel("SRC", "Velkor/Velkor-SRC");
   // Below 3 km over the equator, at rest in the air, parachute axis (z) up.
   VECTOR3 start{earth.radius + 2900, 0, 0};
   place(src, earth, start, air_velocity(earth, start), {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
@@ -30,8 +30,9 @@ TEST_F(CapsuleDescent, SecondParachuteSettlesAtTerminalSpeedThenTheCapsuleLands)
   // along its falling axis.
   ASSERT_EQ(src.setup.cw[1], 0.9);
   ASSERT_EQ(src.setup.cross_sections.z, 30);
-  double r = length(src.state.rpos);
-  double sink = -dot(src.state.rvel - air_velocity(earth, src.state.rpos), src.state.rpos / r);
+  double r = length(src.state().rpos);
+  double sink =
+      -dot(src.state().rvel - air_velocity(earth, src.state().rpos), src.state().rpos / r);
   double w = 2 * kPi / earth.rotation_period;
   double g = earth.gm() / (r * r) - w * w * r;
   double rho = standard_density(r - earth.radius);
@@ -42,8 +43,8 @@ TEST_F(CapsuleDescent, SecondParachuteSettlesAtTerminalSpeedThenTheCapsuleLands)
       r - earth.radius, sink, terminal, sink / terminal - 1);
   EXPECT_NEAR(sink, terminal, 0.02 * terminal);
 
-  while (!src.state.landed && world().sim_time() < 1000) world().step(0.1);
-  ASSERT_TRUE(src.state.landed);
+  while (!src.state().landed && world().sim_time() < 1000) world().step(0.1);
+  ASSERT_TRUE(src.state().landed);
   EXPECT_NEAR(src.object->GetAltitude(), src.setup.cog_elev, 1e-6);
   ASSERT_EQ(landed.size(), 1u);
   EXPECT_EQ(landed[0].vessel, "SRC");

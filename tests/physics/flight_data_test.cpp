@@ -26,10 +26,10 @@ constexpr double kR = 6371000, kGM = 6.67430e-11 * 5.9722e24;
 
 TEST_F(FlightData, LoadFactorIsWhatAnAccelerometerOnBoardReads) {
   flight_world(false);
-  Vessel &coasting = world().add_vessel("Coasting", "Fixture/fixture_vessel");
-  Vessel &thrusting = world().add_vessel("Thrusting", "Fixture/fixture_vessel");
-  Vessel &equator = world().add_vessel("Equator", "Fixture/fixture_vessel");
-  Vessel &pole = world().add_vessel("Pole", "Fixture/fixture_vessel");
+  const Vessel &coasting = world().add_vessel("Coasting", "Fixture/fixture_vessel");
+  const Vessel &thrusting = world().add_vessel("Thrusting", "Fixture/fixture_vessel");
+  const Vessel &equator = world().add_vessel("Equator", "Fixture/fixture_vessel");
+  const Vessel &pole = world().add_vessel("Pole", "Fixture/fixture_vessel");
   const double r = kR + 400000, v = std::sqrt(kGM / r);
   place(coasting, earth(), {r, 0, 0}, {0, 0, v}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
   // Far above the air, its engine (1000 N along its z axis) pushing along the orbit.
@@ -49,8 +49,8 @@ TEST_F(FlightData, LoadFactorIsWhatAnAccelerometerOnBoardReads) {
               1000 * std::log(m0 / m1) / (m0 - m1) / kStandardGravity, 1e-12);
   // At rest on the ground: the ground holds the vessel against gravity, less what the turning
   // surface's circle takes at the equator; about 1.
-  const double w = 2 * kPi / 86164.0905, rp = length(pole.state.rpos),
-               re = length(equator.state.rpos);
+  const double w = 2 * kPi / 86164.0905, rp = length(pole.state().rpos),
+               re = length(equator.state().rpos);
   EXPECT_NEAR(read(pole, "load_factor"), kGM / (rp * rp) / kStandardGravity, 1e-9);
   EXPECT_NEAR(read(equator, "load_factor"), (kGM / (re * re) - w * w * re) / kStandardGravity,
               1e-9);
@@ -64,7 +64,8 @@ TEST_F(FlightData, CircularOrbitHasItsRadiusAsSemiMajorAxisAndKeplersPeriod) {
     double inclination;  // deg
   } cases[] = {{0}, {51.6}, {98}};
   for (const Case &c : cases) {
-    Vessel &s = world().add_vessel("S" + std::to_string(&c - cases), "Fixture/fixture_vessel");
+    const Vessel &s =
+        world().add_vessel("S" + std::to_string(&c - cases), "Fixture/fixture_vessel");
     // Eastward (+z) at the ascending node on +x, tilted toward the north (+y).
     const double i = c.inclination * kPi / 180;
     place(s, earth(), {r, 0, 0}, {0, v * std::sin(i), v * std::cos(i)}, {0, -1, 0}, {1, 0, 0},
@@ -92,7 +93,8 @@ TEST_F(FlightData, MachOneAtTheStandardAtmospheresSpeedOfSound) {
                {88000, 186.8673, NAN},
                {115000, 300, NAN}};
   for (const Case &c : cases) {
-    Vessel &v = world().add_vessel("V" + std::to_string(&c - cases), "Fixture/fixture_vessel");
+    const Vessel &v =
+        world().add_vessel("V" + std::to_string(&c - cases), "Fixture/fixture_vessel");
     const VECTOR3 p{kR + c.altitude, 0, 0};
     const double speed = std::isnan(c.sound) ? 100 : c.sound;
     place(v, earth(), p, air_velocity(earth(), p) + VECTOR3{0, speed, 0}, {0, 0, 1}, {1, 0, 0},
@@ -103,7 +105,7 @@ TEST_F(FlightData, MachOneAtTheStandardAtmospheresSpeedOfSound) {
     EXPECT_NEAR(read(v, "mach"), 1, 2e-5) << c.altitude;
   }
   // Above the air's top there is no sound.
-  Vessel &high = world().add_vessel("High", "Fixture/fixture_vessel");
+  const Vessel &high = world().add_vessel("High", "Fixture/fixture_vessel");
   place(high, earth(), {kR + 300000, 0, 0}, {0, 0, 7700}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
   EXPECT_TRUE(std::isnan(read(high, "mach")));
   EXPECT_EQ(read(high, "density"), 0);
@@ -111,7 +113,7 @@ TEST_F(FlightData, MachOneAtTheStandardAtmospheresSpeedOfSound) {
 
 TEST_F(FlightData, TableAtmosphereHasADensityButNoTemperature) {
   flight_world(false, "Air");
-  Vessel &v = world().add_vessel("V", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("V", "Fixture/fixture_vessel");
   Body &tunnel = *world().find_body("Tunnel");
   place(v, tunnel, {1000000 + 5000, 0, 0}, {0, 100, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0});
   EXPECT_NEAR(read(v, "density"), 3.1e-4, 1e-12);
@@ -136,7 +138,8 @@ TEST_F(FlightData, FlightPathAngleAndHeadingOfTheVelocityOverTheGround) {
   };
   const VECTOR3 p{kR + 10000, 0, 0};
   for (const Case &c : cases) {
-    Vessel &v = world().add_vessel("V" + std::to_string(&c - cases), "Fixture/fixture_vessel");
+    const Vessel &v =
+        world().add_vessel("V" + std::to_string(&c - cases), "Fixture/fixture_vessel");
     place(v, earth(), p, air_velocity(earth(), p) + c.over_ground, {0, -1, 0}, {1, 0, 0},
           {0, 0, 1});
     EXPECT_NEAR(read(v, "flight_path_angle"), c.angle, 1e-9) << v.name;
@@ -165,7 +168,8 @@ TEST_F(FlightData, AttitudeAgainstTheLocalHorizon) {
       {"banked north", {-0.5, 0, std::sqrt(0.75)}, {std::sqrt(0.75), 0, 0.5}, {0, 1, 0}, 0, 30, 0},
   };
   for (const Case &c : cases) {
-    Vessel &v = world().add_vessel("V" + std::to_string(&c - cases), "Fixture/fixture_vessel");
+    const Vessel &v =
+        world().add_vessel("V" + std::to_string(&c - cases), "Fixture/fixture_vessel");
     const VECTOR3 p{kR + 10000, 0, 0};
     place(v, earth(), p, air_velocity(earth(), p), c.x, c.y, c.z, {0.1, 0, 0});
     EXPECT_NEAR(read(v, "pitch"), c.pitch, 1e-9) << c.name;
@@ -181,7 +185,7 @@ TEST_F(FlightData, AttitudeAgainstTheLocalHorizon) {
     EXPECT_NEAR(length(nose - c.z), 0, 1e-12) << c.name;
   }
   // Landed: the heading it was put down with, level on the ground.
-  Vessel &landed = world().add_vessel("Landed", "Fixture/fixture_vessel");
+  const Vessel &landed = world().add_vessel("Landed", "Fixture/fixture_vessel");
   world().place_landed(landed, earth(), 0.3, 0.6, 30 * kPi / 180);
   EXPECT_NEAR(read(landed, "heading"), 30, 1e-9);
   EXPECT_NEAR(read(landed, "pitch"), 0, 1e-9);
@@ -192,7 +196,7 @@ TEST_F(FlightData, AttitudeAgainstTheLocalHorizon) {
 
 TEST_F(FlightData, AnimationByIndexAndByTheNameOfWhatItMoves) {
   flight_world(false);
-  Vessel &v = world().add_vessel("V", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("V", "Fixture/fixture_vessel");
   v.object->SetAnimation(0, 0.4);
   EXPECT_EQ(animation_name(v, 0), "flap");  // the mesh group "flap"
   EXPECT_EQ(read(v, "anim_0"), 0.4);
@@ -205,8 +209,8 @@ TEST_F(FlightData, AnimationByIndexAndByTheNameOfWhatItMoves) {
 
 TEST_F(FlightData, ABodysDirectionIsSeenInTheVesselsOwnAxes) {
   flight_world(false);
-  Vessel &ahead = world().add_vessel("Ahead", "Fixture/fixture_vessel");
-  Vessel &aside = world().add_vessel("Aside", "Fixture/fixture_vessel");
+  const Vessel &ahead = world().add_vessel("Ahead", "Fixture/fixture_vessel");
+  const Vessel &aside = world().add_vessel("Aside", "Fixture/fixture_vessel");
   // Above longitude 0 (up +x), its z axis pointing down at the Earth: the Earth straight ahead.
   place(ahead, earth(), {kR + 400000, 0, 0}, {0, 0, 7600}, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0});
   // Above longitude 90 east (up +z), its x axis pointing up: the Earth along its -x axis.

@@ -24,8 +24,8 @@ LiftLog &FlightTest::lift_log() {
   throw std::logic_error("the drag body module is not loaded");
 }
 
-void FlightTest::place(host::Vessel &v, host::Body &body, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 x,
-                       VECTOR3 y, VECTOR3 z, VECTOR3 vrot) {
+void FlightTest::place(const host::Vessel &v, host::Body &body, VECTOR3 rpos, VECTOR3 rvel,
+                       VECTOR3 x, VECTOR3 y, VECTOR3 z, VECTOR3 vrot) {
   VECTOR3 arot = host::euler_from_rotation(host::Mat3::columns(x, y, z));
   world().place_flying(v, body, rpos, rvel, arot, vrot);
 }

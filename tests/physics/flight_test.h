@@ -23,8 +23,8 @@ class FlightTest : public WorldTest {
   LiftLog &lift_log();
   // Places a vessel in flight at rpos relative to body, with the orientation whose columns
   // are the vessel's x, y and z axes in global axes.
-  void place(host::Vessel &v, host::Body &body, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 x, VECTOR3 y,
-             VECTOR3 z, VECTOR3 vrot = {0, 0, 0});
+  void place(const host::Vessel &v, host::Body &body, VECTOR3 rpos, VECTOR3 rvel, VECTOR3 x,
+             VECTOR3 y, VECTOR3 z, VECTOR3 vrot = {0, 0, 0});
   // Velocity of the air at rpos relative to a rotating body.
   static VECTOR3 air_velocity(const host::Body &body, VECTOR3 rpos);
 };

@@ -259,11 +259,11 @@ TEST_F(Gravity, AnotherBodysTideStretchesALowOrbitAlongTheLineBetweenTheBodies) 
         other = o.pos - earth.pos;
         gm = Body::kGravitationalConstant * o.mass;
       }
-      Vessel &v = world().add_vessel("Low", "Fixture/fixture_vessel");
+      const Vessel &v = world().add_vessel("Low", "Fixture/fixture_vessel");
       world().place_flying(v, earth, c.at * r, c.vel * speed);
       for (int k = 0; k < 20; ++k) world().step(t / 20);
-      ASSERT_EQ(v.state.ref, &earth);
-      end[with] = v.state.rpos;
+      ASSERT_EQ(v.state().ref, &earth);
+      end[with] = v.state().rpos;
     }
     const VECTOR3 moved = end[1] - end[0];
     const VECTOR3 tide = moved * (2 / (t * t));

@@ -23,7 +23,7 @@ class Orbits : public vk::test::FlightTest {};
 TEST_F(Orbits, CircularOrbitAt7000KmKeepsItsRadiusOverTenRevolutions) {
   flight_world(false);
   Body &earth = *world().find_body("Earth");
-  Vessel &v = world().add_vessel("Orbiter", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("Orbiter", "Fixture/fixture_vessel");
   const double r0 = 7.0e6, speed = std::sqrt(earth.gm() / r0);
   const double period = 2 * kPi * r0 / speed;
   // Inclined 30 degrees to the equator, so that every axis takes part.
@@ -32,8 +32,8 @@ TEST_F(Orbits, CircularOrbitAt7000KmKeepsItsRadiusOverTenRevolutions) {
   long frames = std::lround(10 * period / 0.1);
   for (long i = 0; i < frames; ++i) {
     world().step(0.1);
-    worst = std::fmax(worst, std::fabs(length(v.state.rpos) - r0) / r0);
-    ASSERT_FALSE(v.state.landed);
+    worst = std::fmax(worst, std::fabs(length(v.state().rpos) - r0) / r0);
+    ASSERT_FALSE(v.state().landed);
   }
   std::printf(
       "[ figure ] 7000 km orbit, 10 revolutions (%ld frames of 0.1 s): largest radius "
@@ -41,9 +41,9 @@ TEST_F(Orbits, CircularOrbitAt7000KmKeepsItsRadiusOverTenRevolutions) {
       frames, worst, worst * r0);
   RecordProperty("largest_radius_error", std::to_string(worst));
   EXPECT_LT(worst, 1e-3);
-  EXPECT_EQ(v.state.ref, &earth);
+  EXPECT_EQ(v.state().ref, &earth);
   // Back where it started after whole revolutions.
-  EXPECT_LT(length(v.state.rpos - VECTOR3{r0, 0, 0}), 1e-4 * r0);
+  EXPECT_LT(length(v.state().rpos - VECTOR3{r0, 0, 0}), 1e-4 * r0);
 }
 
 TEST_F(Orbits, BodiesGoRoundTheSunOnCirclesAtTheRateOfItsGravity) {
@@ -75,13 +75,13 @@ TEST_F(Orbits, AVesselNearerANucleusThanTheEarthFliesAboutTheNucleus) {
   flight_world(true, "Orbits");
   Body &earth = *world().find_body("Earth");
   Body &nucleus = *world().find_body("Nucleus");
-  Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
   // Given relative to the Earth, but 20 km from the nucleus and drifting past it.
   VECTOR3 offset{20000, 0, 0}, drift{0, 0, 5}, nucleus_vel = nucleus.vel;
   world().place_flying(v, earth, nucleus.pos - earth.pos + offset, nucleus.vel - earth.vel + drift);
-  VECTOR3 before = earth.pos + v.state.rpos;
+  VECTOR3 before = earth.pos + v.state().rpos;
   world().step(1);
-  ASSERT_EQ(v.state.ref, &nucleus);
+  ASSERT_EQ(v.state().ref, &nucleus);
   EXPECT_EQ(v.object->GetSurfaceRef(), nucleus.handle());
   EXPECT_NEAR(v.object->GetAltitude(), length(offset + drift * 1) - nucleus.radius, 0.01);
   VECTOR3 after;
@@ -162,17 +162,17 @@ TEST_F(Orbits, SolarSystemFileRefusesBodiesItCannotFly) {
 TEST_F(Orbits, CraftReleasedDuringAFrameStartsMovingInTheNext) {
   flight_world();
   Body &earth = *world().find_body("Earth");
-  Vessel &parent = world().add_vessel("F", "Fixture/fixture_vessel");
+  const Vessel &parent = world().add_vessel("F", "Fixture/fixture_vessel");
   const double r = 7.0e6, speed = std::sqrt(earth.gm() / r);
   world().place_flying(parent, earth, {r, 0, 0}, {0, 0, speed});
   world().press_key(parent, OAPI_KEY_J);  // the fixture releases a copy in its next pre-step
-  const VECTOR3 released_at = parent.state.rpos;
+  const VECTOR3 released_at = parent.state().rpos;
   world().step(0.1);
-  Vessel &child = world().vessel("F-1");
-  EXPECT_EQ(length(child.state.rpos - released_at), 0);
-  EXPECT_NEAR(length(parent.state.rpos - released_at), speed * 0.1, 0.01);
+  const Vessel &child = world().vessel("F-1");
+  EXPECT_EQ(length(child.state().rpos - released_at), 0);
+  EXPECT_NEAR(length(parent.state().rpos - released_at), speed * 0.1, 0.01);
   world().step(0.1);
-  EXPECT_NEAR(length(child.state.rpos - released_at), speed * 0.1, 0.01);
+  EXPECT_NEAR(length(child.state().rpos - released_at), speed * 0.1, 0.01);
 }
 
 TEST(Angles, TheRemainderOfTwoPiIsFmodsToTheBit) {
@@ -215,7 +215,7 @@ TEST_F(Orbits, ABodyMovedBetweenFramesPullsFromItsNewPlaceFromTheNextStepsStart)
     rock.radius = 1e5;
     rock.pos = earth.pos + VECTOR3{1e8, 0, 0};
     world().add_body(rock);
-    Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
+    const Vessel &v = world().add_vessel("Probe", "Fixture/fixture_vessel");
     world().place_flying(v, earth, {7e6, 0, 0}, {0, 0, 7500});
     for (int frame = 0; frame < 20; ++frame) world().step(1);
     rock.pos = earth.pos + VECTOR3{2e7, 0, 0};
@@ -226,7 +226,7 @@ TEST_F(Orbits, ABodyMovedBetweenFramesPullsFromItsNewPlaceFromTheNextStepsStart)
       world().find_body("Rock")->pos = rock.pos;
     }
     world().step(1);
-    return std::pair{v.state.rpos, v.state.rvel};
+    return std::pair{v.state().rpos, v.state().rvel};
   };
   const auto [moved_pos, moved_vel] = fly(false);
   const auto [anew_pos, anew_vel] = fly(true);

@@ -1,6 +1,7 @@
 // A module-less rocket steered by its class file's pitch programme: straight up off the pad,
 // then over toward the heading it stood at, flying downrange; class-file values that cannot
 // be flown are refused with their file and line.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@ struct Local {
   VECTOR3 up, east, north;
 };
 Local local_axes(const Vessel &v) {
-  VECTOR3 up = unit(v.state.rpos), east = unit(cross(up, {0, 1, 0}));
+  VECTOR3 up = unit(v.state().rpos), east = unit(cross(up, {0, 1, 0}));
   return {up, east, cross(east, up)};
 }
 
@@ -38,9 +39,9 @@ TEST_F(PitchProgramme, RocketTipsOverOnItsTableTowardItsHeadingAndFliesDownrange
   world().on_event([&](const Event &e) {
     if (e.type != "liftoff") return;
     liftoff = e.t;
-    plane = world().vessel("Rocket").state.orientation.column(0);
+    plane = world().vessel("Rocket").state().orientation.column(0);
   });
-  Vessel &rocket = world().add_vessel("Rocket", "Physics/steered_rocket");
+  const Vessel &rocket = world().add_vessel("Rocket", "Physics/steered_rocket");
   const double pad_lon = 0.3, pad_lat = 0.2;
   world().place_landed(rocket, earth, pad_lon, pad_lat, kPi / 2);  // facing east
   rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
@@ -53,7 +54,8 @@ TEST_F(PitchProgramme, RocketTipsOverOnItsTableTowardItsHeadingAndFliesDownrange
     // The thrust axis y at the table's pitch, leaning east; z perpendicular to it, both in
     // the vertical plane through the heading.
     const Local l = local_axes(rocket);
-    const VECTOR3 y = rocket.state.orientation.column(1), z = rocket.state.orientation.column(2);
+    const VECTOR3 y = rocket.state().orientation.column(1),
+                  z = rocket.state().orientation.column(2);
     const double pitch = std::atan2(dot(y, l.up), length(y - l.up * dot(y, l.up))) * 180 / kPi;
     // The physics flies each step's turn: where a step ends differs from where it was
     // foreseen by the drag and gravity of the step, a few millionths of a degree.
@@ -68,13 +70,43 @@ TEST_F(PitchProgramme, RocketTipsOverOnItsTableTowardItsHeadingAndFliesDownrange
   }
   // Flown downrange, east of its pad, its ground track along its heading.
   const Local l = local_axes(rocket);
-  const VECTOR3 air = rocket.state.rvel - air_velocity(earth, rocket.state.rpos);
+  const VECTOR3 air = rocket.state().rvel - air_velocity(earth, rocket.state().rpos);
   EXPECT_NEAR(std::atan2(dot(air, l.east), dot(air, l.north)) * 180 / kPi, 90, 1);
   double lon, lat, rad;
   oapiGetEquPos(rocket.handle(), &lon, &lat, &rad);
   EXPECT_GT((lon - pad_lon) * earth.radius * std::cos(pad_lat), 30000) << lon;
   EXPECT_NEAR(lat, pad_lat, 0.01) << lat;
   EXPECT_GT(rocket.altitude(), 20000);
+}
+
+// The programme steers through the step: the rocket declares the rate at which the step turns
+// it, and nothing sets its attitude between frames, so that each frame turns on from where the
+// last one ended, about the rocket's x axis by the rate it held.
+TEST_F(PitchProgramme, EachFrameTurnsOnFromWhereTheLastEnded) {
+  flight_world(false);
+  Body &earth = *world().find_body("Earth");
+  const Vessel &rocket = world().add_vessel("Rocket", "Physics/steered_rocket");
+  world().place_landed(rocket, earth, 0.3, 0.2, kPi / 2);
+  rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
+  constexpr double dt = 0.1;
+  while (world().sim_time() < 30) world().step(dt);
+  ASSERT_FALSE(rocket.state().landed);
+  double turned = 0, worst_axis = 0, worst_turn = 0, worst_other = 0;
+  for (int k = 0; k < 100; ++k) {
+    const Mat3 before = rocket.state().orientation;
+    world().step(dt);
+    const Mat3 &after = rocket.state().orientation;
+    const VECTOR3 rate = rocket.state().vrot, y0 = before.column(1), y1 = after.column(1);
+    const double angle = std::atan2(length(cross(y0, y1)), dot(y0, y1));
+    turned += angle;
+    worst_axis = std::max(worst_axis, length(after.column(0) - before.column(0)));
+    worst_turn = std::max(worst_turn, std::fabs(angle - std::fabs(rate.x) * dt));
+    worst_other = std::max({worst_other, std::fabs(rate.y), std::fabs(rate.z)});
+  }
+  EXPECT_GT(turned, 0.05) << "it tips over in these frames";
+  EXPECT_LT(worst_axis, 1e-12) << "it turns about its x axis alone";
+  EXPECT_LT(worst_turn, 1e-12) << "by the rate it held, from where the last frame ended";
+  EXPECT_EQ(worst_other, 0);
 }
 
 // Spent, the rocket falls back as a ballistic body: the programme steers only while the engine
@@ -85,19 +117,19 @@ TEST_F(PitchProgramme, RocketTipsOverOnItsTableTowardItsHeadingAndFliesDownrange
 TEST_F(PitchProgramme, ASpentRocketFallsBackWithoutSkippingOffTheAir) {
   flight_world(false);
   Body &earth = *world().find_body("Earth");
-  Vessel &rocket = world().add_vessel("Rocket", "Physics/steered_rocket");
+  const Vessel &rocket = world().add_vessel("Rocket", "Physics/steered_rocket");
   world().place_landed(rocket, earth, 0.3, 0.2, kPi / 2);
   rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
   constexpr double dt = 0.1, kScaleHeight = 7200, kE = 2.718281828459045;
   double top = 0, peak = 0, bound = 0, entry_speed = 0;
   bool falling = false, lifted = false;
   double turned_up = -HUGE_VAL;  // the highest vertical speed after the fall began
-  VECTOR3 v0 = rocket.state.rvel;
-  for (int k = 0; k < 40000 && !(lifted && rocket.state.landed); ++k) {
+  VECTOR3 v0 = rocket.state().rvel;
+  for (int k = 0; k < 40000 && !(lifted && rocket.state().landed); ++k) {
     world().step(dt);
-    lifted = lifted || !rocket.state.landed;
-    if (rocket.state.landed) continue;
-    const VECTOR3 r = rocket.state.rpos, v = rocket.state.rvel;
+    lifted = lifted || !rocket.state().landed;
+    if (rocket.state().landed) continue;
+    const VECTOR3 r = rocket.state().rpos, v = rocket.state().rvel;
     const double vertical = dot(v, unit(r)), h = rocket.altitude();
     top = std::max(top, h);
     if (vertical < 0 && h > 100000) falling = true;

@@ -35,32 +35,32 @@ class PhysicsThreads : public FlightTest {
     host::Body &earth = *w.find_body("Earth");
     const double R = earth.radius;
     for (int i = 0; i < 12; ++i) {  // in orbit, a third of them burning
-      host::Vessel &v = w.add_vessel("Orbit" + std::to_string(i), "Fixture/fixture_vessel");
+      const host::Vessel &v = w.add_vessel("Orbit" + std::to_string(i), "Fixture/fixture_vessel");
       double r = R + 3e5 + 2e5 * i, speed = std::sqrt(earth.gm() / r), a = 0.5 * i;
       w.place_flying(v, earth, {r * std::cos(a), 1e4 * i, r * std::sin(a)},
                      {-speed * std::sin(a), 30.0 * i, speed * std::cos(a)}, {0, 0.2 * i, 0});
       if (i % 3 == 0) v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
     }
     for (int i = 0; i < 8; ++i) {  // falling through the air to the ground, or into it
-      host::Vessel &v = w.add_vessel("Drag" + std::to_string(i), "Physics/drag_body");
+      const host::Vessel &v = w.add_vessel("Drag" + std::to_string(i), "Physics/drag_body");
       const double height = i < 5 ? 1500 + 1500 * i : 2e5 + 3e4 * i;
       w.place_flying(v, earth, {0, R + height, 1e3 * i}, {20.0 * i, -300, 50}, {0.1 * i, 0.3, 0},
                      {0.02 * i, 0.01, 0});
     }
     for (int i = 0; i < 3; ++i) {  // falling without a lift function
-      host::Vessel &v = w.add_vessel("Lander" + std::to_string(i), "Fixture/fixture_vessel");
+      const host::Vessel &v = w.add_vessel("Lander" + std::to_string(i), "Fixture/fixture_vessel");
       w.place_flying(v, earth, {R + 2000 + 1000 * i, 0, 0}, {-50, 30.0 * i, 0});
     }
     for (int i = 0; i < 6; ++i) {  // on pads, half of them lifting off
-      host::Vessel &v = w.add_vessel("Rocket" + std::to_string(i), "Rocket/plain_rocket");
+      const host::Vessel &v = w.add_vessel("Rocket" + std::to_string(i), "Rocket/plain_rocket");
       w.place_landed(v, earth, 0.1 * i, 0.4, 0.3 * i);
       if (i % 2 == 0) v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
     }
     w.set_time_acceleration(10);
     for (int f = 0; f < 300; ++f) w.step(0.1);
     auto add = [&](double x) { out.bits.push_back(std::bit_cast<std::uint64_t>(x)); };
-    for (host::Vessel *v : w.vessels()) {
-      const host::VesselState &s = v->state;
+    for (const host::Vessel *v : w.vessels()) {
+      const host::VesselState &s = v->state();
       for (VECTOR3 p : {s.rpos, s.rvel, s.vrot}) {
         add(p.x);
         add(p.y);

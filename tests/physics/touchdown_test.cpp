@@ -69,7 +69,7 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
     listen();
     events.clear();
     Body &body = *world().find_body(c.body);
-    Vessel &v = world().add_vessel("Impactor", "Fixture/fixture_vessel");
+    const Vessel &v = world().add_vessel("Impactor", "Fixture/fixture_vessel");
     v.object->SetCOG_elev(c.cog_elev);
     const VECTOR3 up = unit({1, 0.5, 0.3}), across = unit(cross(up, {0, 1, 0}));
     const VECTOR3 p0 = up * (body.radius + c.height);
@@ -96,12 +96,12 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
     const double sink_expected = -dot(against_ground, up_hit);
     const double along_expected = length(against_ground + up_hit * sink_expected);
 
-    for (int i = 0; i < 10 && !v.state.landed; ++i) {
+    for (int i = 0; i < 10 && !v.state().landed; ++i) {
       world().step(c.frame);
       ASSERT_GE(v.object->GetAltitude(), c.cog_elev - 1e-6) << c.body << " frame " << i;
     }
-    ASSERT_TRUE(v.state.landed) << c.body;
-    EXPECT_EQ(v.state.ref, &body);
+    ASSERT_TRUE(v.state().landed) << c.body;
+    EXPECT_EQ(v.state().ref, &body);
     EXPECT_NEAR(v.object->GetAltitude(), c.cog_elev, 1e-6);
     double lon, lat, rad;
     oapiGetEquPos(v.handle(), &lon, &lat, &rad);
@@ -128,7 +128,7 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
     EXPECT_EQ(field(e, "limit"), 10);
     // It stays there, turning with the body.
     for (int i = 0; i < 20; ++i) world().step(c.frame);
-    EXPECT_TRUE(v.state.landed);
+    EXPECT_TRUE(v.state().landed);
     EXPECT_NEAR(v.object->GetAltitude(), c.cog_elev, 1e-6);
     double lon2, lat2;
     oapiGetEquPos(v.handle(), &lon2, &lat2, &rad);
@@ -141,11 +141,11 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
 TEST_F(Touchdown, VesselPlacedBelowTheSurfaceComesToRestOnIt) {
   listen();
   Body &earth = *world().find_body("Earth");
-  Vessel &v = world().add_vessel("Mole", "Fixture/fixture_vessel");
+  const Vessel &v = world().add_vessel("Mole", "Fixture/fixture_vessel");
   const VECTOR3 below{0, 0, earth.radius - 40};
   world().place_flying(v, earth, below, air_velocity(earth, below));
   world().step(0.1);
-  ASSERT_TRUE(v.state.landed);
+  ASSERT_TRUE(v.state().landed);
   EXPECT_NEAR(v.object->GetAltitude(), 0, 1e-6);
   double lon, lat, rad;
   oapiGetEquPos(v.handle(), &lon, &lat, &rad);
@@ -176,12 +176,12 @@ TEST_F(Touchdown, FasterThanTheClassLimitIsAnImpactAndTheVesselStillComesToRest)
     listen();
     events.clear();
     Body &nucleus = *world().find_body("Nucleus");
-    Vessel &v = world().add_vessel("V", c.cls);
+    const Vessel &v = world().add_vessel("V", c.cls);
     const VECTOR3 up{0, 0, 1}, east{-1, 0, 0};  // over longitude 90 degrees less the rotation
     const VECTOR3 p = up * (nucleus.radius + v.setup.cog_elev + 5);
     world().place_flying(v, nucleus, p, air_velocity(nucleus, p) - up * c.sink + east * c.along);
-    for (int i = 0; i < 100 && !v.state.landed; ++i) world().step(0.05);
-    ASSERT_TRUE(v.state.landed) << c.cls;
+    for (int i = 0; i < 100 && !v.state().landed; ++i) world().step(0.05);
+    ASSERT_TRUE(v.state().landed) << c.cls;
     ASSERT_EQ(events.size(), 1u);
     const Event &e = events[0];
     EXPECT_EQ(e.type, c.type) << c.cls << " at " << std::hypot(c.sink, c.along) << " m/s";
@@ -201,7 +201,7 @@ TEST_F(Touchdown, PlainRocketLiftsOffOnceItsThrustExceedsItsWeight) {
     listen();
     events.clear();
     Body &earth = *world().find_body("Earth");
-    Vessel &rocket = world().add_vessel("Rocket", "Rocket/plain_rocket");
+    const Vessel &rocket = world().add_vessel("Rocket", "Rocket/plain_rocket");
     world().place_landed(rocket, earth, lon, lat, kPi / 2);
     rocket.object->SetThrusterGroupLevel(THGROUP_MAIN, level);
     const ThrusterSpec &engine = *rocket.thrusters[0].spec;
@@ -216,14 +216,14 @@ TEST_F(Touchdown, PlainRocketLiftsOffOnceItsThrustExceedsItsWeight) {
     }
     if (lifts_at >= 60) {
       EXPECT_FALSE(liftoff) << level;
-      EXPECT_TRUE(rocket.state.landed);
+      EXPECT_TRUE(rocket.state().landed);
       // Still on its pad, carried round by the Earth.
       double lon2, lat2, rad;
       oapiGetEquPos(rocket.handle(), &lon2, &lat2, &rad);
       EXPECT_NEAR(lon2, lon, 1e-12);
       EXPECT_NEAR(lat2, lat, 1e-12);
       VECTOR3 pad = surface_direction(lon + earth.orientation.angle, lat) * r;
-      EXPECT_LT(length(rocket.state.rpos - pad), 1e-6);
+      EXPECT_LT(length(rocket.state().rpos - pad), 1e-6);
       continue;
     }
     ASSERT_TRUE(liftoff) << level;
@@ -236,15 +236,15 @@ TEST_F(Touchdown, PlainRocketLiftsOffOnceItsThrustExceedsItsWeight) {
     EXPECT_EQ(events[0].type, "liftoff");
     EXPECT_EQ(events[0].vessel, "Rocket");
     EXPECT_EQ(events[0].detail, "lifted off from Earth");
-    ASSERT_FALSE(rocket.state.landed);
+    ASSERT_FALSE(rocket.state().landed);
     const double climb = thrust / rocket.mass() - g;  // at least, while the mass falls
     // It leaves with the ground's velocity: nothing across the vertical but the Earth's turn.
-    VECTOR3 up = unit(rocket.state.rpos);
-    VECTOR3 ground =
-        VECTOR3{-rocket.state.rpos.z, 0, rocket.state.rpos.x} * (2 * kPi / earth.rotation_period);
-    VECTOR3 across = rocket.state.rvel - up * dot(rocket.state.rvel, up);
+    VECTOR3 up = unit(rocket.state().rpos);
+    VECTOR3 ground = VECTOR3{-rocket.state().rpos.z, 0, rocket.state().rpos.x} *
+                     (2 * kPi / earth.rotation_period);
+    VECTOR3 across = rocket.state().rvel - up * dot(rocket.state().rvel, up);
     EXPECT_LT(length(across - (ground - up * dot(ground, up))), 0.05);
-    EXPECT_GT(dot(rocket.state.rvel, up), 0);
+    EXPECT_GT(dot(rocket.state().rvel, up), 0);
     // And climbs.
     const double height = rocket.object->GetAltitude();
     for (int i = 0; i < 50; ++i) world().step(dt);

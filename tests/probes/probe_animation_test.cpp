@@ -42,7 +42,7 @@ TEST_F(ProbeAnimations, ThreeAnimationsCarryTheirComponentsAndAttachments) {
 
   for (const ProbeClass &probe : kBothProbes) {
     SCOPED_TRACE(probe.cls);
-    Vessel &v = world().add_vessel(probe.name, probe.cls);
+    const Vessel &v = world().add_vessel(probe.name, probe.cls);
     ASSERT_EQ(v.animations.size(), 3u);
     EXPECT_EQ(v.animations[kSlpAnim].components.size(), 5u);
     EXPECT_EQ(v.animations[kHgaAnim].components.size(), 1u);
@@ -69,8 +69,8 @@ TEST_F(ProbeAnimations, ThreeAnimationsCarryTheirComponentsAndAttachments) {
 }
 
 TEST_F(ProbeAnimations, ProbeAGeometryIsProbeBsWithXAndYNegatedAndAxesReversed) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
-  Vessel &a = world().add_vessel("Tavrin-A", kProbeA);
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
+  const Vessel &a = world().add_vessel("Tavrin-A", kProbeA);
   ASSERT_EQ(a.components.size(), b.components.size());
   for (std::size_t i = 0; i < b.components.size(); ++i) {
     SCOPED_TRACE("component " + std::to_string(i + 1));
@@ -100,8 +100,8 @@ TEST_F(ProbeAnimations, ProbeAGeometryIsProbeBsWithXAndYNegatedAndAxesReversed) 
 }
 
 TEST_F(ProbeAnimations, ProbesOfOneModuleShareTheirRecordsButMoveAlone) {
-  Vessel &first = world().add_vessel("Tavrin-B", kProbeB);
-  Vessel &second = world().add_vessel("Tavrin-B2", kProbeB);
+  const Vessel &first = world().add_vessel("Tavrin-B", kProbeB);
+  const Vessel &second = world().add_vessel("Tavrin-B2", kProbeB);
   ASSERT_EQ(first.components.size(), second.components.size());
   for (std::size_t i = 0; i < first.components.size(); ++i)
     EXPECT_EQ(first.components[i].record, second.components[i].record) << "component " << i + 1;
@@ -193,7 +193,7 @@ TEST_F(ProbeAnimations, DeploymentShowsInTheMeshAtEachStageOfTheTravel) {
   for (const ProbeClass &probe : kBothProbes) {
     for (const Pose &pose : kPoses) {
       SCOPED_TRACE(std::string(probe.cls) + ", " + pose.line + ": " + pose.what);
-      Vessel &v = world().add_vessel(probe.name, probe.cls, {pose.line});
+      const Vessel &v = world().add_vessel(probe.name, probe.cls, {pose.line});
       VECTOR3 at = probe.mirrored ? mirror(pose.at) : pose.at;
       VECTOR3 want = probe.mirrored ? mirror(pose.want) : pose.want;
       EXPECT_TRUE(near(shown(v, kProbeMesh, pose.group, at), want, 1e-4));
@@ -209,13 +209,13 @@ TEST_F(ProbeAnimations, DishTurnsAboutTheBoomWhereverTheBoomIs) {
       SCOPED_TRACE(std::string(probe.cls) + ", turn " + std::to_string(turn));
       const std::string state = " " + std::to_string(turn);
       // Stowed, the dish faces -y (probe A: +y) and turns about the boom lying along z.
-      Vessel &stowed = world().add_vessel(probe.name, probe.cls, {"SLP 0 0" + state});
+      const Vessel &stowed = world().add_vessel(probe.name, probe.cls, {"SLP 0 0" + state});
       VECTOR3 want = probe.mirrored ? VECTOR3{std::sin(th), std::cos(th), 0}
                                     : VECTOR3{std::sin(th), -std::cos(th), 0};
       EXPECT_TRUE(near(boresight(stowed, probe.mirrored), want, 1e-6));
       world().remove_vessel(stowed);
       // Swung out, both dishes face -z at state 0 and turn toward +x: the pointing target.
-      Vessel &out = world().add_vessel(probe.name, probe.cls, {"SLP 0 1" + state});
+      const Vessel &out = world().add_vessel(probe.name, probe.cls, {"SLP 0 1" + state});
       EXPECT_TRUE(near(boresight(out, probe.mirrored), {std::sin(th), 0, -std::cos(th)}, 1e-6));
       world().remove_vessel(out);
     }

@@ -20,7 +20,7 @@ class ProbeOperations : public WorldTest {
  protected:
   // Puts the probe (orientation level, moving with the Earth) 1e9 m from the Earth, which
   // then lies at the given turn of its dish: 0 straight behind, 0.25 to the right (+x).
-  void put_earth_at_turn(Vessel &v, double turn, VECTOR3 arot = {0, 0, 0}) {
+  void put_earth_at_turn(const Vessel &v, double turn, VECTOR3 arot = {0, 0, 0}) {
     host::Body &sun = *world().find_body("Sun");
     host::Body &earth = *world().find_body("Earth");
     const double th = 2 * kPi * turn;
@@ -28,15 +28,17 @@ class ProbeOperations : public WorldTest {
     world().place_flying(v, sun, earth.pos - dir * 1e9 - sun.pos, earth.vel - sun.vel, arot);
   }
 
-  std::vector<std::string> lines(Vessel &v) { return probe_lines(world().save_vessel_lines(v)); }
+  std::vector<std::string> lines(const Vessel &v) {
+    return probe_lines(world().save_vessel_lines(v));
+  }
 
   // The HUD texts of a 1280 x 1024 display.
-  std::vector<std::string> hud(Vessel &v) {
+  std::vector<std::string> hud(const Vessel &v) {
     std::vector<std::string> out;
     for (const host::HudText &t : world().draw_hud(v, 1280, 1024)) out.push_back(t.text);
     return out;
   }
-  bool shows(Vessel &v, const std::string &text) {
+  bool shows(const Vessel &v, const std::string &text) {
     for (const std::string &t : hud(v))
       if (t == text) return true;
     return false;
@@ -44,7 +46,7 @@ class ProbeOperations : public WorldTest {
 };
 
 TEST_F(ProbeOperations, KeyKUnfoldsTheWingsInTenSecondsThenTheDishTurnsTowardTheEarth) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
   put_earth_at_turn(b, 0.25);
   world().step(0.1);
 
@@ -131,7 +133,7 @@ TEST_F(ProbeOperations, KeysOnlyStartStowedMechanismsAndShiftLeavesThemToTheHost
   for (const ProbeClass &probe : kBothProbes)
     for (const KeyCase &c : cases) {
       SCOPED_TRACE(std::string(probe.cls) + ": " + c.what);
-      Vessel &v = world().add_vessel(probe.name, probe.cls, c.load);
+      const Vessel &v = world().add_vessel(probe.name, probe.cls, c.load);
       EXPECT_EQ(world().key_event(v, c.key, c.down, c.mods), c.used);
       std::vector<std::string> saved = lines(v);
       EXPECT_EQ(saved[saved.size() - 2], c.slp);
@@ -156,7 +158,7 @@ TEST_F(ProbeOperations, DishTurnsTheShorterWayAndStopsOnTheEarth) {
     for (const Turn &turn : turns) {
       SCOPED_TRACE(std::string(probe.cls) + ": from " + std::to_string(turn.from) + " to " +
                    std::to_string(turn.target));
-      Vessel &v =
+      const Vessel &v =
           world().add_vessel(probe.name, probe.cls, {"SLP 1 1 " + std::to_string(turn.from)});
       put_earth_at_turn(v, turn.target);
       for (double want : turn.want) {
@@ -169,14 +171,14 @@ TEST_F(ProbeOperations, DishTurnsTheShorterWayAndStopsOnTheEarth) {
 
 TEST_F(ProbeOperations, DishTargetIsTakenInTheProbesOwnFrame) {
   // Turned 90 degrees about its y axis, the probe sees the Earth that lies along its own +x.
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 1 1 0.245"});
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 1 1 0.245"});
   put_earth_at_turn(b, 0.25, {0, kPi / 2, 0});
   world().step(0.1);
   EXPECT_NEAR(b.animations[kHgaAnim].state, 0.25, 1e-7);
 }
 
 TEST_F(ProbeOperations, PausedFrameMovesNothing) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 1 1 0.2", "ANT 3 0.4"});
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 1 1 0.2", "ANT 3 0.4"});
   put_earth_at_turn(b, 0.7);
   world().step(0);
   EXPECT_EQ(b.animations[kHgaAnim].state, 0.2);
@@ -189,7 +191,7 @@ TEST_F(ProbeOperations, WithoutAnEarthTheDishHoldsAndTheRestGoesOn) {
     SCOPED_TRACE(probe.cls);
     fresh_world();
     world().remove_body("Earth");
-    Vessel &v = world().add_vessel(probe.name, probe.cls, {"SLP 1 1 0.2", "ANT 3 0.4"});
+    const Vessel &v = world().add_vessel(probe.name, probe.cls, {"SLP 1 1 0.2", "ANT 3 0.4"});
     const std::size_t loaded = v.journal.count("SetAnimation");
     for (int i = 0; i < 5; ++i) world().step(0.1);
     EXPECT_EQ(v.animations[kHgaAnim].state, 0.2);
@@ -216,7 +218,7 @@ TEST_F(ProbeOperations, HudShowsRemainingDvAndTheHintsStillOpen) {
   for (const HudCase &c : cases) {
     SCOPED_TRACE(std::string(c.probe.cls) + " with " + std::to_string(c.load.size()) + " lines");
     fresh_world();
-    Vessel &v = world().add_vessel(c.probe.name, c.probe.cls, c.load);
+    const Vessel &v = world().add_vessel(c.probe.name, c.probe.cls, c.load);
     world().step(0.1);
     std::vector<host::HudText> texts = world().draw_hud(v, 1280, 1024);
     ASSERT_EQ(texts.size(), c.rows.size());
@@ -230,7 +232,7 @@ TEST_F(ProbeOperations, HudShowsRemainingDvAndTheHintsStillOpen) {
 }
 
 TEST_F(ProbeOperations, StowingMechanismRunsBackToStowedAndOffersItsKeyAgain) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 2 0.05 0", "ANT 2 0.02"});
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"SLP 2 0.05 0", "ANT 2 0.02"});
   int frames = 0;
   while (!shows(b, kRowK) && frames < 20) {
     world().step(0.1);
@@ -245,7 +247,7 @@ TEST_F(ProbeOperations, StowingMechanismRunsBackToStowedAndOffersItsKeyAgain) {
 }
 
 TEST_F(ProbeOperations, KeyJReleasesProbeAAheadOfProbeBDriftingAway) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
   host::Body &earth = *world().find_body("Earth");
   world().place_flying(b, earth, {7.0e6, 1.0e5, -2.0e6}, {100, 7000, 50}, {0.3, -0.7, 1.1},
                        {0.01, 0.02, 0.03});
@@ -255,18 +257,18 @@ TEST_F(ProbeOperations, KeyJReleasesProbeAAheadOfProbeBDriftingAway) {
 
   EXPECT_EQ(world().press_key(b, OAPI_KEY_J), 1);
   ASSERT_EQ(world().vessels().size(), vessels + 1);
-  Vessel *a = world().find_vessel("Tavrin-A");
+  const Vessel *a = world().find_vessel("Tavrin-A");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->class_name, "Tavrin/tavrin_a");  // one name per class file
   ASSERT_NE(a->module, nullptr);
-  EXPECT_EQ(a->state.ref, b.state.ref);
-  EXPECT_FALSE(a->state.landed);
-  const host::Mat3 &r = b.state.orientation;
-  EXPECT_TRUE(near(a->state.rpos, b.state.rpos + r * VECTOR3{0, 0, 1.57}, 1e-6));
-  EXPECT_TRUE(near(a->state.rvel, b.state.rvel + r * VECTOR3{0, 0, 0.3}, 1e-9));
+  EXPECT_EQ(a->state().ref, b.state().ref);
+  EXPECT_FALSE(a->state().landed);
+  const host::Mat3 &r = b.state().orientation;
+  EXPECT_TRUE(near(a->state().rpos, b.state().rpos + r * VECTOR3{0, 0, 1.57}, 1e-6));
+  EXPECT_TRUE(near(a->state().rvel, b.state().rvel + r * VECTOR3{0, 0, 0.3}, 1e-9));
   for (int col = 0; col < 3; ++col)
-    EXPECT_TRUE(near(a->state.orientation.column(col), r.column(col), 1e-9)) << "axis " << col;
-  EXPECT_TRUE(near(a->state.vrot, b.state.vrot, 1e-12));
+    EXPECT_TRUE(near(a->state().orientation.column(col), r.column(col), 1e-9)) << "axis " << col;
+  EXPECT_TRUE(near(a->state().vrot, b.state().vrot, 1e-12));
   EXPECT_EQ(a->meshes.size(), 1u);
   EXPECT_EQ(a->propellants.at(0).mass, 62) << "probe B's full level carried over";
   EXPECT_EQ(a->journal.count("clbkLoadStateEx"), 0u);
@@ -289,11 +291,11 @@ TEST_F(ProbeOperations, KeyJReleasesProbeAAheadOfProbeBDriftingAway) {
 }
 
 TEST_F(ProbeOperations, ProbeAReleasedFromAnEmptyStackStartsWithAFullTank) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"PRPLEVEL 0:0"});
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"PRPLEVEL 0:0"});
   world().step(0.1);
   world().step(0.1);
   world().press_key(b, OAPI_KEY_J);
-  Vessel *a = world().find_vessel("Tavrin-A");
+  const Vessel *a = world().find_vessel("Tavrin-A");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->propellants.at(0).mass, 62);
   EXPECT_EQ(b.propellants.at(0).mass, 0);
@@ -315,7 +317,7 @@ TEST_F(ProbeOperations, PayloadLineDecidesMeshMassHintAndRelease) {
   for (const PayloadCase &c : cases) {
     SCOPED_TRACE(c.line);
     fresh_world();
-    Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {c.line});
+    const Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {c.line});
     world().step(0.1);
     EXPECT_EQ(b.meshes[kProbeAMesh].deleted, c.mesh_removed);
     EXPECT_EQ(b.setup.empty_mass, c.empty_mass);
@@ -326,13 +328,13 @@ TEST_F(ProbeOperations, PayloadLineDecidesMeshMassHintAndRelease) {
 }
 
 TEST_F(ProbeOperations, ProbeAIgnoresJAndLeavesPayloadLinesToTheHost) {
-  Vessel &a = world().add_vessel("Tavrin-A", kProbeA);
+  const Vessel &a = world().add_vessel("Tavrin-A", kProbeA);
   EXPECT_EQ(world().press_key(a, OAPI_KEY_J), 0);
   EXPECT_EQ(world().vessels().size(), 1u);
   EXPECT_EQ(lines(a), (std::vector<std::string>{"SLP 0 0.0000 0.0000", "ANT 0 0.0000"}));
 
   // The line goes to the host's own parser, which keeps it as read.
-  Vessel &a2 = world().add_vessel("Tavrin-A2", kProbeA, {"PLD 1"});
+  const Vessel &a2 = world().add_vessel("Tavrin-A2", kProbeA, {"PLD 1"});
   ASSERT_EQ(a2.journal.count("ParseScenarioLineEx"), 1u);
   EXPECT_EQ(a2.journal.nth("ParseScenarioLineEx", 0).s(0), "PLD 1");
   EXPECT_EQ(a2.unknown_lines, (std::vector<std::string>{"PLD 1"}));
@@ -340,7 +342,7 @@ TEST_F(ProbeOperations, ProbeAIgnoresJAndLeavesPayloadLinesToTheHost) {
 }
 
 TEST_F(ProbeOperations, LoadingSetsTheThreeAnimationsInOrder) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"ANT 3 0.3", "SLP 3 0.25 0.75"});
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB, {"ANT 3 0.3", "SLP 3 0.25 0.75"});
   std::vector<std::pair<std::int64_t, double>> set;
   for (const host::Call *c : b.journal.calls("SetAnimation")) set.emplace_back(c->i(0), c->d(1));
   EXPECT_EQ(set, (std::vector<std::pair<std::int64_t, double>>{
@@ -366,20 +368,20 @@ TEST_F(ProbeOperations, SavedAndLoadedAgainTheLinesComeBackByteForByte) {
 
 TEST_F(ProbeOperations, ProbeSavedMidDeploymentEndsLikeOneThatNeverStopped) {
   auto start = [&] {
-    Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
+    const Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
     put_earth_at_turn(b, 0.62);
     world().press_key(b, OAPI_KEY_K);
     world().press_key(b, OAPI_KEY_G);
     return &b;
   };
-  Vessel *b = start();
+  const Vessel *b = start();
   for (int i = 0; i < 47; ++i) world().step(0.1);
   const std::vector<std::string> middle = world().save_vessel_lines(*b);
   for (int i = 0; i < 250; ++i) world().step(0.1);
   const std::vector<std::string> flown_through = lines(*b);
 
   fresh_world();
-  Vessel &loaded = world().add_vessel("Tavrin-B", kProbeB, middle);
+  const Vessel &loaded = world().add_vessel("Tavrin-B", kProbeB, middle);
   for (int i = 0; i < 250; ++i) world().step(0.1);
   EXPECT_EQ(lines(loaded), flown_through);
   EXPECT_EQ(flown_through,

@@ -12,7 +12,7 @@ using host::Vessel;
 class ProbeSetup : public WorldTest {};
 
 TEST_F(ProbeSetup, ProbeBCarriesProbeAAsSecondMeshAndTakesItsMassFromThePreStep) {
-  Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
+  const Vessel &b = world().add_vessel("Tavrin-B", kProbeB);
 
   ASSERT_EQ(b.meshes.size(), 2u);
   EXPECT_EQ(b.meshes[kProbeMesh].name, "tavrin/tavrin_b");
@@ -33,7 +33,7 @@ TEST_F(ProbeSetup, ProbeBCarriesProbeAAsSecondMeshAndTakesItsMassFromThePreStep)
 }
 
 TEST_F(ProbeSetup, ProbeAFliesWithOneMeshAndItsOwnEmptyMassFromTheStart) {
-  Vessel &a = world().add_vessel("Tavrin-A", kProbeA);
+  const Vessel &a = world().add_vessel("Tavrin-A", kProbeA);
 
   ASSERT_EQ(a.meshes.size(), 1u);
   EXPECT_EQ(a.meshes[kProbeMesh].name, "tavrin/tavrin_a");
@@ -51,7 +51,7 @@ TEST_F(ProbeSetup, ProbeAFliesWithOneMeshAndItsOwnEmptyMassFromTheStart) {
 TEST_F(ProbeSetup, BothProbesShareOneAirframe) {
   for (const ProbeClass &probe : kBothProbes) {
     SCOPED_TRACE(probe.cls);
-    Vessel &v = world().add_vessel(probe.name, probe.cls);
+    const Vessel &v = world().add_vessel(probe.name, probe.cls);
     const host::Setup &s = v.setup;
     EXPECT_EQ(std::vector<double>(s.cw, s.cw + 4), (std::vector<double>{1.0, 1.0, 1.0, 1.0}));
     EXPECT_EQ(s.wing_aspect, 0.7);
@@ -90,7 +90,7 @@ TEST_F(ProbeSetup, AttitudeGroupsUseEighteenThirtySixAndSeventyTwoNewtonThruster
   };
   for (const ProbeClass &probe : kBothProbes) {
     SCOPED_TRACE(probe.cls);
-    Vessel &v = world().add_vessel(probe.name, probe.cls);
+    const Vessel &v = world().add_vessel(probe.name, probe.cls);
     ASSERT_EQ(v.thrusters.size(), 34u);
     for (const host::Thruster &t : v.thrusters) {
       EXPECT_EQ(t.spec->propellant, 0);

@@ -28,12 +28,13 @@ using vk::sample_return::bus::kPanelsAnim;
 
 class VelkorBus : public vk::test::WorldTest {
  protected:
-  Vessel &add_bus(const std::vector<std::string> &lines = {}, const std::string &name = "Velkor") {
+  const Vessel &add_bus(const std::vector<std::string> &lines = {},
+                        const std::string &name = "Velkor") {
     return world().add_vessel(name, kBusClass, lines);
   }
 
   // The HUD rows on a 1280 by 1024 display as "line: text".
-  std::vector<std::string> hud(Vessel &v) {
+  std::vector<std::string> hud(const Vessel &v) {
     std::vector<std::string> rows;
     for (const auto &t : world().draw_hud(v, 1280, 1024))
       rows.push_back(std::to_string(t.y) + ": " + t.text);
@@ -41,7 +42,7 @@ class VelkorBus : public vk::test::WorldTest {
   }
 
   // The bus's own scenario lines, without the host's.
-  std::vector<std::string> own_lines(Vessel &v) {
+  std::vector<std::string> own_lines(const Vessel &v) {
     return velkor_test::own_lines(world(), v, {"CONFIGURATION", "SRC", "SOLP"});
   }
 
@@ -49,7 +50,7 @@ class VelkorBus : public vk::test::WorldTest {
 };
 
 TEST_F(VelkorBus, ClassSetupHandsOverTheBusMakeUp) {
-  Vessel &v = add_bus();
+  const Vessel &v = add_bus();
   const auto &s = v.setup;
   EXPECT_EQ((std::vector<double>(s.cw, s.cw + 4)), (std::vector<double>{0.3, 0.3, 0.6, 0.9}));
   EXPECT_EQ(s.wing_aspect, 0.7);
@@ -93,7 +94,7 @@ TEST_F(VelkorBus, ClassSetupHandsOverTheBusMakeUp) {
 }
 
 TEST_F(VelkorBus, AttitudeThrustersAreTheFourNewtonSetOnTheOneTank) {
-  Vessel &v = add_bus();
+  const Vessel &v = add_bus();
   ASSERT_EQ(v.thrusters.size(), 34u);
   for (const auto &t : v.thrusters) {
     EXPECT_EQ(t.spec->propellant, 0);
@@ -146,7 +147,7 @@ TEST_F(VelkorBus, HudRowsFollowCollectorPanelsAndConfiguration) {
   };
   int n = 0;
   for (const Case &c : cases) {
-    Vessel &v = add_bus(c.lines, "Velkor-" + std::to_string(n++));
+    const Vessel &v = add_bus(c.lines, "Velkor-" + std::to_string(n++));
     world().step(0.01);  // the pre-step sets the empty mass the dV row divides by
     std::vector<std::string> rows = hud(v);
     ASSERT_FALSE(rows.empty());
@@ -157,7 +158,7 @@ TEST_F(VelkorBus, HudRowsFollowCollectorPanelsAndConfiguration) {
 }
 
 TEST_F(VelkorBus, RemainingDvWithFullTankBeforeAndAfterRelease) {
-  Vessel &v = add_bus();
+  const Vessel &v = add_bus();
   world().step(0.1);
   EXPECT_EQ(hud(v).at(0), "202: Remaining dV 623.65 m/s");  // 2500 ln(385 / 300)
   ASSERT_EQ(world().press_key(v, OAPI_KEY_J), 1);
@@ -182,13 +183,14 @@ TEST_F(VelkorBus, StartupRefillOnlyForABusCreatedEmptyDuringTheFlight) {
   for (const Case &c : cases) {
     fresh_world();
     if (c.created_at > 0) world().step(c.created_at);
-    Vessel &v = add_bus({std::string("PRPLEVEL 0:") + c.level}, "Velkor-" + std::to_string(n++));
+    const Vessel &v =
+        add_bus({std::string("PRPLEVEL 0:") + c.level}, "Velkor-" + std::to_string(n++));
     EXPECT_NEAR(v.propellants[0].mass, c.mass, 1e-9) << c.created_at << " s, level " << c.level;
   }
 }
 
 TEST_F(VelkorBus, ShiftPassesGJKToTheHostUnconsumed) {
-  Vessel &v = add_bus();
+  const Vessel &v = add_bus();
   world().step(0.1);
   const std::vector<std::string> before = own_lines(v);
   for (DWORD key : {OAPI_KEY_G, OAPI_KEY_J, OAPI_KEY_K}) {
@@ -203,7 +205,7 @@ TEST_F(VelkorBus, ShiftPassesGJKToTheHostUnconsumed) {
 }
 
 TEST_F(VelkorBus, KWhileDeployingReversesAtThePositionAndJWaitsForStowed) {
-  Vessel &v = add_bus();
+  const Vessel &v = add_bus();
   ASSERT_EQ(world().press_key(v, OAPI_KEY_K), 1);
   run(10.0);  // 0.025 per second
   EXPECT_NEAR(v.animations[kCollectorAnim].state, 0.25, 1e-9);
@@ -227,7 +229,7 @@ TEST_F(VelkorBus, KWhileDeployingReversesAtThePositionAndJWaitsForStowed) {
 }
 
 TEST_F(VelkorBus, CollectorDeploysInFortySecondsAndThenOffersStowing) {
-  Vessel &v = add_bus();
+  const Vessel &v = add_bus();
   world().press_key(v, OAPI_KEY_K);
   run(40.0);
   EXPECT_NEAR(v.animations[kCollectorAnim].state, 1.0, 1e-9);
@@ -239,7 +241,7 @@ TEST_F(VelkorBus, CollectorDeploysInFortySecondsAndThenOffersStowing) {
 }
 
 TEST_F(VelkorBus, GSpreadsThePanelsOnceInFiftySeconds) {
-  Vessel &v = add_bus();
+  const Vessel &v = add_bus();
   ASSERT_EQ(world().press_key(v, OAPI_KEY_G), 1);
   EXPECT_EQ(own_lines(v)[2], "SOLP 2 1.0000");
   run(25.0);
@@ -296,7 +298,7 @@ TEST_F(VelkorBus, PanelsFoldedAtOneSpreadAtZeroLeavesOpenBeforeTheHingeTurns) {
   for (const Case &c : cases) {
     char line[32];
     std::snprintf(line, sizeof line, "SOLP 1 %.4f", c.pos);
-    Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
+    const Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
     expect_near(shown(v, kBusMesh, kRightAftLeaf, kRightAftTip), c.right_aft_tip, kVertexTolerance,
                 "right aft tip " + at);
@@ -333,7 +335,7 @@ TEST_F(VelkorBus, CollectorOpensLidThenArmThenGrid) {
   for (const Case &c : cases) {
     char line[32];
     std::snprintf(line, sizeof line, "SRC 1 %.4f", c.pos);
-    Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
+    const Vessel &v = add_bus({line}, "Velkor-" + std::to_string(n++));
     const std::string at = "at " + std::to_string(c.pos);
     expect_near(shown(v, kCapsuleMesh, kLid, lid_closed), c.lid_edge, kVertexTolerance,
                 "lid " + at);
@@ -344,8 +346,8 @@ TEST_F(VelkorBus, CollectorOpensLidThenArmThenGrid) {
 }
 
 TEST_F(VelkorBus, TwoBusesShareTheRecordsButMoveOnlyTheirOwnPanels) {
-  Vessel &a = add_bus({}, "Velkor-A");
-  Vessel &b = add_bus({}, "Velkor-B");
+  const Vessel &a = add_bus({}, "Velkor-A");
+  const Vessel &b = add_bus({}, "Velkor-B");
   ASSERT_EQ(a.components.size(), 10u);
   ASSERT_EQ(b.components.size(), a.components.size());
   for (std::size_t i = 0; i < a.components.size(); ++i)
@@ -362,7 +364,7 @@ TEST_F(VelkorBus, TwoBusesShareTheRecordsButMoveOnlyTheirOwnPanels) {
 }
 
 TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
-  Vessel &bus = add_bus();
+  const Vessel &bus = add_bus();
   vk::host::Body &earth = *world().find_body("Earth");
   world().place_flying(bus, earth, {earth.radius + 300e3, 1000, -2000}, {10, 7700, -30},
                        {0.3, -0.5, 1.1}, {0.01, 0.02, -0.03});
@@ -370,7 +372,7 @@ TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
   EXPECT_EQ(bus.setup.empty_mass, 300.0);
   ASSERT_EQ(world().press_key(bus, OAPI_KEY_J), 1);
 
-  Vessel *capsule = world().find_vessel("Velkor-SRC");
+  const Vessel *capsule = world().find_vessel("Velkor-SRC");
   ASSERT_NE(capsule, nullptr);
   EXPECT_EQ(capsule->class_name, "Velkor/Velkor-SRC");  // one name per class file
   ASSERT_NE(capsule->module, nullptr);
@@ -378,15 +380,16 @@ TEST_F(VelkorBus, ReleasedCapsuleLeavesAheadAtThirtyCentimetresPerSecond) {
   EXPECT_EQ(bus.journal.nth("oapiCreateVessel", 0).s(1), "Vessels/Velkor/Velkor-SRC");
   using vk::host::operator+;
   using vk::host::operator*;
-  const vk::host::Mat3 &r = bus.state.orientation;
-  expect_near(capsule->state.rpos, bus.state.rpos + r * VECTOR3{0, 0, 1.038}, kVertexTolerance,
+  const vk::host::Mat3 &r = bus.state().orientation;
+  expect_near(capsule->state().rpos, bus.state().rpos + r * VECTOR3{0, 0, 1.038}, kVertexTolerance,
               "position");
-  expect_near(capsule->state.rvel, bus.state.rvel + r * VECTOR3{0, 0, 0.3}, kVertexTolerance,
+  expect_near(capsule->state().rvel, bus.state().rvel + r * VECTOR3{0, 0, 0.3}, kVertexTolerance,
               "velocity");
-  expect_near(capsule->state.vrot, bus.state.vrot, kVertexTolerance, "angular velocity");
+  expect_near(capsule->state().vrot, bus.state().vrot, kVertexTolerance, "angular velocity");
   for (int c = 0; c < 3; ++c)
-    expect_near(capsule->state.orientation.column(c), r.column(c), kVertexTolerance, "orientation");
-  EXPECT_FALSE(capsule->state.landed);
+    expect_near(capsule->state().orientation.column(c), r.column(c), kVertexTolerance,
+                "orientation");
+  EXPECT_FALSE(capsule->state().landed);
 
   // The bus drops the capsule's mass and mesh from the next frame on.
   EXPECT_FALSE(bus.meshes[kCapsuleMesh].deleted);
@@ -414,7 +417,7 @@ TEST_F(VelkorBus, CapsuleNameIsCutToTheNameBufferForALongBusName) {
   for (const Case &c : cases) {
     fresh_world();
     const std::string name(c.bus_name_length, 'v');
-    Vessel &bus = add_bus({}, name);
+    const Vessel &bus = add_bus({}, name);
     ASSERT_EQ(world().press_key(bus, OAPI_KEY_J), 1);
     const std::string expected = name.substr(0, std::min<std::size_t>(name.size(), 255)) +
                                  std::string("-SRC").substr(0, c.kept_suffix);
@@ -425,7 +428,7 @@ TEST_F(VelkorBus, CapsuleNameIsCutToTheNameBufferForALongBusName) {
 }
 
 TEST_F(VelkorBus, SavesItsLinesAfterTheHostsAndReadsThemBack) {
-  Vessel &fresh = add_bus({}, "Velkor-A");
+  const Vessel &fresh = add_bus({}, "Velkor-A");
   EXPECT_EQ(own_lines(fresh),
             (std::vector<std::string>{"CONFIGURATION 0", "SRC 0 0.0000", "SOLP 1 1.0000"}));
   const std::vector<std::string> all = world().save_vessel_lines(fresh);
@@ -433,7 +436,7 @@ TEST_F(VelkorBus, SavesItsLinesAfterTheHostsAndReadsThemBack) {
   EXPECT_EQ(all[all.size() - 3], "CONFIGURATION 0") << "the module's lines follow the host's";
 
   // Keys in any case; a moving mechanism goes on moving after loading.
-  Vessel &loaded = add_bus({"configuration 0", "src 3 0.4", "SOLP 2 0.3"}, "Velkor-B");
+  const Vessel &loaded = add_bus({"configuration 0", "src 3 0.4", "SOLP 2 0.3"}, "Velkor-B");
   EXPECT_EQ(loaded.animations[kCollectorAnim].state, 0.4);
   EXPECT_EQ(loaded.animations[kPanelsAnim].state, 0.3);
   EXPECT_EQ(own_lines(loaded),
@@ -444,17 +447,17 @@ TEST_F(VelkorBus, SavesItsLinesAfterTheHostsAndReadsThemBack) {
 
   // Saved lines load into a fresh bus and save again unchanged.
   const std::vector<std::string> saved = world().save_vessel_lines(loaded);
-  Vessel &again = add_bus(saved, "Velkor-C");
+  const Vessel &again = add_bus(saved, "Velkor-C");
   EXPECT_EQ(world().save_vessel_lines(again), saved);
 
   // A value that does not parse keeps the earlier one.
-  Vessel &partial = add_bus({"SRC 1 0.9", "SRC x 0.1", "SOLP 0 junk"}, "Velkor-D");
+  const Vessel &partial = add_bus({"SRC 1 0.9", "SRC x 0.1", "SOLP 0 junk"}, "Velkor-D");
   EXPECT_EQ(own_lines(partial),
             (std::vector<std::string>{"CONFIGURATION 0", "SRC 1 0.9000", "SOLP 0 1.0000"}));
 }
 
 TEST_F(VelkorBus, ScenarioWithCapsuleReleasedStartsWithoutItsMeshAndMass) {
-  Vessel &v = add_bus({"CONFIGURATION 1"});
+  const Vessel &v = add_bus({"CONFIGURATION 1"});
   EXPECT_FALSE(v.meshes[kCapsuleMesh].deleted);
   world().step(0.1);
   EXPECT_TRUE(v.meshes[kCapsuleMesh].deleted);

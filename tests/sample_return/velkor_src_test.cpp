@@ -29,19 +29,19 @@ constexpr UINT kFirstChute = vk::sample_return::capsule::kFirstChuteGroup;
 
 class VelkorCapsule : public vk::test::WorldTest {
  protected:
-  Vessel &add_capsule(const std::vector<std::string> &lines = {},
-                      const std::string &name = "Velkor-SRC") {
+  const Vessel &add_capsule(const std::vector<std::string> &lines = {},
+                            const std::string &name = "Velkor-SRC") {
     return world().add_vessel(name, kCapsuleClass, lines);
   }
 
   // Puts the capsule at rest at an altitude above the Earth's equator.
-  void place_at(Vessel &v, double altitude) {
+  void place_at(const Vessel &v, double altitude) {
     vk::host::Body &earth = *world().find_body("Earth");
     world().place_flying(v, earth, {earth.radius + altitude, 0, 0}, {0, 0, 0});
   }
 
   // The capsule's own scenario lines, without the host's.
-  std::vector<std::string> own_lines(Vessel &v) {
+  std::vector<std::string> own_lines(const Vessel &v) {
     return velkor_test::own_lines(world(), v, {"DRG", "MAIN", "CHUTE"});
   }
 
@@ -65,7 +65,7 @@ class VelkorCapsule : public vk::test::WorldTest {
 };
 
 TEST_F(VelkorCapsule, ClassSetupHandsOverTheCapsuleMakeUp) {
-  Vessel &v = add_capsule();
+  const Vessel &v = add_capsule();
   const auto &s = v.setup;
   EXPECT_EQ(s.empty_mass, 45.7);
   EXPECT_EQ((std::vector<double>(s.cw, s.cw + 4)), (std::vector<double>{0.6, 0.6, 0.6, 0.6}));
@@ -119,7 +119,7 @@ TEST_F(VelkorCapsule, ClassSetupHandsOverTheCapsuleMakeUp) {
   EXPECT_EQ(v.animations[kChuteAnim].components.size(), 2u);
 
   // A second capsule registers the same module-wide records.
-  Vessel &other = add_capsule({}, "Velkor-SRC-2");
+  const Vessel &other = add_capsule({}, "Velkor-SRC-2");
   ASSERT_EQ(other.components.size(), v.components.size());
   for (std::size_t i = 0; i < v.components.size(); ++i)
     EXPECT_EQ(other.components[i].record, v.components[i].record) << "component " << i;
@@ -137,7 +137,7 @@ TEST_F(VelkorCapsule, MomentScalesOnlyUnderTheRealisticFlightModel) {
     options.flight_model = c.flight_model;
     fresh_world(options);
     const double host_default = vk::host::Setup{}.pitch_moment_scale;
-    Vessel &v = add_capsule();
+    const Vessel &v = add_capsule();
     EXPECT_EQ(v.journal.count("SetPitchMomentScale"), c.calls) << c.flight_model;
     EXPECT_EQ(v.journal.count("SetBankMomentScale"), c.calls) << c.flight_model;
     const double expected = c.calls ? c.scale : host_default;
@@ -170,7 +170,7 @@ TEST_F(VelkorCapsule, DescentBandsByAltitude) {
   };
   int n = 0;
   for (const Case &c : cases) {
-    Vessel &v = add_capsule({}, "Velkor-SRC-" + std::to_string(n++));
+    const Vessel &v = add_capsule({}, "Velkor-SRC-" + std::to_string(n++));
     place_at(v, c.altitude);
     world().step(0.05);
     const std::string at = std::to_string(c.altitude) + " m";
@@ -202,7 +202,7 @@ TEST_F(VelkorCapsule, DescentBandsByAltitude) {
 }
 
 TEST_F(VelkorCapsule, DescentOpensTheParachutesInTurnAndLaysTheSecondDown) {
-  Vessel &v = add_capsule();
+  const Vessel &v = add_capsule();
   place_at(v, 10000);
   run(0.4);  // 0.25 s stroke, then the state settles
   EXPECT_EQ(own_lines(v),
@@ -241,9 +241,9 @@ TEST_F(VelkorCapsule, DescentOpensTheParachutesInTurnAndLaysTheSecondDown) {
 }
 
 TEST_F(VelkorCapsule, StartingBelow3000MNeverOpensTheFirstParachute) {
-  Vessel &v = add_capsule();
+  const Vessel &v = add_capsule();
   place_at(v, 2500);
-  v.journal.clear();  // loading set every animation once
+  vk::test::writable(v).journal.clear();  // loading set every animation once
   run(0.4);
   EXPECT_EQ(own_lines(v),
             (std::vector<std::string>{"DRG 1 1.0000", "MAIN 1 1.0000", "CHUTE 0 0.0000"}));
@@ -256,7 +256,7 @@ TEST_F(VelkorCapsule, StartingBelow3000MNeverOpensTheFirstParachute) {
 }
 
 TEST_F(VelkorCapsule, StoredAfterTouchdownDoesNotAnimateAgain) {
-  Vessel &v = add_capsule({"DRG 1 1.0000", "MAIN 0 0.0000", "CHUTE 1 1.0000"});
+  const Vessel &v = add_capsule({"DRG 1 1.0000", "MAIN 0 0.0000", "CHUTE 1 1.0000"});
   EXPECT_EQ(v.journal.count("SetAnimation"), 3u) << "loading sets each animation once";
   world().place_landed(v, *world().find_body("Earth"), 0.2, 0.1, 0);
   const VECTOR3 apex = shown(v, kSecondChute, 2);
@@ -268,13 +268,13 @@ TEST_F(VelkorCapsule, StoredAfterTouchdownDoesNotAnimateAgain) {
 }
 
 TEST_F(VelkorCapsule, SavesItsLinesAfterTheHostsAndReadsThemBack) {
-  Vessel &fresh = add_capsule({}, "Velkor-SRC-A");
+  const Vessel &fresh = add_capsule({}, "Velkor-SRC-A");
   const std::vector<std::string> lines = world().save_vessel_lines(fresh);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
             (std::vector<std::string>{"DRG 0 0.0000", "MAIN 1 1.0000", "CHUTE 0 0.0000"}));
 
-  Vessel &loaded =
+  const Vessel &loaded =
       add_capsule({"drg 3 0.5", "Main 2 0.25", "CHUTE 5 0.9", "CHUTE x"}, "Velkor-SRC-B");
   EXPECT_EQ(loaded.animations[kDrgAnim].state, 0.5);
   EXPECT_EQ(loaded.animations[kMainAnim].state, 0.25);
@@ -283,7 +283,7 @@ TEST_F(VelkorCapsule, SavesItsLinesAfterTheHostsAndReadsThemBack) {
             (std::vector<std::string>{"DRG 3 0.5000", "MAIN 2 0.2500", "CHUTE 5 0.9000"}));
 
   const std::vector<std::string> saved = world().save_vessel_lines(loaded);
-  Vessel &again = add_capsule(saved, "Velkor-SRC-C");
+  const Vessel &again = add_capsule(saved, "Velkor-SRC-C");
   EXPECT_EQ(world().save_vessel_lines(again), saved);
 }
 

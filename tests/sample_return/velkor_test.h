@@ -16,7 +16,7 @@ namespace velkor_test {
 inline constexpr double kVertexTolerance = 1e-5;
 
 // The vessel's saved lines that start with one of its own keys, in order.
-inline std::vector<std::string> own_lines(vk::host::World &world, vk::host::Vessel &v,
+inline std::vector<std::string> own_lines(vk::host::World &world, const vk::host::Vessel &v,
                                           std::initializer_list<const char *> keys) {
   std::vector<std::string> own;
   for (const std::string &line : world.save_vessel_lines(v))

@@ -31,7 +31,7 @@ VECTOR3 shown(const host::Vessel &v, UINT mesh, UINT group, VECTOR3 at) {
   return at;
 }
 
-std::string saved_values(host::World &world, host::Vessel &v, std::string_view key) {
+std::string saved_values(host::World &world, const host::Vessel &v, std::string_view key) {
   for (const std::string &line : world.save_vessel_lines(v)) {
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;

@@ -28,7 +28,7 @@ VECTOR3 shown(const host::Vessel &v, UINT mesh, UINT group, VECTOR3 at);
 
 // The values of the vessel's saved line for key, as the vessel wrote them after the key
 // ("SLP 3 0.4000 0.0000" gives "3 0.4000 0.0000"); "<no KEY line>" when it wrote none.
-std::string saved_values(host::World &world, host::Vessel &v, std::string_view key);
+std::string saved_values(host::World &world, const host::Vessel &v, std::string_view key);
 
 // Runs read, which must throw an InputError naming file and line whose message holds words.
 void expect_input_error(const std::function<void()> &read, const std::string &file, int line,

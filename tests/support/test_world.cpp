@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/world/world_impl.h"
+
 namespace vk::test {
 
 host::WorldOptions test_options() {
@@ -10,6 +12,10 @@ host::WorldOptions test_options() {
   o.journal = true;
   o.motion = false;  // module tests see vessels stay where they are put; flight tests turn it on
   return o;
+}
+
+host::Vessel &writable(const host::Vessel &v) {
+  return host::current_impl()->writable(v);
 }
 
 void WorldTest::SetUp() {

@@ -16,6 +16,10 @@ namespace vk::test {
 
 host::WorldOptions test_options();
 
+// The current world's own record of a vessel, for a test that sets a field of it directly
+// (the world hands out read-only records).
+host::Vessel &writable(const host::Vessel &v);
+
 // A test whose world is checked for diagnostics when the test ends.
 class WorldTest : public ::testing::Test {
  protected:
@@ -32,7 +36,9 @@ class WorldTest : public ::testing::Test {
   // Expects exactly the diagnostics whose op names are listed, in order, and clears them.
   void expect_diagnostics(std::initializer_list<const char *> ops);
   // The values of the vessel's saved line for key; see saved_values.
-  std::string saved(host::Vessel &v, std::string_view key) { return saved_values(*world_, v, key); }
+  std::string saved(const host::Vessel &v, std::string_view key) {
+    return saved_values(*world_, v, key);
+  }
 
   std::unique_ptr<host::World> world_;
 };

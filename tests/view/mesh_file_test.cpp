@@ -117,7 +117,7 @@ TEST_F(VesselMeshes, EveryGroupAnAnimationMovesHasSurfaces) {
                            "Vessels/R_LPX4/lpx4b",    "Vessels/R_LPX4/lpx4a"};
   for (const char *cls : classes) {
     SCOPED_TRACE(cls);
-    host::Vessel &v = world().add_vessel("V", cls);
+    const host::Vessel &v = world().add_vessel("V", cls);
     ASSERT_FALSE(v.meshes.empty());
     for (const host::Mesh &m : v.meshes) {
       EXPECT_TRUE(m.found) << m.name;

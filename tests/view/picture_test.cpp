@@ -82,21 +82,23 @@ TEST(Rasterizer, TheNearerTriangleHidesTheFartherOne) {
 class PanelInThePicture : public WorldTest {};
 
 TEST_F(PanelInThePicture, TheWingsBoxMovesAsTheHingeRotationSays) {
-  host::Vessel &bus = world().add_vessel("HK-Bus", "Vessels/Hoskar/HK_Bus");
+  const host::Vessel &bus = world().add_vessel("HK-Bus", "Vessels/Hoskar/HK_Bus");
   const UINT wing = 10;  // out along +x when level: on the left of a front view
   const int w = 400, h = 300;
   const Camera camera = host::frame_view(host::shown_groups(bus), host::View::Front, w, h);
-  auto box = [&] {
-    const std::vector<host::ShownGroup> groups = host::shown_groups(bus);
+  auto box = [&](const host::Appearance &look) {
+    const std::vector<host::ShownGroup> groups = host::shown_groups(bus, look);
     const host::ViewPicture p = host::draw_view(groups, camera, w, h);
     for (std::size_t i = 0; i < groups.size(); ++i)
       if (groups[i].mesh == 0 && groups[i].group == wing) return p.boxes[i];
     ADD_FAILURE() << "no wing in the picture";
     return std::array<int, 4>{};
   };
-  const std::array<int, 4> drooped = box();
-  bus.animations[2].state = 0;
-  const std::array<int, 4> level = box();
+  host::Appearance look = host::appearance(bus);
+  const std::array<int, 4> drooped = box(look);
+  look.states[2] = 0;  // shown level, as a picture of another moment shows it
+  const std::array<int, 4> level = box(look);
+  EXPECT_EQ(box({}), drooped) << "the vessel itself stays as it is";
   const double px = 1 / camera.metres_per_pixel, a = 36 * kRadPerDeg;
   EXPECT_NEAR(drooped[3] - level[3], 1.2 * std::sin(a) * px, 2.5) << "lowest pixel rises";
   EXPECT_NEAR(drooped[0] - level[0], 1.2 * (1 - std::cos(a)) * px, 2.5) << "tip reaches out";

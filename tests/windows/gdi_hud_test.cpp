@@ -28,7 +28,7 @@ TEST_F(GdiHud, EveryDrawnPixelBelongsToARecordedRowAndEveryRowWasDrawn) {
   const Screen screens[] = {{1280, 1024}, {1920, 1080}, {800, 600}};
   int n = 0;
   for (const char *cls : classes) {
-    host::Vessel &v = world().add_vessel("V-" + std::to_string(++n), cls);
+    const host::Vessel &v = world().add_vessel("V-" + std::to_string(++n), cls);
     for (const Screen &s : screens) {
       SCOPED_TRACE(std::string(cls) + " " + std::to_string(s.w) + "x" + std::to_string(s.h));
       const std::size_t calls_before = v.journal.count("TextOutA");
@@ -68,7 +68,8 @@ TEST_F(GdiHud, EveryDrawnPixelBelongsToARecordedRowAndEveryRowWasDrawn) {
 }
 
 TEST_F(GdiHud, GdiDrawsInTheColourTheModuleSets) {
-  host::Vessel &v = world().add_vessel("F1", "Fixture/fixture_vessel");  // green, at the centre
+  const host::Vessel &v =
+      world().add_vessel("F1", "Fixture/fixture_vessel");  // green, at the centre
   std::vector<std::uint32_t> pixels;
   const std::vector<host::HudText> rows = world().draw_hud(v, 640, 480, &pixels);
   ASSERT_EQ(rows.size(), 1u);
@@ -89,7 +90,7 @@ TEST_F(GdiHud, GdiDrawsInTheColourTheModuleSets) {
 }
 
 TEST_F(GdiHud, AHudLargerThanAnyScreenIsRecordedWithoutABitmap) {
-  host::Vessel &v = world().add_vessel("P", "Tavrin/tavrin_b");
+  const host::Vessel &v = world().add_vessel("P", "Tavrin/tavrin_b");
   std::vector<std::uint32_t> pixels{1};
   const std::vector<host::HudText> rows = world().draw_hud(v, 100000, 100000, &pixels);
   EXPECT_FALSE(rows.empty());
