@@ -55,6 +55,18 @@ TEST_F(RunOutput, TheTimelineShowsWhatItIsAskedFor) {
       << bad.err;
 }
 
+TEST_F(RunOutput, TheEventsFileWritesATextAsAStringThoughItReadsAsANumberOrAFlag) {
+  write("s.script", "at 1 save 42\nat 1.5 save true\n");
+  Result r = vesselhost("run Demo/comets.scn --script " + path("s.script") +
+                        " --until 2 --no-progress --events -");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.out.find("\"detail\":\"scenario saved to 42\",\"file\":\"42\"}"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"detail\":\"scenario saved to true\",\"file\":\"true\"}"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(RunOutput, WhatIsKeptButLooksWrongIsAWarningAndWithStrictAnError) {
   struct Case {
     const char *name;
