@@ -343,7 +343,7 @@ static void add_run_command(CLI::App &app, CommandLine &cl) {
   run_cmd
       ->add_option("--only", o->only,
                    "Show only these event types, separated by\ncommas (created, landed, key, "
-                   "hud, ...; the\nmanual lists them: docs/events.md)")
+                   "hud, ...; list\n--events lists them, docs/events.md too)")
       ->type_name("TYPES")
       ->check(event_type_list());
   run_cmd->add_flag("--no-hud", o->filter.no_hud, "Show no HUD rows");

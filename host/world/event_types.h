@@ -224,7 +224,7 @@ inline constexpr EventTypeInfo kTypes[] = {
     {"summary", "the end of the run, one per vessel", kSummary, false},
 };
 
-// Fails the constant evaluation that calls it: the compiler names it in its error.
+// Not constexpr: a compile-time check that reaches one fails, and the compiler's error names it.
 void no_such_event_type(const char *name);
 void no_such_field_of_this_event_type(const char *name);
 void field_of_another_kind(const char *name);
@@ -245,6 +245,7 @@ constexpr const EventField &at_position(const EventTypeInfo &type, int place) {
   return p < type.fields.size() ? type.fields[p] : kState[p - type.fields.size()];
 }
 
+// The most places a type has: the size of EventOf's slots.
 inline constexpr std::size_t kMostPlaces = [] {
   std::size_t most = 0;
   for (const EventTypeInfo &t : kTypes)
