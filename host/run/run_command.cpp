@@ -67,9 +67,11 @@ CLI::Validator event_type_list() {
   return CLI::Validator(
       [](std::string &v) -> std::string {
         std::istringstream in(v);
+        // Every known type, the nearest first: there are few enough to list them all.
+        const std::vector<std::string> known = event_type_names();
         for (std::string type; std::getline(in, type, ',');) {
           if (!EventType::named(type))
-            return "unknown event type \"" + type + "\"" + valid_names(type, event_type_names());
+            return "unknown event type \"" + type + "\"" + valid_names(type, known, known.size());
         }
         return "";
       },

@@ -53,6 +53,7 @@ TEST_F(RunOutput, TheTimelineShowsWhatItIsAskedFor) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("unknown event type \"landd\" (valid: landed, "), std::string::npos)
       << bad.err;
+  EXPECT_NE(bad.err.find("max_frames"), std::string::npos) << bad.err;  // every type listed
 }
 
 TEST_F(RunOutput, TheEventsFileWritesATextAsAStringThoughItReadsAsANumberOrAFlag) {
