@@ -14,6 +14,8 @@ Generated from the program, so that the manual cannot drift from it:
                                                its timeline, telemetry and saved scenario
   docs/telemetry.md                            the block between the "columns" markers is the
                                                table of `vesselhost list --columns --json`
+  docs/events.md                               the block between the "events" markers is the
+                                               table of `vesselhost list --events --json`
 Everything else in a vessel page is written by hand and kept as it is.
 """
 import difflib
@@ -152,6 +154,33 @@ def columns_table(vesselhost):
     return "\n".join(out) + "\n"
 
 
+def field_text(f):
+    """A field as the events page names it: `name` (unit): what it is."""
+    unit = f" ({f['unit']})" if f["unit"] else " (flag)" if f["kind"] == "flag" else ""
+    return f"`{f['name']}`{unit}: {f['doc']}"
+
+
+def events_table(vesselhost):
+    """The events page's fields and types, from the table the command emits them by."""
+    table = json.loads(run(vesselhost, "list", "--events", "--json"))
+    out = ["Every object begins with these fields, then its type's own in the order given below:",
+           "", "| Field | Unit | Meaning |", "|---|---|---|"]
+    out += [f"| `{f['name']}` | {f['unit']} | {f['doc']} |" for f in table["common"]]
+    stated = [t["name"] for t in table["types"] if any(f["state"] for f in t["fields"])]
+    out += ["", "The vessel's state at the moment of the event, which "
+            + ", ".join(f"`{n}`" for n in stated[:-1]) + f" and `{stated[-1]}` carry after their "
+            "own fields (those their own fields do not already give), as in "
+            "[telemetry](telemetry.md):", "", "| Field | Unit | Meaning |", "|---|---|---|"]
+    out += [f"| `{f['name']}` | {f['unit']} | {f['doc']} |" for f in table["state"]]
+    out += ["", "| Type | When | Fields |", "|---|---|---|"]
+    for t in table["types"]:
+        own = [field_text(f) for f in t["fields"] if not f["state"]]
+        if any(f["state"] for f in t["fields"]):
+            own.append("then the state")
+        out.append(f"| `{t['name']}` | {t['doc']} | {'; '.join(own) if own else 'none'} |")
+    return "\n".join(out) + "\n"
+
+
 MAX_Q_AWK = (r"NR>1 && $11>q[$3] {q[$3]=$11; t[$3]=$1; a[$3]=$5; v[$3]=$8} "
              r'END {for (k in q) printf "%s max q %.0f Pa at t=%s s, %.1f km, %.0f m/s\n", '
              r"k, q[k], t[k], a[k]/1000, v[k]}")
@@ -208,6 +237,8 @@ def main():
               DOCS / "vesselhost.1": man_page(version, main_help, helps)}
     telemetry = DOCS / "telemetry.md"
     wanted[telemetry] = replace_block(telemetry.read_text(), "columns", columns_table(vesselhost))
+    events = DOCS / "events.md"
+    wanted[events] = replace_block(events.read_text(), "events", events_table(vesselhost))
     try:
         wanted[DOCS / "first-mission.md"] = first_mission(vesselhost)
     except ValueError as e:

@@ -207,8 +207,10 @@ bool VESSEL::DelMesh(UINT idx, bool retain_anim) const {
   Mesh &m = v->meshes[idx];
   if (m.deleted) return false;  // already gone: legitimate, nothing changes
   m.deleted = true;
-  W().events.emit("mesh_removed", v, "mesh " + std::to_string(idx) + " \"" + m.name + "\" removed",
-                  {{"mesh", std::to_string(idx)}, {"name", m.name}});
+  W().events.emit(
+      v, EventOf<"mesh_removed">("mesh " + std::to_string(idx) + " \"" + m.name + "\" removed")
+             .integer("mesh", idx)
+             .text("name", m.name));
   return true;
 }
 
@@ -503,9 +505,10 @@ void LightEmitter::Activate(bool active) {
   const bool setting_up = W().context.caller() == l->vessel &&
                           (phase == Phase::ClassSetup || phase == Phase::LoadState);
   if (s.active != active && !setting_up)
-    W().events.emit("light", l->vessel,
-                    "light " + std::to_string(l->index) + (active ? " on" : " off"),
-                    {{"light", std::to_string(l->index)}, {"active", active ? "true" : "false"}});
+    W().events.emit(
+        l->vessel, EventOf<"light">("light " + std::to_string(l->index) + (active ? " on" : " off"))
+                       .integer("light", static_cast<long long>(l->index))
+                       .flag("active", active));
   s.active = active;
 }
 

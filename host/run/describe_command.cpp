@@ -4,6 +4,7 @@
 
 #include "host/run/command_line.h"
 #include "host/run/describe.h"
+#include "host/world/event_types.h"
 #include "host/world/flight_data.h"
 
 namespace vk::host {
@@ -62,11 +63,69 @@ std::string quantities_text(const Json &json) {
   return out;
 }
 
+std::string_view kind_name(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Text:
+      return "text";
+    case FieldKind::Number:
+      return "number";
+    case FieldKind::Integer:
+      return "integer";
+    case FieldKind::Flag:
+      return "flag";
+    case FieldKind::Rows:
+      return "rows";
+  }
+  return "";
+}
+
+Json field_json(const EventField &f, bool state) {
+  return {{"name", f.name},
+          {"kind", kind_name(f.kind)},
+          {"unit", f.unit},
+          {"state", state},
+          {"doc", f.doc}};
+}
+
+// The table of event types: every event's fields in the order the events file writes them,
+// those of the vessel's state marked.
+Json events_json() {
+  Json common = Json::array(), state = Json::array(), types = Json::array();
+  for (const EventField &f : common_event_fields()) common.push_back(field_json(f, false));
+  for (const EventField &f : state_fields()) state.push_back(field_json(f, true));
+  for (const EventTypeInfo &t : event_types()) {
+    // Its own fields, then those of the state it does not give itself.
+    Json fields = Json::array();
+    const std::vector<const EventField *> all = fields_of(*EventType::named(t.name));
+    for (std::size_t i = 0; i < all.size(); ++i)
+      fields.push_back(field_json(*all[i], i >= t.fields.size()));
+    types.push_back({{"name", t.name}, {"doc", t.doc}, {"fields", fields}});
+  }
+  return {{"common", common}, {"state", state}, {"types", types}};
+}
+
+std::string events_text(const Json &json) {
+  std::string out = "type             fields (after t, type, vessel and detail)\n";
+  for (const Json &t : json["types"]) {
+    std::string fields;
+    for (const Json &f : t["fields"]) {
+      fields += (fields.empty() ? "" : ", ") + f["name"].get<std::string>();
+      if (!f["unit"].get<std::string>().empty())
+        fields += " (" + f["unit"].get<std::string>() + ")";
+    }
+    char head[64];
+    std::snprintf(head, sizeof head, "%-16s ", t["name"].get<std::string>().c_str());
+    out += head + (fields.empty() ? std::string("none") : fields) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 static void add_list_command(CLI::App &app, CommandLine &cl) {
   auto json = std::make_shared<bool>(false);
   auto columns = std::make_shared<bool>(false);
+  auto events = std::make_shared<bool>(false);
   CLI::App *list = app.add_subcommand(
       "list", "List the vessel classes, bodies and scenarios\nof the installation");
   list->footer(
@@ -74,11 +133,16 @@ static void add_list_command(CLI::App &app, CommandLine &cl) {
       "module's name, ModuleDate and version (the module is loaded to ask), or as\n"
       "module-less. Bodies come from Config/Sol.cfg; scenarios from Scenarios/.\n"
       "With --columns: the quantities of the flight data, which telemetry columns\n"
-      "(run --columns) name, with their header, group and unit (docs/telemetry.md).");
+      "(run --columns) name, with their header, group and unit (docs/telemetry.md).\n"
+      "With --events: the event types of a run's timeline and events file, with their\n"
+      "fields in the order written and their units (docs/events.md).");
   list->add_flag("--json", *json, "Print JSON instead of text");
-  list->add_flag("--columns", *columns, "List the telemetry columns instead");
-  on_parsed(*list, cl, [&cl, json, columns] {
+  CLI::Option *columns_flag =
+      list->add_flag("--columns", *columns, "List the telemetry columns instead");
+  list->add_flag("--events", *events, "List the event types instead")->excludes(columns_flag);
+  on_parsed(*list, cl, [&cl, json, columns, events] {
     if (*columns) return print(quantities_json(), *json, quantities_text);
+    if (*events) return print(events_json(), *json, events_text);
     return print(list_installation(cl.world_options()), *json, list_text);
   });
 }

@@ -6,15 +6,11 @@
 namespace vk::host {
 
 void PlotRecorder::event(const World &world, const Event &e) {
-  events_.push_back(e);
+  events_.push_back({e, {}});
   // An animation is named as the flight data names it, while its vessel is there to ask.
   const Vessel *v = world.find_vessel(e.vessel);
-  if (e.type == "animation_start" && v)
-    for (const auto &[key, value] : e.fields)
-      if (key == "animation") {
-        const std::string name = animation_name(*v, std::stoul(value));
-        if (!name.empty()) events_.back().fields.emplace_back("name", name);
-      }
+  if (e.type == "animation_start" && v && e.has("animation"))
+    events_.back().animation_name = animation_name(*v, std::stoul(e.field("animation")));
   if (e.type == "created" && start_ >= 0 && e.t > start_) released_ = e.vessel;
 }
 
@@ -64,7 +60,7 @@ PlotLayout PlotRecorder::write(const std::filesystem::path &file, const std::str
   }
   std::vector<PlotEvent> marks;
   std::set<std::string> started;  // the animations marked
-  for (const Event &e : events_) {
+  for (const auto &[e, animation] : events_) {
     std::string label;
     if (e.type == "created" && e.t > start_)
       label = e.vessel == vessel ? "released" : e.vessel + " released";
@@ -77,12 +73,9 @@ PlotLayout PlotRecorder::write(const std::filesystem::path &file, const std::str
     else if (e.type == "impact")
       label = "impact";
     else if (e.type == "animation_start") {
-      std::string index, name;
-      for (const auto &[key, value] : e.fields) {
-        if (key == "animation") index = value;
-        if (key == "name") name = value;
-      }
-      if (started.insert(index).second) label = name.empty() ? "animation " + index : name;
+      const std::string &index = e.field("animation");
+      if (started.insert(index).second)
+        label = animation.empty() ? "animation " + index : animation;
     }
     if (!label.empty()) marks.push_back({e.t, label});
   }

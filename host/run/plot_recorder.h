@@ -50,7 +50,12 @@ class PlotRecorder {
   std::vector<Column> columns_;
   FlightGroups groups_ = kPlotGroups;
   std::map<std::string, Track> tracks_;
-  std::vector<Event> events_;
+  // The events a plot marks, and for an animation's start the name the flight data gives it.
+  struct Mark {
+    Event event;
+    std::string animation_name;
+  };
+  std::vector<Mark> events_;
   std::string released_;
   double start_ = -1;
 };

@@ -58,7 +58,7 @@ ReplayRecorder::ReplayRecorder(int hud_width, int hud_height)
     : hud_width_(hud_width), hud_height_(hud_height) {}
 
 void ReplayRecorder::event(const Event &e) {
-  events_.push_back({e.t, e.type, e.vessel, event_what(e), e.fields});
+  events_.push_back({e.t, std::string(e.type.name()), e.vessel, event_what(e), e.fields()});
 }
 
 ReplayRecorder::Track &ReplayRecorder::track(const World &world, const Vessel &v) {

@@ -67,10 +67,11 @@ CLI::Validator event_type_list() {
   return CLI::Validator(
       [](std::string &v) -> std::string {
         std::istringstream in(v);
+        // Every known type, the nearest first: there are few enough to list them all.
+        const std::vector<std::string> known = event_type_names();
         for (std::string type; std::getline(in, type, ',');) {
-          const std::vector<std::string> &known = event_types();
-          if (std::find(known.begin(), known.end(), type) == known.end())
-            return "unknown event type \"" + type + "\"" + valid_names(type, known);
+          if (!EventType::named(type))
+            return "unknown event type \"" + type + "\"" + valid_names(type, known, known.size());
         }
         return "";
       },
@@ -106,13 +107,8 @@ CLI::Validator time_or_condition() {
 
 // A warning as the error --strict makes of it.
 InputError warning_error(const Event &e) {
-  auto field = [&](const char *name) {
-    for (const auto &[k, v] : e.fields)
-      if (k == name) return v;
-    return std::string();
-  };
-  return InputError(field("file"), std::atoi(field("line").c_str()),
-                    field("message") + " (an error with --strict)");
+  return InputError(e.field("file"), std::atoi(e.field("line").c_str()),
+                    e.field("message") + " (an error with --strict)");
 }
 
 int run(const CommandLine &cl, RunOptions &o) {
@@ -203,29 +199,25 @@ int run(const CommandLine &cl, RunOptions &o) {
     to_parts(e);
   }
   if (how == FlightEnd::Reached && runner.until_pending()) {
-    timeline.record({world.sim_time(),
-                     "time_limit",
-                     "",
-                     "--until's condition did not hold by " + number(end) + " s (--time-limit)",
-                     {{"limit", number(end)}}});
+    timeline.record(EventOf<"time_limit">("--until's condition did not hold by " + number(end) +
+                                          " s (--time-limit)")
+                        .number("limit", end)
+                        .at(world.sim_time(), ""));
     std::fprintf(stderr, "vesselhost: the --until condition did not hold by %g s (--time-limit)\n",
                  end);
     status = 1;
   } else if (how == FlightEnd::Interrupted) {
     int sig = interrupt_signal();
-    timeline.record({world.sim_time(),
-                     "interrupted",
-                     "",
-                     std::string("stopped by ") + signal_name(sig),
-                     {{"signal", std::to_string(sig)}}});
+    timeline.record(EventOf<"interrupted">(std::string("stopped by ") + signal_name(sig))
+                        .integer("signal", sig)
+                        .at(world.sim_time(), ""));
     status = 128 + sig;
   } else if (how == FlightEnd::MaxFrames) {
-    timeline.record({world.sim_time(),
-                     "max_frames",
-                     "",
-                     "stopped after " + counted(static_cast<std::size_t>(o.max_frames), "frame") +
-                         " (--max-frames)",
-                     {{"frames", std::to_string(o.max_frames)}}});
+    timeline.record(EventOf<"max_frames">("stopped after " +
+                                          counted(static_cast<std::size_t>(o.max_frames), "frame") +
+                                          " (--max-frames)")
+                        .integer("frames", o.max_frames)
+                        .at(world.sim_time(), ""));
     std::fprintf(stderr, "vesselhost: stopped after %s (--max-frames) at %g s of %g s\n",
                  counted(static_cast<std::size_t>(o.max_frames), "frame").c_str(), world.sim_time(),
                  end);
@@ -236,8 +228,8 @@ int run(const CommandLine &cl, RunOptions &o) {
     to_parts(e);
   }
   // Where a count's events are to be read: the timeline, unless its filters hide them.
-  auto where = [&](const char *type, const std::string &first) {
-    if (timeline.shown(Event{0, type, "", "", {}})) return std::string("see the timeline");
+  auto where = [&](EventType type, const std::string &first) {
+    if (timeline.shown(Event(0, type, "", ""))) return std::string("see the timeline");
     return "hidden by " + std::string(o.filter.quiet ? "--quiet" : "--only") +
            "; the first: " + first;
   };
@@ -353,7 +345,7 @@ static void add_run_command(CLI::App &app, CommandLine &cl) {
   run_cmd
       ->add_option("--only", o->only,
                    "Show only these event types, separated by\ncommas (created, landed, key, "
-                   "hud, ...; the\nmanual lists them: docs/events.md)")
+                   "hud, ...; list\n--events lists them, docs/events.md too)")
       ->type_name("TYPES")
       ->check(event_type_list());
   run_cmd->add_flag("--no-hud", o->filter.no_hud, "Show no HUD rows");

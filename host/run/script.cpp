@@ -345,12 +345,11 @@ std::vector<Event> ScriptRunner::never_held(const World &world) const {
     std::string why = "the condition \"" + a.condition->text() + "\" never held";
     for (const std::string &missing : a.condition->never_seen())
       why += "; no vessel \"" + missing + "\" existed" + valid_names(missing, names);
-    out.push_back(
-        Event{world.sim_time(),
-              "warning",
-              "",
-              script_.file + ":" + std::to_string(a.line) + ": " + why,
-              {{"file", script_.file}, {"line", std::to_string(a.line)}, {"message", why}}});
+    out.push_back(EventOf<"warning">(script_.file + ":" + std::to_string(a.line) + ": " + why)
+                      .text("file", script_.file)
+                      .integer("line", a.line)
+                      .text("message", why)
+                      .at(world.sim_time(), ""));
   }
   return out;
 }
@@ -374,15 +373,13 @@ void ScriptRunner::run_due(World &world) {
         if (!o.holds) break;
         ++runs;
         if (report_)
-          report_(Event{now,
-                        "when",
-                        "",
-                        script_.file + ":" + std::to_string(a.line) + ": " + a.condition->text() +
-                            " (from " + fixed(o.since, 3) + " s)",
-                        {{"file", script_.file},
-                         {"line", std::to_string(a.line)},
-                         {"condition", a.condition->text()},
-                         {"crossed", number(o.since)}}});
+          report_(EventOf<"when">(script_.file + ":" + std::to_string(a.line) + ": " +
+                                  a.condition->text() + " (from " + fixed(o.since, 3) + " s)")
+                      .text("file", script_.file)
+                      .integer("line", a.line)
+                      .text("condition", a.condition->text())
+                      .number("crossed", o.since)
+                      .at(now, ""));
         perform(world, a);
         break;
       }
@@ -393,11 +390,10 @@ void ScriptRunner::run_due(World &world) {
   if (!o.holds) return;
   stopped_ = true;
   if (report_)
-    report_(Event{now,
-                  "stop",
-                  "",
-                  "--until " + until_->text() + " (from " + fixed(o.since, 3) + " s)",
-                  {{"condition", until_->text()}, {"crossed", number(o.since)}}});
+    report_(EventOf<"stop">("--until " + until_->text() + " (from " + fixed(o.since, 3) + " s)")
+                .text("condition", until_->text())
+                .number("crossed", o.since)
+                .at(now, ""));
 }
 
 void ScriptRunner::perform(World &world, const ScriptAction &a) {
@@ -413,9 +409,8 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
       fail("no vessel named \"" + a.vessel + "\" at " + when + " s" + valid_names(a.vessel, names));
     }
   }
-  auto report = [&](const std::string &type, const std::string &detail,
-                    std::vector<std::pair<std::string, std::string>> fields) {
-    if (report_) report_(Event{world.sim_time(), type, a.vessel, detail, std::move(fields)});
+  auto report = [&](auto &&event) {
+    if (report_) report_(event.at(world.sim_time(), a.vessel));
   };
   switch (a.kind) {
     case ScriptAction::Key:
@@ -426,13 +421,13 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
       check_warp(world, a);
       std::ostringstream factor;
       factor << a.value;
-      report("warp", "time acceleration " + factor.str(), {{"factor", factor.str()}});
+      report(EventOf<"warp">("time acceleration " + factor.str()).number("factor", a.value));
       break;
     }
     case ScriptAction::Focus:
       if (!v->setup.focus_enabled) fail("vessel \"" + a.vessel + "\" cannot take the focus");
       world.set_focus(*v);
-      report("focus", "takes the focus", {});
+      report(EventOf<"focus">("takes the focus"));
       break;
     case ScriptAction::Thrust: {
       bool has_group = false;
@@ -448,8 +443,9 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
       world.set_thruster_group_level(*v, a.group, a.value);
       std::ostringstream level;
       level << a.value;
-      report("thrust", group_name(a.group) + " thrusters at " + level.str(),
-             {{"group", std::to_string(static_cast<int>(a.group))}, {"level", level.str()}});
+      report(EventOf<"thrust">(group_name(a.group) + " thrusters at " + level.str())
+                 .integer("group", static_cast<int>(a.group))
+                 .number("level", a.value));
       break;
     }
     case ScriptAction::Save: {
@@ -459,13 +455,15 @@ void ScriptRunner::perform(World &world, const ScriptAction &a) {
       } catch (const InputError &e) {
         fail(e.what());
       }
-      report("save", "scenario saved to " + file, {{"file", file}});
+      report(EventOf<"save">("scenario saved to " + file).text("file", file));
       break;
     }
     case ScriptAction::Stop:
       stopped_ = true;
-      report("stop", script_.file + ":" + std::to_string(a.line) + ": the script stops the run",
-             {{"file", script_.file}, {"line", std::to_string(a.line)}});
+      report(EventOf<"stop">(script_.file + ":" + std::to_string(a.line) +
+                             ": the script stops the run")
+                 .text("file", script_.file)
+                 .integer("line", a.line));
       break;
   }
 }
@@ -487,11 +485,11 @@ void ScriptRunner::check_warp(World &world, const ScriptAction &a) {
                   std::floor(limit / frame_length_ * 100) / 100, limit);
     if (strict_) throw InputError(script_.file, a.line, text);
     if (report_)
-      report_(Event{world.sim_time(),
-                    "warning",
-                    v->name,
-                    script_.file + ":" + std::to_string(a.line) + ": " + text,
-                    {{"file", script_.file}, {"line", std::to_string(a.line)}, {"message", text}}});
+      report_(EventOf<"warning">(script_.file + ":" + std::to_string(a.line) + ": " + text)
+                  .text("file", script_.file)
+                  .integer("line", a.line)
+                  .text("message", text)
+                  .at(world.sim_time(), v->name));
     return;
   }
 }

@@ -11,14 +11,8 @@ namespace vk::host {
 
 namespace {
 
-std::string field(const Event &e, const char *name) {
-  for (const auto &[k, v] : e.fields)
-    if (k == name) return v;
-  return "";
-}
-
 bool number_field(const Event &e, const char *name, double &out) {
-  std::string text = field(e, name);
+  const std::string &text = e.field(name);
   if (text.empty()) return false;
   char *end = nullptr;
   out = std::strtod(text.c_str(), &end);
@@ -39,12 +33,12 @@ void Summary::event(const World &world, const Event &e) {
   if (e.vessel.empty()) return;
   if (e.type == "created") {
     Track &t = track(e.vessel);
-    t.class_name = field(e, "class");
-    t.released_by = field(e, "by");
+    t.class_name = e.field("class");
+    t.released_by = e.field("by");
     t.created_t = e.t;
   } else if (e.type == "landed" || e.type == "impact") {
     Track &t = track(e.vessel);
-    Landing l{e.t, e.type, field(e, "body"), t.last_ground_speed, 0, 0, false};
+    Landing l{e.t, std::string(e.type.name()), e.field("body"), t.last_ground_speed, 0, 0, false};
     // The touchdown's speed, where the event gives it: over the ground and down.
     double down = 0, along = 0;
     l.measured =
@@ -86,9 +80,9 @@ std::vector<Event> Summary::report(const World &world) const {
             ? (t.created_t > 0 ? format("created at %.1f s", t.created_t)
                                : std::string("from the scenario"))
             : format("released by %s at %.1f s", t.released_by.c_str(), t.created_t);
-    std::vector<std::pair<std::string, std::string>> fields = {
-        {"class", t.class_name}, {"created", format("%.6g", t.created_t)}};
-    if (!t.released_by.empty()) fields.emplace_back("released_by", t.released_by);
+    EventOf<"summary"> event("");
+    event.text("class", t.class_name).number("created", t.created_t);
+    if (!t.released_by.empty()) event.text("released_by", t.released_by);
     std::string text = "(" + t.class_name + ") " + origin;
     for (const Landing &l : t.landings) {
       text += format("; %s %s at %.1f s, %s, at %s%s", l.type == "impact" ? "struck" : "landed on",
@@ -98,9 +92,7 @@ std::vector<Event> Summary::report(const World &world) const {
     }
     if (!t.landings.empty()) {
       const Landing &l = t.landings.back();
-      fields.emplace_back("landed_t", format("%.6g", l.t));
-      fields.emplace_back("landed_body", l.body);
-      fields.emplace_back("landed_speed", format("%.6g", l.speed));
+      event.number("landed_t", l.t).text("landed_body", l.body).number("landed_speed", l.speed);
     }
     if (!v) {
       text += "; gone by the end";
@@ -123,12 +115,14 @@ std::vector<Event> Summary::report(const World &world) const {
       double used = t.first_propellant - t.last_propellant;
       if (t.first_propellant > 0)
         text += format("; propellant used %.2f kg of %.2f kg", used, t.first_propellant);
-      fields.emplace_back("min_altitude", format("%.6g", t.min_alt));
-      fields.emplace_back("max_altitude", format("%.6g", t.max_alt));
-      fields.emplace_back("top_speed", format("%.6g", t.top_speed));
-      fields.emplace_back("propellant_used", format("%.6g", used));
+      event.number("min_altitude", t.min_alt)
+          .number("max_altitude", t.max_alt)
+          .number("top_speed", t.top_speed)
+          .number("propellant_used", used);
     }
-    out.push_back(Event{world.sim_time(), "summary", t.name, text, std::move(fields)});
+    Event e = event.at(world.sim_time(), t.name);
+    e.detail = std::move(text);
+    out.push_back(std::move(e));
   }
   return out;
 }

@@ -42,7 +42,10 @@ bool is_json_number(std::string_view s) {
   return i == n;
 }
 
-std::string json_value(std::string_view s) {
+// A field's value as its kind is written: a text always quoted, a number bare unless it is not
+// finite (JSON has no word for that).
+std::string json_value(const EventField *f, std::string_view s) {
+  if (f && f->kind == FieldKind::Text) return json_string(s);
   if (s == "true" || s == "false" || is_json_number(s)) return std::string(s);
   return json_string(s);
 }
@@ -57,12 +60,6 @@ std::string json_time(double t) {
   s.erase(s.find_last_not_of('0') + 1);
   if (s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
-}
-
-std::string field(const Event &e, const char *name) {
-  for (const auto &[k, v] : e.fields)
-    if (k == name) return v;
-  return "";
 }
 
 std::string hud_detail(const std::vector<HudText> &rows) {
@@ -100,15 +97,9 @@ bool burns(const Vessel &v) {
   return false;
 }
 
-bool has_field(const Event &e, const char *name) {
-  for (const auto &[k, v] : e.fields)
-    if (k == name) return true;
-  return false;
-}
-
 // A number field as the readable text wants it, or nan.
 double number_field(const Event &e, const char *name) {
-  std::string text = field(e, name);
+  const std::string &text = e.field(name);
   if (text.empty()) return std::nan("");
   char *end = nullptr;
   double v = std::strtod(text.c_str(), &end);
@@ -120,11 +111,11 @@ std::string state_text(const Event &e) {
   std::string out;
   double alt = number_field(e, "altitude"), lon = number_field(e, "longitude"),
          lat = number_field(e, "latitude"), speed = number_field(e, "speed");
-  std::string body = field(e, "body");
+  const std::string &body = e.field("body");
   if (e.type == "created" && !std::isnan(alt) && !body.empty())
     out += ", " + readable_distance(alt) + " above " + body;
   // A touchdown that reports its own speeds says its place in its own words.
-  bool told = has_field(e, "vertical_speed");
+  bool told = e.has("vertical_speed");
   if (e.type != "created" && !told && !std::isnan(lon) && !std::isnan(lat))
     out += ", " + readable_place(lon, lat);
   if (e.type == "created") speed = number_field(e, "inertial_speed");
@@ -172,11 +163,14 @@ std::string json_string(std::string_view text) {
 }
 
 std::string event_json(const Event &e, const std::vector<HudText> *rows) {
-  std::string out = "{\"t\":" + json_time(e.t) + ",\"type\":" + json_string(e.type) +
+  std::string out = "{\"t\":" + json_time(e.t) + ",\"type\":" + json_string(e.type.name()) +
                     ",\"vessel\":" + json_string(e.vessel) + ",\"detail\":" + json_string(e.detail);
-  for (const auto &[k, v] : e.fields) {
-    if (k == "t" || k == "type" || k == "vessel" || k == "detail" || k == "rows") continue;
-    out += "," + json_string(k) + ":" + json_value(v);
+  const std::vector<const EventField *> declared = fields_of(e.type);
+  for (const auto &[k, v] : e.fields()) {
+    const EventField *f = nullptr;
+    for (const EventField *d : declared)
+      if (d->name == k) f = d;
+    out += "," + json_string(k) + ":" + json_value(f, v);
   }
   if (rows) {
     out += ",\"rows\":[";
@@ -193,18 +187,18 @@ std::string event_json(const Event &e, const std::vector<HudText> *rows) {
 std::string event_what(const Event &e) {
   std::string what = e.detail;
   if (e.type == "key") {
-    std::string code = field(e, "key");
+    const std::string &code = e.field("key");
     std::string name = key_name(static_cast<DWORD>(std::strtoul(code.c_str(), nullptr, 10)));
     for (auto [flag, prefix] : {std::pair{"control", "ctrl+"}, std::pair{"right_shift", "rshift+"},
                                 std::pair{"shift", "shift+"}})
-      if (field(e, flag) == "true") name = prefix + name;
+      if (e.field(flag) == "true") name = prefix + name;
     what = (name.empty() ? "code " + code : name) +
-           (field(e, "down") == "false" ? " released, " : " ") + e.detail;
+           (e.field("down") == "false" ? " released, " : " ") + e.detail;
   }
-  if (e.type == "created" && !field(e, "by").empty()) what += " by " + field(e, "by");
+  if (e.type == "created" && !e.field("by").empty()) what += " by " + e.field("by");
   if (e.type == "created" || e.type == "landed" || e.type == "impact" || e.type == "liftoff")
     what += state_text(e);
-  std::string groups = field(e, "groups");
+  const std::string &groups = e.field("groups");
   if (!groups.empty() && what.compare(0, 10, "animation ") == 0) {
     std::size_t number_end = what.find(' ', 10);
     what.insert(number_end == std::string::npos ? what.size() : number_end, " (" + groups + ")");
@@ -216,19 +210,10 @@ std::string event_text(const Event &e) {
   char head[400];  // room for every finite time, so that it never runs into the name
   std::snprintf(head, sizeof head, "%10.2f  ", e.t);
   std::string vessel = e.vessel.empty() ? "-" : e.vessel;
-  std::string type = e.type;
+  std::string type(e.type.name());
   vessel.resize(std::max<std::size_t>(vessel.size(), 14), ' ');
   type.resize(std::max<std::size_t>(type.size(), 15), ' ');
   return head + vessel + " " + type + " " + event_what(e);
-}
-
-const std::vector<std::string> &event_types() {
-  static const std::vector<std::string> types = {
-      "created",        "landed",     "impact",  "liftoff", "mesh_removed", "animation_start",
-      "animation_stop", "light",      "stream",  "key",     "hud",          "diagnostic",
-      "warning",        "warp",       "focus",   "thrust",  "save",         "when",
-      "stop",           "time_limit", "summary", "renamed", "interrupted",  "max_frames"};
-  return types;
 }
 
 std::string animation_groups(const Vessel &v, std::size_t animation) {
@@ -245,24 +230,21 @@ Event with_state(const World &world, const Event &e) {
   if (!v) return out;
   if (e.type == "animation_start" || e.type == "animation_stop") {
     double index = number_field(e, "animation");
-    if (index >= 0 && !has_field(e, "groups")) {
+    if (index >= 0 && !e.has("groups")) {
       std::string groups = animation_groups(*v, static_cast<std::size_t>(index));
-      if (!groups.empty()) out.fields.emplace_back("groups", groups);
+      if (!groups.empty()) out.add("groups", groups);
     }
     return out;
   }
   if (e.type != "created" && e.type != "landed" && e.type != "impact" && e.type != "liftoff")
     return out;
   Sample s = sample(world, *v);
-  auto add = [&](const char *name, const std::string &value) {
-    if (!has_field(out, name)) out.fields.emplace_back(name, value);
-  };
-  add("body", s.body);
-  add("altitude", short_number(s.altitude));
-  add("longitude", short_number(s.longitude));
-  add("latitude", short_number(s.latitude));
-  add("ground_speed", short_number(s.ground_speed));
-  add("inertial_speed", short_number(s.inertial_speed));
+  out.add("body", s.body);
+  out.add("altitude", s.altitude);
+  out.add("longitude", s.longitude);
+  out.add("latitude", s.latitude);
+  out.add("ground_speed", s.ground_speed);
+  out.add("inertial_speed", s.inertial_speed);
   return out;
 }
 
@@ -286,7 +268,7 @@ bool Timeline::shown(const Event &e) const {
   if (filter_.quiet) return e.type == "summary";
   if (filter_.no_hud && e.type == "hud") return false;
   return filter_.only.empty() ||
-         std::find(filter_.only.begin(), filter_.only.end(), e.type) != filter_.only.end();
+         std::find(filter_.only.begin(), filter_.only.end(), e.type.name()) != filter_.only.end();
 }
 
 void Timeline::record(const Event &event, const std::vector<HudText> *rows) {
@@ -297,8 +279,8 @@ void Timeline::record(const Event &event, const std::vector<HudText> *rows) {
   }
   if (events_) events_->write(event_json(e, rows) + '\n');
   for (auto &[type, n] : counts_)
-    if (type == e.type) return void(++n);
-  counts_.emplace_back(e.type, 1);
+    if (type == e.type.name()) return void(++n);
+  counts_.emplace_back(e.type.name(), 1);
 }
 
 std::vector<HudText> hud_as_shown(World &world, const Vessel &vessel, int width, int height) {
@@ -338,7 +320,7 @@ void Timeline::record_hud(double t) {
   hud_rows_ = hud_seen_;
   hud_t_ = t;
   hud_held_ = false;
-  record(Event{t, "hud", hud_vessel_, hud_detail(hud_rows_), {}}, &hud_rows_);
+  record(Event(t, "hud", hud_vessel_, hud_detail(hud_rows_)), &hud_rows_);
 }
 
 void Timeline::finish() {

@@ -73,11 +73,9 @@ class Timeline {
 // A JSON string literal: quoted, with quotes, backslashes and control characters escaped and
 // bytes that are not UTF-8 taken as Latin-1.
 std::string json_string(std::string_view text);
-// One JSON object: t, type, vessel, detail, the event's fields (numbers and booleans bare,
-// everything else as strings) and, for a HUD event, rows with x, y and text.
+// One JSON object: t, type, vessel, detail, then the event's fields in the table's order, each
+// as its kind is written (event_types.h) and, for a HUD event, rows with x, y and text.
 std::string event_json(const Event &e, const std::vector<HudText> *rows = nullptr);
-// The event types, for --only.
-const std::vector<std::string> &event_types();
 
 // What happened, in words: the last column of the readable line.
 std::string event_what(const Event &e);

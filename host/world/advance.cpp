@@ -206,7 +206,7 @@ void World::Impl::advance(double dt, double end) {
     if (!registry.vessel(c.handle) || !c.vessel->state().ref) continue;
     const std::string &body = c.vessel->state().ref->name;
     if (!c.landed) {
-      events.emit("liftoff", c.vessel, "lifted off from " + body, {{"body", body}});
+      events.emit(c.vessel, EventOf<"liftoff">("lifted off from " + body).text("body", body));
       continue;
     }
     // Faster than its class allows is an impact; the vessel comes to rest all the same.
@@ -217,21 +217,23 @@ void World::Impl::advance(double dt, double end) {
         " at " + degrees(t.latitude, 'N', 'S') + " " + degrees(t.longitude, 'E', 'W');
     const std::string how = " (" + fixed(t.sink_speed, 2) + " m/s down, " +
                             fixed(t.ground_speed, 2) + " m/s along the ground)";
-    std::vector<std::pair<std::string, std::string>> fields{
-        {"body", body},
-        {"longitude", number(t.longitude / kRadPerDeg)},
-        {"latitude", number(t.latitude / kRadPerDeg)},
-        {"speed", number(t.speed())},
-        {"vertical_speed", number(t.sink_speed)},
-        {"horizontal_speed", number(t.ground_speed)}};
-    if (impact) {
-      fields.push_back({"limit", number(limit)});
-      events.emit("impact", c.vessel,
-                  "struck " + body + where + ", faster than its " + number(limit) + " m/s" + how,
-                  fields);
-    } else {
-      events.emit("landed", c.vessel, "landed on " + body + where + how, fields);
-    }
+    // The touchdown's fields, alike for a landing and an impact.
+    auto touchdown = [&](auto event) {
+      event.text("body", body)
+          .number("longitude", t.longitude / kRadPerDeg)
+          .number("latitude", t.latitude / kRadPerDeg)
+          .number("speed", t.speed())
+          .number("vertical_speed", t.sink_speed)
+          .number("horizontal_speed", t.ground_speed);
+      return event;
+    };
+    if (impact)
+      events.emit(c.vessel,
+                  touchdown(EventOf<"impact">("struck " + body + where + ", faster than its " +
+                                              number(limit) + " m/s" + how))
+                      .number("limit", limit));
+    else
+      events.emit(c.vessel, touchdown(EventOf<"landed">("landed on " + body + where + how)));
   }
 }
 

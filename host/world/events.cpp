@@ -8,17 +8,16 @@ void EventReporter::listen(std::function<void(const Event &)> listener) {
   listeners_.push_back(std::move(listener));
 }
 
-void EventReporter::emit(const std::string &type, const Vessel *v, const std::string &detail,
-                         EventFields fields) {
-  if (listeners_.empty()) return;
-  Event e{clock_.simt, type, v ? v->name : std::string(), detail, std::move(fields)};
+void EventReporter::dispatch(const Event &e) {
   for (auto &l : listeners_) l(e);
 }
 
 void EventReporter::warn(const Vessel *v, const std::string &file, int line,
                          const std::string &message) {
-  emit("warning", v, file + ":" + std::to_string(line) + ": " + message,
-       {{"file", file}, {"line", std::to_string(line)}, {"message", message}});
+  emit(v, EventOf<"warning">(file + ":" + std::to_string(line) + ": " + message)
+              .text("file", file)
+              .integer("line", line)
+              .text("message", message));
 }
 
 void EventReporter::report_changes(const std::vector<std::unique_ptr<Vessel>> &vessels) {
@@ -29,13 +28,15 @@ void EventReporter::report_changes(const std::vector<std::unique_ptr<Vessel>> &v
       Animation &anim = v.animations[a];
       bool moving = anim.state != anim.reported_state;
       if (moving && !anim.reported_moving)
-        emit("animation_start", &v,
-             "animation " + std::to_string(a) + " moving from " + fixed(anim.reported_state, 4),
-             {{"animation", std::to_string(a)}, {"state", number(anim.reported_state)}});
+        emit(&v, EventOf<"animation_start">("animation " + std::to_string(a) + " moving from " +
+                                            fixed(anim.reported_state, 4))
+                     .integer("animation", static_cast<long long>(a))
+                     .number("state", anim.reported_state));
       if (!moving && anim.reported_moving)
-        emit("animation_stop", &v,
-             "animation " + std::to_string(a) + " stopped at " + fixed(anim.state, 4),
-             {{"animation", std::to_string(a)}, {"state", number(anim.state)}});
+        emit(&v, EventOf<"animation_stop">("animation " + std::to_string(a) + " stopped at " +
+                                           fixed(anim.state, 4))
+                     .integer("animation", static_cast<long long>(a))
+                     .number("state", anim.state));
       anim.reported_state = anim.state;
       anim.reported_moving = moving;
     }
@@ -46,8 +47,9 @@ void EventReporter::report_changes(const std::vector<std::unique_ptr<Vessel>> &v
       const Thruster &t = v.thrusters[st.thruster];
       bool flowing = t.level > 0 && v.fed(t);
       if (flowing != st.flowing)
-        emit("stream", &v, "stream " + std::to_string(s) + (flowing ? " on" : " off"),
-             {{"stream", std::to_string(s)}, {"flowing", flowing ? "true" : "false"}});
+        emit(&v, EventOf<"stream">("stream " + std::to_string(s) + (flowing ? " on" : " off"))
+                     .integer("stream", static_cast<long long>(s))
+                     .flag("flowing", flowing));
       st.flowing = flowing;
     }
   }
@@ -56,7 +58,8 @@ void EventReporter::report_changes(const std::vector<std::unique_ptr<Vessel>> &v
 void Diagnostics::report(const Vessel *v, const std::string &op, const std::string &message) {
   list_.push_back({v ? v->name : std::string(), op, message});
   if (events_.listening())
-    events_.emit("diagnostic", v, op + ": " + message, {{"op", op}, {"message", message}});
+    events_.emit(
+        v, EventOf<"diagnostic">(op + ": " + message).text("op", op).text("message", message));
 }
 
 }  // namespace vk::host

@@ -10,27 +10,25 @@
 
 #include "host/base/journal.h"
 #include "host/world/clock.h"
+#include "host/world/event_types.h"
 #include "host/world/vessel_record.h"
 
 namespace vk::host {
-
-struct Event {
-  double t;
-  std::string type;    // "created", "landed", "liftoff", "mesh_removed", "animation", ...
-  std::string vessel;  // may be empty
-  std::string detail;  // readable text
-  std::vector<std::pair<std::string, std::string>> fields;  // JSON-ready values
-};
-
-using EventFields = std::vector<std::pair<std::string, std::string>>;
 
 class EventReporter {
  public:
   explicit EventReporter(const Clock &clock) : clock_(clock) {}
   void listen(std::function<void(const Event &)> listener);
   bool listening() const { return !listeners_.empty(); }
-  void emit(const std::string &type, const Vessel *v, const std::string &detail,
-            EventFields fields = {});
+  // The event, now, of the vessel (none if null).
+  template <EventType T>
+  void emit(const Vessel *v, EventOf<T> &event) {
+    if (listening()) dispatch(event.at(clock_.simt, v ? v->name : std::string()));
+  }
+  template <EventType T>
+  void emit(const Vessel *v, EventOf<T> &&event) {
+    emit(v, event);
+  }
   // Something kept that looks wrong: a "warning" event naming the file and line.
   void warn(const Vessel *v, const std::string &file, int line, const std::string &message);
   // Animations that started or stopped moving, and exhaust streams switched, since the
@@ -38,6 +36,7 @@ class EventReporter {
   void report_changes(const std::vector<std::unique_ptr<Vessel>> &vessels);
 
  private:
+  void dispatch(const Event &e);
   const Clock &clock_;
   std::vector<std::function<void(const Event &)>> listeners_;
 };

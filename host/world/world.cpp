@@ -148,9 +148,10 @@ void World::Impl::check_component(Vessel &v, const AnimationComponent &c) {
 
 void World::Impl::after_creation(Vessel &v) {
   // Reported once the vessel has its state; "by" names the vessel that released it.
-  EventFields fields = {{"class", v.class_name}};
-  if (context.caller()) fields.emplace_back("by", context.caller()->name);
-  events.emit("created", &v, "created (" + v.class_name + ")", std::move(fields));
+  EventOf<"created"> created("created (" + v.class_name + ")");
+  created.text("class", v.class_name);
+  if (context.caller()) created.text("by", context.caller()->name);
+  events.emit(&v, created);
   if (!focus && v.setup.focus_enabled) focus = &v;
   run_callback(*this, v, Phase::AfterCreation, {}, "clbkAfterCreation",
                [&](VESSEL2 &o) { o.clbkAfterCreation(); });
@@ -231,8 +232,8 @@ const Vessel *World::create_vessel(const std::string &name, const std::string &c
     throw InputError("", 0, problem);
   Vessel &v = impl_->make_vessel(given, cls);
   if (given != name)
-    impl_->events.emit("renamed", &v, "named " + given + ": \"" + name + "\" is taken",
-                       {{"requested", name}});
+    impl_->events.emit(&v, EventOf<"renamed">("named " + given + ": \"" + name + "\" is taken")
+                               .text("requested", name));
   impl_->apply_status(v, status);
   impl_->after_creation(v);
   return &v;
@@ -396,17 +397,16 @@ int World::key_event(const Vessel &key_vessel, DWORD key, bool down, KeyMods mod
   const auto &vessels = impl_->registry.vessels();
   for (std::size_t i = before; i < vessels.size(); ++i)
     released += (released.empty() ? "" : ", ") + vessels[i]->name;
-  EventFields fields = {{"key", std::to_string(key)},
-                        {"down", down ? "true" : "false"},
-                        {"shift", mods.shift ? "true" : "false"},
-                        {"right_shift", mods.right_shift ? "true" : "false"},
-                        {"control", mods.control ? "true" : "false"},
-                        {"consumed", used ? "true" : "false"}};
-  if (!released.empty()) fields.emplace_back("released", released);
-  impl_->events.emit("key", &vessel,
-                     std::string(used ? "consumed" : "not consumed") +
-                         (released.empty() ? "" : ": released " + released),
-                     std::move(fields));
+  EventOf<"key"> event(std::string(used ? "consumed" : "not consumed") +
+                       (released.empty() ? "" : ": released " + released));
+  event.integer("key", key)
+      .flag("down", down)
+      .flag("shift", mods.shift)
+      .flag("right_shift", mods.right_shift)
+      .flag("control", mods.control)
+      .flag("consumed", used);
+  if (!released.empty()) event.text("released", released);
+  impl_->events.emit(&vessel, event);
   return used;
 }
 

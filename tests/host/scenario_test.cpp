@@ -116,7 +116,7 @@ TEST_F(Scenario, ACraftReleasedUnderATakenNameGetsAFreeOneAndTheSaveLoadsAgain) 
   EXPECT_EQ(names, (std::vector<std::string>{"F1", "F1-1", "F1-1-2", "Earth-2"}));
   std::vector<std::string> renamed;
   for (const Event &e : events)
-    if (e.type == "renamed") renamed.push_back(e.vessel + " for " + e.fields[0].second);
+    if (e.type == "renamed") renamed.push_back(e.vessel + " for " + e.fields()[0].second);
   EXPECT_EQ(renamed, (std::vector<std::string>{"F1-1-2 for F1-1", "Earth-2 for Earth"}));
 
   const std::string saved = world().scenario_text();

@@ -53,6 +53,19 @@ TEST_F(RunOutput, TheTimelineShowsWhatItIsAskedFor) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("unknown event type \"landd\" (valid: landed, "), std::string::npos)
       << bad.err;
+  EXPECT_NE(bad.err.find("max_frames"), std::string::npos) << bad.err;  // every type listed
+}
+
+TEST_F(RunOutput, TheEventsFileWritesATextAsAStringThoughItReadsAsANumberOrAFlag) {
+  write("s.script", "at 1 save 42\nat 1.5 save true\n");
+  Result r = vesselhost("run Demo/comets.scn --script " + path("s.script") +
+                        " --until 2 --no-progress --events -");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.out.find("\"detail\":\"scenario saved to 42\",\"file\":\"42\"}"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"detail\":\"scenario saved to true\",\"file\":\"true\"}"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(RunOutput, WhatIsKeptButLooksWrongIsAWarningAndWithStrictAnError) {

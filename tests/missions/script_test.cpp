@@ -231,7 +231,7 @@ class ScriptRun : public test::WorldTest {
   }
   const Event *find(const std::string &type, const std::string &vessel = "") const {
     for (const Event &e : events)
-      if (e.type == type && (vessel.empty() || e.vessel == vessel)) return &e;
+      if (e.type.name() == type && (vessel.empty() || e.vessel == vessel)) return &e;
     return nullptr;
   }
   std::vector<Event> events;
@@ -246,7 +246,8 @@ TEST_F(ScriptRun, ActionsRunInFileOrderAtTheirTimes) {
       2);
   std::vector<std::pair<std::string, double>> seen;
   for (const Event &e : events)
-    if (e.type == "warp" || e.type == "thrust" || e.type == "key") seen.emplace_back(e.type, e.t);
+    if (e.type == "warp" || e.type == "thrust" || e.type == "key")
+      seen.emplace_back(e.type.name(), e.t);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].first, "warp");
   EXPECT_EQ(seen[0].second, 0.25);

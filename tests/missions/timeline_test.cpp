@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "host/run/script.h"
@@ -56,36 +57,57 @@ TEST(TimelineJson, TextThatIsNotUtf8ReadsAsInTheReplayRecord) {
   }
 }
 
-TEST(TimelineJson, FieldsKeepNumbersAndBooleansBareAndQuoteTheRest) {
-  Event e{0.9999999999999999,
-          "key",
-          "Tavrin \"B\"",
-          "consumed",
-          {{"key", "37"},
-           {"consumed", "true"},
-           {"level", "-0.5e-3"},
-           {"class", "Tavrin/tavrin_b"},
-           {"code", "037"},
-           {"size", "1."},
-           {"word", "True"}}};
-  EXPECT_EQ(event_json(e),
+TEST(TimelineJson, FieldsAreWrittenAsTheirKindsInTheTablesOrder) {
+  // Set in another order; a text that reads as a number or as a JSON word stays a string.
+  Event key = EventOf<"key">("consumed")
+                  .text("released", "42")
+                  .flag("consumed", true)
+                  .integer("key", 37)
+                  .flag("shift", false)
+                  .at(0.9999999999999999, "Tavrin \"B\"");
+  EXPECT_EQ(event_json(key),
             "{\"t\":1,\"type\":\"key\",\"vessel\":\"Tavrin \\\"B\\\"\",\"detail\":\"consumed\","
-            "\"key\":37,\"consumed\":true,\"level\":-0.5e-3,\"class\":\"Tavrin/tavrin_b\","
-            "\"code\":\"037\",\"size\":\"1.\",\"word\":\"True\"}");
+            "\"key\":37,\"shift\":false,\"consumed\":true,\"released\":\"42\"}");
+  Event saved = EventOf<"save">("saved").text("file", "true").at(2, "");
+  EXPECT_EQ(event_json(saved),
+            "{\"t\":2,\"type\":\"save\",\"vessel\":\"\",\"detail\":\"saved\",\"file\":\"true\"}");
+  // A number as its field's digits give it; one that is not finite, which JSON cannot say
+  // bare, as a string.
+  Event landed = EventOf<"landed">("landed")
+                     .number("speed", std::nan(""))
+                     .number("longitude", -0.5e-3)
+                     .at(3, "P");
+  landed.add("altitude", 1234.567890123);
+  EXPECT_EQ(event_json(landed),
+            "{\"t\":3,\"type\":\"landed\",\"vessel\":\"P\",\"detail\":\"landed\","
+            "\"longitude\":-0.0005,\"speed\":\"nan\",\"altitude\":1234.56789}");
   std::vector<HudText> rows = {{11, 116, "Remaining dV 1.00 m/s", 0}, {11, 129, "K = \"x\"", 0}};
-  EXPECT_EQ(event_json(Event{12.5, "hud", "P", "", {}}, &rows),
+  EXPECT_EQ(event_json(Event(12.5, "hud", "P", ""), &rows),
             "{\"t\":12.5,\"type\":\"hud\",\"vessel\":\"P\",\"detail\":\"\",\"rows\":["
             "{\"x\":11,\"y\":116,\"text\":\"Remaining dV 1.00 m/s\"},"
             "{\"x\":11,\"y\":129,\"text\":\"K = \\\"x\\\"\"}]}");
 }
 
+TEST(EventTable, FieldsNamedAtRunTimeMustBeTheTypesOwn) {
+  Event light = EventOf<"light">("light 0 on").integer("light", 0).at(0, "P");
+  EXPECT_THROW(light.add("altitude", 1.0), std::logic_error);            // a light carries no state
+  EXPECT_THROW(light.add("light", std::string("0")), std::logic_error);  // an integer
+  Event created = EventOf<"created">("created").text("class", "C").at(0, "P");
+  created.add("altitude", 2.0);
+  created.add("body", std::string("Earth"));
+  created.add("altitude", 3.0);  // kept as first given
+  EXPECT_EQ(created.fields(), (EventFields{{"class", "C"}, {"body", "Earth"}, {"altitude", "2"}}));
+  EXPECT_EQ(EventType::named("light"), std::optional<EventType>(EventType("light")));
+  EXPECT_FALSE(EventType::named("lights"));
+}
+
 TEST(TimelineJson, AnyFiniteTimeIsWrittenWholeAndKeepsItsColumn) {
   for (double t : {1e12, 1e299, -1e299}) {
     SCOPED_TRACE(t);
-    std::string json = event_json(Event{t, "landed", "P", "landed", {}});
+    std::string json = event_json(Event(t, "landed", "P", "landed"));
     std::size_t at = json.find("\"t\":") + 4;
     EXPECT_EQ(std::strtod(json.c_str() + at, nullptr), t) << json;
-    std::string text = event_text(Event{t, "landed", "P", "landed", {}});
+    std::string text = event_text(Event(t, "landed", "P", "landed"));
     EXPECT_NE(text.find(".00  P "), std::string::npos) << text;
   }
 }

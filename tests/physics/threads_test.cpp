@@ -30,7 +30,8 @@ class PhysicsThreads : public FlightTest {
     host::World &w = fresh_world(o);
     Outcome out;
     w.on_event([&](const host::Event &e) {
-      out.events.push_back(std::to_string(e.t) + " " + e.vessel + " " + e.type + ": " + e.detail);
+      out.events.push_back(std::to_string(e.t) + " " + e.vessel + " " + std::string(e.type.name()) +
+                           ": " + e.detail);
     });
     host::Body &earth = *w.find_body("Earth");
     const double R = earth.radius;

@@ -27,9 +27,9 @@ class Touchdown : public vk::test::FlightTest {
   }
   // An event's field as a number.
   static double field(const Event &e, const std::string &key) {
-    for (const auto &[k, v] : e.fields)
+    for (const auto &[k, v] : e.fields())
       if (k == key) return std::stod(v);
-    ADD_FAILURE() << e.type << " has no field " << key;
+    ADD_FAILURE() << e.type.name() << " has no field " << key;
     return NAN;
   }
   std::vector<Event> events;
@@ -115,11 +115,11 @@ TEST_F(Touchdown, ImpactAt10KmPerSecondLandsWhereItsPathMeetsTheSurface) {
     // Far above any class's limit: an impact, saying how hard and where.
     ASSERT_EQ(events.size(), 1u);
     const Event &e = events[0];
-    EXPECT_EQ(e.type, "impact");
+    EXPECT_EQ(e.type.name(), "impact");
     EXPECT_EQ(e.vessel, "Impactor");
     EXPECT_EQ(e.detail.rfind(std::string("struck ") + c.body + " at ", 0), 0u) << e.detail;
     EXPECT_NE(e.detail.find(", faster than its 10 m/s ("), std::string::npos) << e.detail;
-    EXPECT_EQ(e.fields[0], (std::pair<std::string, std::string>{"body", c.body}));
+    EXPECT_EQ(e.fields()[0], (std::pair<std::string, std::string>{"body", c.body}));
     EXPECT_NEAR(field(e, "longitude"), lon / kPi * 180, 1e-9);
     EXPECT_NEAR(field(e, "latitude"), lat / kPi * 180, 1e-9);
     EXPECT_NEAR(field(e, "vertical_speed"), sink_expected, 0.05) << c.body;
@@ -152,7 +152,7 @@ TEST_F(Touchdown, VesselPlacedBelowTheSurfaceComesToRestOnIt) {
   EXPECT_NEAR(lat, 0, 1e-12);
   EXPECT_NEAR(lon, kPi / 2, 1e-12);  // straight above where it was, at rotation 0
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].type, "landed");  // moving with the ground: no speed against it
+  EXPECT_EQ(events[0].type.name(), "landed");  // moving with the ground: no speed against it
   EXPECT_NEAR(field(events[0], "vertical_speed"), 0, 1e-6);
   EXPECT_NEAR(field(events[0], "horizontal_speed"), 0, 1e-6);
 }
@@ -184,7 +184,7 @@ TEST_F(Touchdown, FasterThanTheClassLimitIsAnImpactAndTheVesselStillComesToRest)
     ASSERT_TRUE(v.state().landed) << c.cls;
     ASSERT_EQ(events.size(), 1u);
     const Event &e = events[0];
-    EXPECT_EQ(e.type, c.type) << c.cls << " at " << std::hypot(c.sink, c.along) << " m/s";
+    EXPECT_EQ(e.type.name(), c.type) << c.cls << " at " << std::hypot(c.sink, c.along) << " m/s";
     // Within what the curve of the small nucleus turns between start and contact.
     EXPECT_NEAR(field(e, "vertical_speed"), c.sink, 0.05);
     EXPECT_NEAR(field(e, "horizontal_speed"), c.along, 0.05);
@@ -233,7 +233,7 @@ TEST_F(Touchdown, PlainRocketLiftsOffOnceItsThrustExceedsItsWeight) {
         level * 100, std::fmax(lifts_at, 0.0), *liftoff);
     EXPECT_GT(*liftoff, std::fmax(lifts_at, 0.0)) << level;
     EXPECT_LE(*liftoff, std::fmax(lifts_at, 0.0) + 2 * dt + 1e-9) << level;
-    EXPECT_EQ(events[0].type, "liftoff");
+    EXPECT_EQ(events[0].type.name(), "liftoff");
     EXPECT_EQ(events[0].vessel, "Rocket");
     EXPECT_EQ(events[0].detail, "lifted off from Earth");
     ASSERT_FALSE(rocket.state().landed);
