@@ -7,9 +7,6 @@ namespace vk::host {
 
 namespace {
 
-double coefficient(double x) {
-  return std::isfinite(x) && x > 0 ? x : 0;
-}
 double scale(double x) {
   return std::isfinite(x) ? x : 0;
 }

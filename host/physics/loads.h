@@ -4,6 +4,7 @@
 // an acceleration in global axes, which the integrator adds.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "frame/api/types.h"
@@ -32,6 +33,12 @@ struct Load {
 };
 inline Load operator+(Load a, Load b) {
   return {a.force + b.force, a.torque + b.torque};
+}
+
+// A coefficient or size as the loads take it: a finite positive value, else nought (a value
+// handed over as NaN or negative gives no load).
+inline double coefficient(double x) {
+  return std::isfinite(x) && x > 0 ? x : 0;
 }
 
 // The air as the vessel meets it.

@@ -125,6 +125,14 @@ void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
   v.specific_force = out.specific_force;
   put(s, out.state);
   if (!out.contact) return;
+  // A contact faster than light is no touchdown: the vessel keeps that state, which stops the
+  // run as a state no scenario holds.
+  if (!(length(out.contact->vel) <= kSpeedOfLight)) {
+    s.rpos = out.contact->offset;
+    s.rvel = out.contact->vel;
+    s.ref = registry.bodies()[out.contact->body].get();
+    return;
+  }
   // At rest where the path met the surface: longitude and latitude of the contact point at
   // its time, heading from the vessel's orientation there.
   const Contact &c = *out.contact;
