@@ -40,7 +40,10 @@ constexpr double kMaxOrbitPerStep = kTwoPi / 32;
 // decay up to 2.78 times its time constant.
 constexpr double kStiffnessSlack = 1.5;
 // Substeps of one step in all, however stiff its contributors.
-constexpr double kMaxSubsteps = 1e7;
+constexpr double kMaxSubsteps = 2e4;
+// The stiffness is followed only in states a vessel can hold: below the speed of light, and
+// spinning slower than this (a scenario holds 3600 degrees per second about each axis), rad/s.
+constexpr double kMaxFollowedSpin = 1000 * kTwoPi;
 
 Quat product(Quat a, Quat b) {
   return {
@@ -302,9 +305,8 @@ struct Loads {
   const Contributor *const *end() const { return list + count; }
 };
 
-// Whether a vessel stays out of its reference body's air the whole step: above its ceiling
-// by more than its reach (its speed, and its thrust and twice the body's surface gravity at
-// most, with a metre per second squared to spare).
+}  // namespace
+
 bool above_air(const FlightInput &in, const Body *body, double dt) {
   if (!body) return true;
   const double ceiling = body->atmosphere.ceiling();
@@ -315,6 +317,8 @@ bool above_air(const FlightInput &in, const Body *body, double dt) {
   const double reach = length(in.state.rvel) * dt + pull * dt * dt;
   return length(in.state.rpos) - r - reach > ceiling;  // false for any NaN
 }
+
+namespace {
 
 // The angular rate of the orbit at r about a body, rad/s: its point-mass field's own rate,
 // the field inside it taken at its surface.
@@ -514,7 +518,10 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       Translation rate(double tau, const Translation &x, double) {
         return {x.u, bodies.gravity(ref, x.r, tau)};
       }
-      double longest(const Translation &x) { return longest_substep(stiffness(x.r), 0, 0); }
+      double longest(const Translation &x) {
+        if (!(length(x.u) <= kSpeedOfLight)) return INFINITY;
+        return longest_substep(stiffness(x.r), 0, 0);
+      }
       double event(double tau, double end, const Translation &x, const Translation &n) {
         return clear ? 2 : contact(tau, end, x.r, x.u, n.r, n.u);
       }
@@ -600,6 +607,7 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       return d;
     }
     double longest(const Motion &x) {
+      if (!(length(x.u) <= kSpeedOfLight) || !(length(x.w) <= kMaxFollowedSpin)) return INFINITY;
       double need;
       double h = std::min(air(x.r, x.u, x.w, gain, need), longest_substep(orbit(x.r), 0, 0));
       if (craft.turns) h = std::min(h, longest_substep({length(x.w) / kMaxTurnPerStep, 0}, 0, 0));

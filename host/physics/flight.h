@@ -107,6 +107,11 @@ struct FlightResult {
 // physical. Stops where the path meets a surface and returns that contact.
 FlightResult fly(const FlightInput &in, FrameBodies &bodies);
 
+// Whether a vessel stays out of the air of its reference body (nullptr for none) the whole
+// step of dt: above the air's ceiling by more than its reach (its speed, and its thrust and
+// twice the body's surface gravity at most, with a metre per second squared to spare).
+bool above_air(const FlightInput &in, const Body *body, double dt);
+
 // ---- touchdown.cpp
 // The fraction (0 to 1) of the straight path from a to b, both relative to a sphere's
 // centre, at which it first enters the sphere of radius r; nothing if it stays outside.
