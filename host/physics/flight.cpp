@@ -360,19 +360,14 @@ double first_contact(FrameBodies &bodies, int ref, double cog_elev, double tau, 
   return first;
 }
 
-// Whether a path that starts at r (relative to body ref) and moves at most `reach` metres
-// from there in the step stays clear of every contact sphere, however the bodies move in it.
+// Whether the path from r at velocity u (relative to body ref) stays clear of every contact
+// sphere through a step of dt, whatever gravity does in it: each body's distance is more than
+// the reach of the motion relative to it (its speed, and the strongest pull on either).
 bool clear_of_surfaces(FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r, VECTOR3 u,
                        double dt) {
   const Bodies &list = bodies.bodies();
   const std::vector<BodyMotion> &now = bodies.at(0);
-  // The pull on the vessel and on any body's centre is at most the sum of the bodies'
-  // surface gravities (a zonal term adds at most 4.5 J2 times its body's).
-  double pull = 0;
-  for (const auto &b : list) {
-    const double g = b->gm() / (b->radius * b->radius);
-    pull += g * (1 + 4.5 * std::fabs(b->j2));
-  }
+  const double pull = bodies.strongest_pull();
   for (std::size_t k = 0; k < list.size(); ++k) {
     const auto [a, v] = relative(now, k, ref, r, u);
     const double reach = length(v) * dt + pull * dt * dt;
@@ -401,6 +396,11 @@ void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
   place(middle_, dt / 2);
   place(end_, dt);
   tide_rate_.assign(start_.bodies.size(), -1);
+  // A zonal term adds at most 3 J2 times its body's surface gravity (4.5 leaves room for a
+  // J2 radius above the mean radius).
+  strongest_pull_ = 0;
+  for (const auto &b : *bodies_)
+    strongest_pull_ += b->gm() / (b->radius * b->radius) * (1 + 4.5 * std::fabs(b->j2));
 }
 
 FrameBodies::Moment &FrameBodies::moment(double tau) {

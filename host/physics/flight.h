@@ -44,6 +44,9 @@ class FrameBodies {
   // as two point masses, at the step's start), rad/s: the pace at which the pull on its centre
   // changes. A step long against it takes that pull at each time asked, not interpolated.
   double tide_rate(int ref);
+  // A bound on the gravity anywhere, on a vessel or on a body's centre: the sum of the
+  // bodies' surface gravities, m/s^2.
+  double strongest_pull() const { return strongest_pull_; }
   const std::vector<BodyMotion> &start() const { return start_.bodies; }
   const Bodies &bodies() const { return *bodies_; }
   double t0() const { return t0_; }
@@ -70,6 +73,7 @@ class FrameBodies {
   Moment other_[2];
   int newer_ = 0;
   std::vector<double> tide_rate_;  // per body, -1 until asked
+  double strongest_pull_ = 0;
   EphemerisScratch scratch_;
 };
 
