@@ -229,8 +229,6 @@ class Contributor {
   virtual void add(Sample &s, Load &load, int &lift_faults) const = 0;
   // How stiff it is; only loads of the air are (the fields' stiffness is the stepper's).
   virtual Stiffness stiffness(const StiffnessSample &) const { return {}; }
-  // Whether its load is there in a state without air.
-  virtual bool in_vacuum() const { return false; }
 
  protected:
   ~Contributor() = default;
@@ -242,7 +240,6 @@ class Thrust final : public Contributor {
   void add(Sample &s, Load &load, int &) const override {
     load = load + Load{s.craft.burn.force, s.craft.burn.torque};
   }
-  bool in_vacuum() const override { return true; }
 };
 
 // Drag, lift and the aerodynamic moments.
