@@ -28,10 +28,6 @@ namespace {
 constexpr int kMaxAirSubsteps = 1000;
 constexpr int kMaxTurnSubsteps = 64;
 constexpr double kMaxTurnPerStep = 0.2;  // rad
-// Largest share of the air's damping rate and of its oscillation's angular frequency that one
-// substep may span.
-constexpr double kMaxDampingPerStep = 0.5;
-constexpr double kMaxSwingPerStep = 0.2;
 // Largest angle of an orbit, about the reference body or of the reference body about the
 // others, that one substep may span, rad.
 constexpr double kMaxOrbitPerStep = kTwoPi / 32;
@@ -111,19 +107,7 @@ Translation combined(const Translation &x, const Translation (&k)[4], double h) 
           x.u + (k[0].u + k[1].u * 2 + k[2].u * 2 + k[3].u) * (h / 6)};
 }
 
-bool zero(VECTOR3 a) {
-  return a.x == 0 && a.y == 0 && a.z == 0;
-}
-
 // ---- the stepper
-
-// How stiff a contributor is at a state: the rate at which it changes the motion, 1/s, as
-// `rest + per_speed x` the vessel's speed through the air. A substep of length h follows it
-// while h times that rate stays at most 1.
-struct Stiffness {
-  double rest = 0;
-  double per_speed = 0;
-};
 
 // The longest substep from a state that a stiffness allows, the speed growing by at most
 // `gain` m/s^2 over it: the root of h (rest + per_speed (speed + gain h)) = 1.
@@ -179,128 +163,6 @@ State integrate(State x, double dt, double substeps, bool checked, Flight &f, do
   }
   return x;
 }
-
-// ---- the contributors
-
-// What the contributors see of the vessel through the step.
-struct Craft {
-  const Airframe &airframe;
-  const Burn &burn;
-  const Body *body;  // the reference body, nullptr for none
-  double dt;
-  bool turns;  // with moments of inertia, a finite spin and a mass
-};
-
-// One evaluation: the state tau seconds into the step, its mass and orientation then, and
-// the air there, found once for every load that asks.
-struct Sample {
-  const Craft &craft;
-  double tau;
-  const VECTOR3 &r, &u;  // relative to the reference body
-  const VECTOR3 &w;      // vessel frame
-  double mass;
-  const Mat3 &rot;  // vessel frame to global axes
-
-  const Airflow &air() {
-    if (!found_) {
-      found_ = true;
-      const Body *b = craft.body;
-      air_.density = b ? b->atmosphere.density(length(r) - b->radius) : 0.0;
-      if (air_.density > 0) air_.airspeed = rot.transposed() * (u - b->surface_velocity(r));
-    }
-    return air_;
-  }
-  bool found_ = false;
-  Airflow air_;
-};
-
-// The state a stiffness is judged at: the air's density and the speed through it.
-struct StiffnessSample {
-  const Craft &craft;
-  double density;  // kg/m^3
-  double speed;    // through the air, m/s
-  double spin;     // |angular velocity|, rad/s
-  double mass;     // the least over the step, kg
-};
-
-class Contributor {
- public:
-  // Its load at s, added to `load` (vessel frame).
-  virtual void add(Sample &s, Load &load, int &lift_faults) const = 0;
-  // How stiff it is; only loads of the air are (the fields' stiffness is the stepper's).
-  virtual Stiffness stiffness(const StiffnessSample &) const { return {}; }
-
- protected:
-  ~Contributor() = default;
-};
-
-// The thrusters' push, constant over the step.
-class Thrust final : public Contributor {
- public:
-  void add(Sample &s, Load &load, int &) const override {
-    load = load + Load{s.craft.burn.force, s.craft.burn.torque};
-  }
-};
-
-// Drag, lift and the aerodynamic moments.
-class Aerodynamics final : public Contributor {
- public:
-  void add(Sample &s, Load &load, int &lift_faults) const override {
-    if (s.air().density > 0) load = load + aerodynamics(s.craft.airframe, s.air(), lift_faults);
-  }
-  // The drag's rate of change of the airspeed, and while the vessel turns the angular
-  // frequency of the moments' swing toward the airflow.
-  Stiffness stiffness(const StiffnessSample &s) const override {
-    const Airframe &af = s.craft.airframe;
-    const VECTOR3 cs{coefficient(af.cross_sections.x), coefficient(af.cross_sections.y),
-                     coefficient(af.cross_sections.z)};
-    const double area = std::max({coefficient(af.cw[0]) * cs.z, coefficient(af.cw[1]) * cs.z,
-                                  coefficient(af.cw[2]) * cs.x, coefficient(af.cw[3]) * cs.y});
-    Stiffness k{0, s.density * area / s.mass};
-    if (s.craft.turns) {
-      const double l = coefficient(af.size);
-      const VECTOR3 pmi = af.pmi;
-      const double inertia = std::min({pmi.x, pmi.y, pmi.z}) * s.mass;
-      const double moment = std::max(coefficient(af.pitch_moment_scale) * cs.y,
-                                     coefficient(af.bank_moment_scale) * cs.x);
-      k.per_speed = std::max(k.per_speed,
-                             std::sqrt(moment * 0.5 * s.density * l / inertia) / kMaxSwingPerStep);
-    }
-    return k;
-  }
-};
-
-// The air's resistance to the vessel's turning.
-class RotationalDrag final : public Contributor {
- public:
-  void add(Sample &s, Load &load, int &) const override {
-    if (s.air().density > 0) load = load + rotational_drag(s.craft.airframe, s.air(), s.w);
-  }
-  // Its damping rate while the vessel turns.
-  Stiffness stiffness(const StiffnessSample &s) const override {
-    if (!s.craft.turns) return {};
-    const Airframe &af = s.craft.airframe;
-    const double l = coefficient(af.size);
-    const double inertia = std::min({af.pmi.x, af.pmi.y, af.pmi.z}) * s.mass;
-    const double k = std::max({coefficient(af.rot_drag.x), coefficient(af.rot_drag.y),
-                               coefficient(af.rot_drag.z)}) *
-                     0.5 * s.density * l * l * l * l / inertia / kMaxDampingPerStep;
-    return {k * l * s.spin, k};
-  }
-};
-
-const Thrust kThrust;
-const Aerodynamics kAerodynamics;
-const RotationalDrag kRotationalDrag;
-
-// The loads on one vessel through a step, in the order they are summed.
-struct Loads {
-  const Contributor *list[3];
-  int count = 0;
-  void add(const Contributor &c) { list[count++] = &c; }
-  const Contributor *const *begin() const { return list; }
-  const Contributor *const *end() const { return list + count; }
-};
 
 }  // namespace
 
@@ -473,15 +335,8 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   const bool turns = pmi.x > 0 && pmi.y > 0 && pmi.z > 0 && finite(s.vrot) && m_min > 0;
   const Craft craft{af, burn, body, dt, turns};
 
-  // The loads of this step: the thrust while it pushes, the air's while the vessel may reach it.
-  Loads loads;
-  const bool pushed = !zero(burn.force) || !zero(burn.torque);
-  if (pushed) loads.add(kThrust);
   const bool in_air = !above_air(in, body, dt);
-  if (in_air) {
-    loads.add(kAerodynamics);
-    loads.add(kRotationalDrag);
-  }
+  const Loads loads = loads_on(craft, in_air);
 
   // The stepper's own stiffness: the orbit about the reference body, and that body's orbit
   // about the others, whose pull on its centre the vessel's motion is taken relative to.
@@ -491,7 +346,8 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   };
   // What the speed through the air may gain over a substep: thrust, twice the reference
   // body's surface gravity, a metre per second squared to spare.
-  const double gain = body ? (pushed && m_min > 0 ? length(burn.force) / m_min : 0) +
+  const double thrust = length(burn.force);
+  const double gain = body ? (thrust > 0 && m_min > 0 ? thrust / m_min : 0) +
                                  2 * body->gm() / (body->radius * body->radius) + 1
                            : 0;
 

@@ -41,6 +41,9 @@ inline double length(VECTOR3 a) {
 inline bool finite(VECTOR3 a) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
+inline bool zero(VECTOR3 a) {
+  return a.x == 0 && a.y == 0 && a.z == 0;
+}
 inline VECTOR3 unit(VECTOR3 a) {
   double l = length(a);
   return l > 0 ? a / l : VECTOR3{0, 0, 0};
