@@ -1,5 +1,6 @@
 #include "host/physics/atmosphere.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -157,11 +158,16 @@ double Atmosphere::density(double altitude) const {
       break;
   }
   if (table.size() < 2 || !(altitude <= table.back().altitude)) return 0;
-  std::size_t i = 1;
-  while (i + 1 < table.size() && table[i].altitude < altitude) ++i;
-  const Point &a = table[i - 1], &b = table[i];
+  // The segment: the first point at or above the altitude, past the first (whose segment
+  // continues below it).
+  const auto above = std::lower_bound(table.begin() + 1, table.end() - 1, altitude,
+                                      [](const Point &p, double h) { return p.altitude < h; });
+  const Point &a = *(above - 1), &b = *above;
   double f = (altitude - a.altitude) / (b.altitude - a.altitude);
-  return a.density * std::pow(b.density / a.density, f);
+  const double ratio = b.density / a.density;
+  if (ratio > 0 && ratio < INFINITY) return a.density * std::pow(ratio, f);
+  // Densities too far apart for their ratio: the same exponential through their logarithms.
+  return std::exp(std::log(a.density) + f * (std::log(b.density) - std::log(a.density)));
 }
 
 }  // namespace vk::host

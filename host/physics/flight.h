@@ -11,6 +11,9 @@
 
 namespace vk::host {
 
+// The speed of light, m/s: no state of a vessel is faster.
+inline constexpr double kSpeedOfLight = 299792458;
+
 // Where a vessel in flight is, relative to its reference body's centre, in global axes.
 struct FlightState {
   VECTOR3 rpos{0, 0, 0};
@@ -37,6 +40,13 @@ class FrameBodies {
   // step's start, middle and end, once each however many vessels ask, and between them
   // interpolated. Without a body (ref < 0) r is global and the pull whole.
   VECTOR3 gravity(int ref, VECTOR3 r, double tau);
+  // The angular rate of body ref's fastest orbit about any other body (their relative orbit
+  // as two point masses, at the step's start), rad/s: the pace at which the pull on its centre
+  // changes. A step long against it takes that pull at each time asked, not interpolated.
+  double tide_rate(int ref);
+  // A bound on the gravity anywhere, on a vessel or on a body's centre: the sum of the
+  // bodies' surface gravities, m/s^2.
+  double strongest_pull() const { return strongest_pull_; }
   const std::vector<BodyMotion> &start() const { return start_.bodies; }
   const Bodies &bodies() const { return *bodies_; }
   double t0() const { return t0_; }
@@ -62,6 +72,8 @@ class FrameBodies {
   Moment start_, middle_, end_;
   Moment other_[2];
   int newer_ = 0;
+  std::vector<double> tide_rate_;  // per body, -1 until asked
+  double strongest_pull_ = 0;
   EphemerisScratch scratch_;
 };
 
@@ -93,8 +105,16 @@ struct FlightResult {
 // Flies a vessel through one step: gravity of every body (each a point mass, with its zonal
 // J2 term where it has one), and the sum of the loads of its thrust, the air of its
 // reference body and the air's resistance to its turning, with translation and rotation
-// integrated together. Stops where the path meets a surface and returns that contact.
+// integrated together. The substeps follow the stiffness of the loads (the drag's time
+// constant, the frequencies of the air's moments), the vessel's turn, its orbit about the
+// reference body and that body's orbit about the others, so that a step of any length stays
+// physical. Stops where the path meets a surface and returns that contact.
 FlightResult fly(const FlightInput &in, FrameBodies &bodies);
+
+// Whether a vessel stays out of the air of its reference body (nullptr for none) the whole
+// step of dt: above the air's ceiling by more than its reach (its speed, and its thrust and
+// twice the body's surface gravity at most, with a metre per second squared to spare).
+bool above_air(const FlightInput &in, const Body *body, double dt);
 
 // ---- touchdown.cpp
 // The fraction (0 to 1) of the straight path from a to b, both relative to a sphere's

@@ -38,6 +38,12 @@ inline VECTOR3 cross(VECTOR3 a, VECTOR3 b) {
 inline double length(VECTOR3 a) {
   return std::sqrt(dot(a, a));
 }
+inline bool finite(VECTOR3 a) {
+  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+}
+inline bool zero(VECTOR3 a) {
+  return a.x == 0 && a.y == 0 && a.z == 0;
+}
 inline VECTOR3 unit(VECTOR3 a) {
   double l = length(a);
   return l > 0 ? a / l : VECTOR3{0, 0, 0};

@@ -7,9 +7,6 @@ namespace vk::host {
 
 namespace {
 
-double coefficient(double x) {
-  return std::isfinite(x) && x > 0 ? x : 0;
-}
 double scale(double x) {
   return std::isfinite(x) ? x : 0;
 }
@@ -55,6 +52,84 @@ Load rotational_drag(const Airframe &a, const Airflow &air, VECTOR3 vrot) {
   return {{0, 0, 0},
           {-coefficient(a.rot_drag.x) * k * vrot.x, -coefficient(a.rot_drag.y) * k * vrot.y,
            -coefficient(a.rot_drag.z) * k * vrot.z}};
+}
+
+namespace {
+
+// Largest share of the air's damping rate and of its oscillation's angular frequency that one
+// substep may span.
+constexpr double kMaxDampingPerStep = 0.5;
+constexpr double kMaxSwingPerStep = 0.2;
+
+// The thrusters' push, constant over the step.
+class Thrust final : public Contributor {
+ public:
+  void add(Sample &s, Load &load, int &) const override {
+    load = load + Load{s.craft.burn.force, s.craft.burn.torque};
+  }
+};
+
+// Drag, lift and the aerodynamic moments.
+class Aerodynamics final : public Contributor {
+ public:
+  void add(Sample &s, Load &load, int &lift_faults) const override {
+    if (s.air().density > 0) load = load + aerodynamics(s.craft.airframe, s.air(), lift_faults);
+  }
+  // The drag's rate of change of the airspeed, and while the vessel turns the angular
+  // frequency of the moments' swing toward the airflow.
+  Stiffness stiffness(const StiffnessSample &s) const override {
+    const Airframe &af = s.craft.airframe;
+    const VECTOR3 cs{coefficient(af.cross_sections.x), coefficient(af.cross_sections.y),
+                     coefficient(af.cross_sections.z)};
+    const double area = std::max({coefficient(af.cw[0]) * cs.z, coefficient(af.cw[1]) * cs.z,
+                                  coefficient(af.cw[2]) * cs.x, coefficient(af.cw[3]) * cs.y});
+    Stiffness k{0, s.density * area / s.mass};
+    if (s.craft.turns) {
+      const double l = coefficient(af.size);
+      const VECTOR3 pmi = af.pmi;
+      const double inertia = std::min({pmi.x, pmi.y, pmi.z}) * s.mass;
+      const double moment = std::max(coefficient(af.pitch_moment_scale) * cs.y,
+                                     coefficient(af.bank_moment_scale) * cs.x);
+      k.per_speed = std::max(k.per_speed,
+                             std::sqrt(moment * 0.5 * s.density * l / inertia) / kMaxSwingPerStep);
+    }
+    return k;
+  }
+};
+
+// The air's resistance to the vessel's turning.
+class RotationalDrag final : public Contributor {
+ public:
+  void add(Sample &s, Load &load, int &) const override {
+    if (s.air().density > 0) load = load + rotational_drag(s.craft.airframe, s.air(), s.w);
+  }
+  // Its damping rate while the vessel turns.
+  Stiffness stiffness(const StiffnessSample &s) const override {
+    if (!s.craft.turns) return {};
+    const Airframe &af = s.craft.airframe;
+    const double l = coefficient(af.size);
+    const double inertia = std::min({af.pmi.x, af.pmi.y, af.pmi.z}) * s.mass;
+    const double k = std::max({coefficient(af.rot_drag.x), coefficient(af.rot_drag.y),
+                               coefficient(af.rot_drag.z)}) *
+                     0.5 * s.density * l * l * l * l / inertia / kMaxDampingPerStep;
+    return {k * l * s.spin, k};
+  }
+};
+
+const Thrust kThrust;
+const Aerodynamics kAerodynamics;
+const RotationalDrag kRotationalDrag;
+
+}  // namespace
+
+Loads loads_on(const Craft &craft, bool in_air) {
+  Loads loads;
+  if (!zero(craft.burn.force) || !zero(craft.burn.torque)) loads.add(kThrust);
+  if (in_air) {
+    loads.add(kAerodynamics);
+    loads.add(kRotationalDrag);
+  }
+  return loads;
 }
 
 namespace {

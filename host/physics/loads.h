@@ -4,11 +4,13 @@
 // an acceleration in global axes, which the integrator adds.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "frame/api/types.h"
 #include "host/physics/body.h"
 #include "host/physics/geometry.h"
+#include "host/physics/propulsion.h"
 
 namespace vk::host {
 
@@ -34,6 +36,12 @@ inline Load operator+(Load a, Load b) {
   return {a.force + b.force, a.torque + b.torque};
 }
 
+// A coefficient or size as the loads take it: a finite positive value, else nought (a value
+// handed over as NaN or negative gives no load).
+inline double coefficient(double x) {
+  return std::isfinite(x) && x > 0 ? x : 0;
+}
+
 // The air as the vessel meets it.
 struct Airflow {
   double density = 0;         // kg/m^3
@@ -56,6 +64,84 @@ Load aerodynamics(const Airframe &a, const Airflow &air, int &lift_faults);
 // the air's resistance to the vessel's sides sweeping through it: linear in the rate while
 // the vessel flies through the air, quadratic while it turns in still air.
 Load rotational_drag(const Airframe &a, const Airflow &air, VECTOR3 vrot);
+
+// ---- the loads as contributors to a flight: each gives its load at any state of the step
+// and how stiff it is there, which bounds the substeps that follow it
+
+// How stiff a contributor is at a state: the rate at which it changes the motion, 1/s, as
+// `rest + per_speed x` the vessel's speed through the air. A substep of length h follows it
+// while h times that rate stays at most 1.
+struct Stiffness {
+  double rest = 0;
+  double per_speed = 0;
+};
+
+// What the contributors see of the vessel through the step.
+struct Craft {
+  const Airframe &airframe;
+  const Burn &burn;
+  const Body *body;  // the reference body, nullptr for none
+  double dt;
+  bool turns;  // with moments of inertia, a finite spin and a mass
+};
+
+// One evaluation: the state tau seconds into the step, its mass and orientation then, and
+// the air there, found once for every load that asks.
+struct Sample {
+  const Craft &craft;
+  double tau;
+  const VECTOR3 &r, &u;  // relative to the reference body
+  const VECTOR3 &w;      // vessel frame
+  double mass;
+  const Mat3 &rot;  // vessel frame to global axes
+
+  const Airflow &air() {
+    if (!found_) {
+      found_ = true;
+      const Body *b = craft.body;
+      air_.density = b ? b->atmosphere.density(length(r) - b->radius) : 0.0;
+      if (air_.density > 0) air_.airspeed = rot.transposed() * (u - b->surface_velocity(r));
+    }
+    return air_;
+  }
+  bool found_ = false;
+  Airflow air_;
+};
+
+// The state a stiffness is judged at: the air's density and the speed through it.
+struct StiffnessSample {
+  const Craft &craft;
+  double density;  // kg/m^3
+  double speed;    // through the air, m/s
+  double spin;     // |angular velocity|, rad/s
+  double mass;     // the least over the step, kg
+};
+
+// A load on the vessel. Gravity is not one: it acts on the centre of gravity as a field in
+// global axes, which the stepper adds, with its own stiffness (the orbits' pace).
+class Contributor {
+ public:
+  // Its load at s, added to `load` (vessel frame).
+  virtual void add(Sample &s, Load &load, int &lift_faults) const = 0;
+  // How stiff it is at a state (by default not at all).
+  virtual Stiffness stiffness(const StiffnessSample &) const { return {}; }
+
+ protected:
+  ~Contributor() = default;
+};
+
+// The loads on one vessel through a step, in the order they are summed.
+struct Loads {
+  const Contributor *list[3];
+  int count = 0;
+  void add(const Contributor &c) { list[count++] = &c; }
+  const Contributor *const *begin() const { return list; }
+  const Contributor *const *end() const { return list + count; }
+};
+
+// The loads on a vessel through a step: its thrust while that pushes, and while it may reach
+// its reference body's air, the aerodynamic force and moments and the rotational drag.
+Loads loads_on(const Craft &craft, bool in_air);
 
 // ---- gravity: accelerations in global axes, m/s^2, at r from a body's centre (global axes)
 

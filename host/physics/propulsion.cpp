@@ -5,14 +5,6 @@
 
 namespace vk::host {
 
-namespace {
-
-bool finite(VECTOR3 a) {
-  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
-
-}  // namespace
-
 double total_mass(double empty_mass, std::span<const Propellant> propellants) {
   double m = empty_mass;
   for (const Propellant &p : propellants) m += p.mass;

@@ -82,16 +82,9 @@ void prefetch_parts(const Vessel &v) {
 namespace {
 
 // Whether a vessel's flight through the step can ask no module: without a lift function, or
-// staying above its reference body's air the whole step (its reach: its speed, and its thrust
-// and twice the body's surface gravity at most, with a metre per second squared to spare).
+// staying above its reference body's air the whole step.
 bool asks_no_module(const FlightInput &in, const Body *ref, double dt) {
-  if (!in.airframe.lift || !ref) return true;
-  const double ceiling = ref->atmosphere.ceiling();
-  if (ceiling == -std::numeric_limits<double>::infinity()) return true;
-  const double m = std::min(in.burn.m0, in.burn.m1), r = ref->radius;
-  const double pull = length(in.burn.force) / m + 2 * ref->gm() / (r * r) + 1;
-  const double reach = length(in.state.rvel) * dt + pull * dt * dt;
-  return length(in.state.rpos) - r - reach > ceiling;  // false for any NaN
+  return !in.airframe.lift || above_air(in, ref, dt);
 }
 
 }  // namespace
@@ -126,6 +119,14 @@ void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
   v.specific_force = out.specific_force;
   put(s, out.state);
   if (!out.contact) return;
+  // A contact faster than light is no touchdown: the vessel keeps that state, which stops the
+  // run as a state no scenario holds.
+  if (!(length(out.contact->vel) <= kSpeedOfLight)) {
+    s.rpos = out.contact->offset;
+    s.rvel = out.contact->vel;
+    s.ref = registry.bodies()[out.contact->body].get();
+    return;
+  }
   // At rest where the path met the surface: longitude and latitude of the contact point at
   // its time, heading from the vessel's orientation there.
   const Contact &c = *out.contact;

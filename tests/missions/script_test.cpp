@@ -375,20 +375,31 @@ TEST_F(ScriptRun, AFrameThatDoesNotAdvanceTheTimeStopsTheFlight) {
 }
 
 TEST_F(ScriptRun, AStateBeyondWhatAScenarioHoldsStopsTheFlightNamingTheVessel) {
-  WorldOptions moving = test::test_options();
-  moving.motion = true;
-  fresh_world(moving).load_scenario("fixture_flight.scn");
-  const Vessel &f1 = world().vessel("F1");
-  world().place_flying(f1, *world().find_body("Earth"), {7e6, 0, 0}, {1e308, 1e308, 0});
-  ScriptRunner runner(Script{});
-  try {
-    vk::host::fly_script(world(), runner, 10, 0.1);
-    ADD_FAILURE() << "the flight went on";
-  } catch (const std::runtime_error &e) {
-    EXPECT_NE(std::string(e.what()).find(
-                  "vessel \"F1\" at 0.10000000000000001 s: it is farther than 1e+15 m"),
-              std::string::npos)
-        << e.what();
+  struct Case {
+    VECTOR3 rvel;  // from 7000 km over the Earth's centre
+    const char *why;
+  } cases[] = {
+      {{1e308, 1e308, 0}, "it is farther than 1e+15 m"},
+      // Into the ground faster than light: no touchdown, but a state no scenario holds.
+      {{-1e140, 0, 0}, "it is faster than light"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    WorldOptions moving = test::test_options();
+    moving.motion = true;
+    fresh_world(moving).load_scenario("fixture_flight.scn");
+    const Vessel &f1 = world().vessel("F1");
+    world().place_flying(f1, *world().find_body("Earth"), {7e6, 0, 0}, c.rvel);
+    ScriptRunner runner(Script{});
+    try {
+      vk::host::fly_script(world(), runner, 10, 0.1);
+      ADD_FAILURE() << "the flight went on";
+    } catch (const std::runtime_error &e) {
+      EXPECT_NE(std::string(e.what()).find("vessel \"F1\" at 0.10000000000000001 s: " +
+                                           std::string(c.why)),
+                std::string::npos)
+          << e.what();
+    }
   }
 }
 

@@ -58,3 +58,24 @@ TEST(BodyAtmosphere, EachModelGivesItsDensity) {
     EXPECT_TRUE(standard.density(c.altitude) == s || (std::isnan(c.altitude) && s == 0));
   }
 }
+
+// Neighbouring densities whose ratio no double holds still give the exponential between them,
+// and a table of a million rows finds each segment.
+TEST(BodyAtmosphere, TableDensityHoldsForAnyDensitiesAndLength) {
+  using vk::host::Atmosphere;
+  Atmosphere steep{Atmosphere::Model::Table, {{0, 1e300}, {1000, 1e-300}, {2000, 1e-10}}};
+  struct Case {
+    double altitude, density;
+  } cases[] = {{0, 1e300}, {500, 1.0}, {250, 1e150}, {1000, 1e-300}, {1500, 1e-155}};
+  for (const Case &c : cases)
+    EXPECT_NEAR(steep.density(c.altitude), c.density, 1e-9 * c.density) << c.altitude;
+  Atmosphere rising{Atmosphere::Model::Table, {{0, 1e-300}, {1000, 1e300}}};
+  EXPECT_NEAR(rising.density(500), 1.0, 1e-9);
+
+  Atmosphere long_table{Atmosphere::Model::Table, {}};
+  const int rows = 1000000;
+  for (int i = 0; i < rows; ++i) long_table.table.push_back({1.0 * i, std::exp(-1e-5 * i)});
+  for (double h : {-10.0, 0.0, 0.5, 1.0, 123456.25, 999998.5, 999999.0})
+    EXPECT_NEAR(long_table.density(h), std::exp(-1e-5 * h), 1e-12) << h;
+  EXPECT_EQ(long_table.density(999999.5), 0);
+}
