@@ -236,12 +236,12 @@ void World::Impl::advance(double dt, double end) {
   const Body *last = nullptr;
   bool turned = true;
   registry.each_state([](const VesselState &s) { return s.landed && s.ref; },
-                      [&](Vessel &v, VesselState &s) {
+                      [&](Vessel &, VesselState &s) {
                         if (s.ref != last) {
                           last = s.ref;
                           turned = std::find(still.begin(), still.end(), last) == still.end();
                         }
-                        refresh_landed(v, turned);
+                        refresh_landed(s, turned);
                       });
   still.clear();
   for (const auto &b : registry.bodies()) still.push_back(b.get());

@@ -41,13 +41,14 @@ void set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
   s.latitude = lat;
   s.heading = heading;
   s.vrot = {0, 0, 0};
-  refresh_landed(v, true);
+  p.cog_elev = v.setup.cog_elev;
+  refresh_landed(s, true);
 }
 
-void refresh_landed(Vessel &v, bool turned) {
-  const Body &b = *v.state.ref;
-  LandedPlace &p = v.state.place;
-  const double r = b.radius + v.setup.cog_elev, spin = b.spin();
+void refresh_landed(VesselState &s, bool turned) {
+  const Body &b = *s.ref;
+  LandedPlace &p = s.place;
+  const double r = b.radius + p.cog_elev, spin = b.spin();
   // Where neither the body turned nor the vessel's height or the body's spin changed, the
   // vessel is where it was placed (the numbers compared as bits).
   if (!turned && same_bits(r, p.radius) && same_bits(spin, p.spin)) return;
@@ -58,22 +59,22 @@ void refresh_landed(Vessel &v, bool turned) {
   VECTOR3 up, east;
   if (o.tilted) {
     if (std::isnan(p.cos_lon)) {
-      p.cos_lon = std::cos(v.state.longitude);
-      p.sin_lon = std::sin(v.state.longitude);
+      p.cos_lon = std::cos(s.longitude);
+      p.sin_lon = std::sin(s.longitude);
     }
     up = o.axes * VECTOR3{p.cos_lat * p.cos_lon, p.sin_lat, p.cos_lat * p.sin_lon};
     east = o.axes * VECTOR3{-p.sin_lon, 0, p.cos_lon};
   } else {
-    const double a = v.state.longitude + o.angle, ca = std::cos(a), sa = std::sin(a);
+    const double a = s.longitude + o.angle, ca = std::cos(a), sa = std::sin(a);
     up = {p.cos_lat * ca, p.sin_lat, p.cos_lat * sa};
     east = {-sa, 0, ca};
   }
   const VECTOR3 north = cross(east, up);
-  v.state.rpos = up * r;
-  v.state.rvel = east * (r * p.cos_lat * spin);
+  s.rpos = up * r;
+  s.rvel = east * (r * p.cos_lat * spin);
   VECTOR3 forward = north * p.cos_heading + east * p.sin_heading;
   VECTOR3 right = cross(up, forward);
-  v.state.orientation = Mat3::columns(right, up, forward);
+  s.orientation = Mat3::columns(right, up, forward);
 }
 
 void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,

@@ -215,9 +215,11 @@ struct Animation {
 // A landed vessel's place on its body, kept from when it was put there: the sines and cosines
 // of its longitude, latitude and heading, with which it turns with its body frame after frame
 // without trigonometry of its own (on a body of the circular kind, one sine and cosine of its
-// turned longitude), and the radius and spin it was last placed with.
+// turned longitude), its centre of gravity's elevation (so that turning it reads nothing of the
+// vessel's record), and the radius and spin it was last placed with.
 struct LandedPlace {
   double cos_lon = 1, sin_lon = 0, cos_lat = 1, sin_lat = 0, cos_heading = 1, sin_heading = 0;
+  double cog_elev = 0;
   double radius = 0, spin = 0;
 };
 

@@ -214,9 +214,10 @@ void World::Impl::each_stepping(Each &&each) {
 void set_landed(Vessel &v, Body &b, double lon, double lat, double heading);
 void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,
                 VECTOR3 vrot);
-// Position and orientation from the body's rotation; unless turned (the body's orientation
-// changed since it was placed), only if its height or the body's spin changed.
-void refresh_landed(Vessel &v, bool turned);
+// A landed vessel's position and orientation from its body's rotation; unless turned (the
+// body's orientation changed since it was placed), only if its height or the body's radius or
+// spin changed.
+void refresh_landed(VesselState &s, bool turned);
 void equatorial(const Vessel &v, double &lon, double &lat, double &rad);
 double heading(const Vessel &v);
 // The position and velocity (relative to the body's centre, global axes) of an entry state
