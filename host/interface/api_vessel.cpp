@@ -100,7 +100,10 @@ void VESSEL::SetCOG_elev(double h) const {
   ENTER("SetCOG_elev", h);
   if (!finite(W(), v, "SetCOG_elev", h)) return;
   v->setup.cog_elev = h;
-  if (v->state().landed && v->state().ref) refresh_landed(*v);
+  if (v->state().landed && v->state().ref) {
+    v->state().place.cog_elev = h;
+    refresh_landed(v->state(), false);
+  }
 }
 
 void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {

@@ -145,6 +145,37 @@ struct Ephemeris {
   void at(double t, std::vector<BodyMotion> &out) const;
   // Moves every body to simulation time t; now and scratch are kept as above.
   void update(double t, std::vector<BodyMotion> &now, EphemerisScratch &scratch) const;
+  // Moves every body to now, the bodies at one time as at() gives them.
+  void place(const std::vector<BodyMotion> &now) const;
+};
+
+// The bodies at one time as the ephemeris gave them, kept to be used again (a step starts at
+// the time the last one ended). They hold while nothing at() reads of a body has changed since
+// (its numbers compared by their bits), nor the date, the motion or the list of bodies: then
+// at() would give the same bits again.
+class BodiesAt {
+ public:
+  // Keeps now, the bodies of the ephemeris at simulation time t.
+  void keep(const Ephemeris &e, double t, const std::vector<BodyMotion> &now);
+  // The bodies kept, if they were kept for t and still hold; else null.
+  const std::vector<BodyMotion> *at(const Ephemeris &e, double t) const;
+
+  // What at() reads of a body.
+  struct Course {
+    int parent = -1;
+    bool orbiting = false;
+    Source source = Source::None;
+    double numbers[16] = {};
+    bool operator==(const Course &o) const;
+  };
+  static Course course(const Bodies &bodies, const Body &b);
+
+ private:
+  bool kept_ = false;
+  double t_ = 0, start_mjd_ = 0;
+  bool motion_ = false;
+  std::vector<Course> courses_;
+  std::vector<BodyMotion> now_;
 };
 
 }  // namespace vk::host

@@ -237,21 +237,25 @@ bool clear_of_surfaces(FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r,
 
 }  // namespace
 
-void FrameBodies::place(Moment &m, double tau) {
+void FrameBodies::place(Moment &m, double tau, const std::vector<BodyMotion> *known) {
   m.tau = tau;
-  ephemeris().at(t0_ + tau, m.bodies, scratch_);
+  if (known)
+    m.bodies = *known;
+  else
+    ephemeris().at(t0_ + tau, m.bodies, scratch_);
   m.pulled.assign(m.bodies.size(), 0);
   m.pull.resize(m.bodies.size());
 }
 
-void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt) {
+void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt,
+                        const std::vector<BodyMotion> *start) {
   bodies_ = &ephemeris.bodies;
   start_mjd_ = ephemeris.start_mjd;
   motion_ = ephemeris.motion;
   t0_ = t0;
   dt_ = dt;
   for (Moment &o : other_) o.tau = -1;
-  place(start_, 0);
+  place(start_, 0, start);
   place(middle_, dt / 2);
   place(end_, dt);
   tide_rate_.assign(start_.bodies.size(), -1);

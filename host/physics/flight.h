@@ -31,8 +31,10 @@ class FrameBodies {
  public:
   FrameBodies() = default;
   FrameBodies(const Ephemeris &ephemeris, double t0, double dt) { begin(ephemeris, t0, dt); }
-  // The bodies of a new step; the ephemeris's list of bodies must outlive the step.
-  void begin(const Ephemeris &ephemeris, double t0, double dt);
+  // The bodies of a new step; the ephemeris's list of bodies must outlive the step. start, if
+  // given, is the bodies at t0 as the ephemeris gives them (kept from the last step's end).
+  void begin(const Ephemeris &ephemeris, double t0, double dt,
+             const std::vector<BodyMotion> *start = nullptr);
   const std::vector<BodyMotion> &at(double tau);
   // The gravity at r from body ref's centre at tau (global axes), in the frame that falls
   // with that body: the pull of every body less the pull of the others on its centre, so
@@ -48,6 +50,7 @@ class FrameBodies {
   // bodies' surface gravities, m/s^2.
   double strongest_pull() const { return strongest_pull_; }
   const std::vector<BodyMotion> &start() const { return start_.bodies; }
+  const std::vector<BodyMotion> &end() const { return end_.bodies; }
   const Bodies &bodies() const { return *bodies_; }
   double t0() const { return t0_; }
   double dt() const { return dt_; }
@@ -62,7 +65,7 @@ class FrameBodies {
     std::vector<char> pulled;
   };
   Ephemeris ephemeris() const { return {*bodies_, start_mjd_, motion_}; }
-  void place(Moment &m, double tau);
+  void place(Moment &m, double tau, const std::vector<BodyMotion> *known = nullptr);
   Moment &moment(double tau);
   VECTOR3 pull_on(Moment &m, std::size_t k);
   const Bodies *bodies_ = nullptr;

@@ -1,6 +1,7 @@
 // The bodies in motion: the circular kind's rotation about the global +y axis and their
 // circular orbits, and the published bodies' paths and the Earth's orientation.
 #include <cmath>
+#include <cstring>
 
 #include "host/physics/body.h"
 #include "host/physics/published_bodies.h"
@@ -13,9 +14,8 @@ namespace {
 constexpr double kEpochMjd = 51544.5;
 
 double rotation_at(const Body &b, double t) {
-  return b.rotation_period != 0
-             ? std::fmod(b.rotation_offset + kTwoPi * t / b.rotation_period, kTwoPi)
-             : b.rotation_offset;
+  return b.rotation_period != 0 ? fmod_two_pi(b.rotation_offset + kTwoPi * t / b.rotation_period)
+                                : b.rotation_offset;
 }
 
 }  // namespace
@@ -125,12 +125,53 @@ void Ephemeris::at(double t, std::vector<BodyMotion> &out) const {
 
 void Ephemeris::update(double t, std::vector<BodyMotion> &now, EphemerisScratch &scratch) const {
   at(t, now, scratch);
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
+  place(now);
+}
+
+void Ephemeris::place(const std::vector<BodyMotion> &now) const {
+  for (std::size_t i = 0; i < bodies.size() && i < now.size(); ++i) {
     Body &b = *bodies[i];
     b.orientation = now[i].orientation;
     b.pos = now[i].pos;
     b.vel = now[i].vel;
   }
+}
+
+// Every field of a body that at() and rotation_at() read: a field they come to read belongs
+// here too, or a step would start from bodies computed before it changed.
+BodiesAt::Course BodiesAt::course(const Bodies &bodies, const Body &b) {
+  return {index_of(bodies, b.parent),
+          b.orbiting,
+          b.source,
+          {b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z, b.rotation_period,
+           b.rotation_offset, b.orbit_offset.x, b.orbit_offset.y, b.orbit_offset.z, b.orbit_axis.x,
+           b.orbit_axis.y, b.orbit_axis.z, b.orbit_rate, b.orbit_epoch}};
+}
+
+bool BodiesAt::Course::operator==(const Course &o) const {
+  return parent == o.parent && orbiting == o.orbiting && source == o.source &&
+         std::memcmp(numbers, o.numbers, sizeof numbers) == 0;
+}
+
+void BodiesAt::keep(const Ephemeris &e, double t, const std::vector<BodyMotion> &now) {
+  kept_ = true;
+  t_ = t;
+  start_mjd_ = e.start_mjd;
+  motion_ = e.motion;
+  courses_.resize(e.bodies.size());
+  for (std::size_t i = 0; i < courses_.size(); ++i) courses_[i] = course(e.bodies, *e.bodies[i]);
+  now_ = now;
+}
+
+const std::vector<BodyMotion> *BodiesAt::at(const Ephemeris &e, double t) const {
+  // Compared as bits: a time or date of another sign or a NaN is another.
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (!kept_ || !same(t, t_) || !same(e.start_mjd, start_mjd_) || e.motion != motion_ ||
+      e.bodies.size() != courses_.size() || now_.size() != courses_.size())
+    return nullptr;
+  for (std::size_t i = 0; i < courses_.size(); ++i)
+    if (!(courses_[i] == course(e.bodies, *e.bodies[i]))) return nullptr;
+  return &now_;
 }
 
 }  // namespace vk::host

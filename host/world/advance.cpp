@@ -2,7 +2,9 @@
 // lift-off, time, the bodies' motion, landed vessels carried by their body's rotation. The
 // vessel record is turned into the physics' input here and its result written back.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "host/physics/flight.h"
@@ -39,14 +41,37 @@ void put(VesselState &s, const FlightState &f) {
   s.vrot = f.vrot;
 }
 
+bool same_bits(const BodyAxes &a, const BodyAxes &b) {
+  auto same = [](double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  };
+  if (a.tilted != b.tilted || !same(a.angle, b.angle) || !same(a.rate, b.rate)) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (!same(a.axes.m[i][j], b.axes.m[i][j])) return false;
+  return true;
+}
+
 std::string degrees(double rad, char positive, char negative) {
   return fixed(std::fabs(rad) / kRadPerDeg, 3) + " deg " + (rad < 0 ? negative : positive);
 }
 
 }  // namespace
 
-void World::Impl::update_bodies() {
-  ephemeris().update(clock.simt, step_buffers.now, step_buffers.scratch);
+void World::Impl::update_bodies(const std::vector<BodyMotion> *known) {
+  const Ephemeris e = ephemeris();
+  std::vector<BodyMotion> &now = step_buffers.now;
+  if (known)
+    now = *known;
+  else
+    e.at(clock.simt, now, step_buffers.scratch);
+  // A body that turns is no longer still: its landed vessels are placed anew.
+  std::vector<const Body *> &still = step_buffers.still;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (!same_bits(registry.bodies()[i]->orientation, now[i].orientation))
+      std::erase(still, registry.bodies()[i].get());
+  e.place(now);
+  step_buffers.kept.keep(e, clock.simt, now);
 }
 
 namespace detail {
@@ -147,7 +172,10 @@ void World::Impl::fly_all(double dt) {
   const std::size_t n = stepping.size();
   flights.resize(n);
   part_bodies.resize(static_cast<std::size_t>(workers.threads()));
-  for (FrameBodies &b : part_bodies) b.begin(ephemeris(), clock.simt, dt);
+  // The step starts where the last one ended, unless the bodies were changed since.
+  const Ephemeris e = ephemeris();
+  const std::vector<BodyMotion> *start = step_buffers.kept.at(e, clock.simt);
+  for (FrameBodies &b : part_bodies) b.begin(e, clock.simt, dt, start);
   auto first_half = [&](int part, std::size_t begin, std::size_t end) {
     FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
     for (std::size_t i = begin; i < end; ++i) {
@@ -198,11 +226,27 @@ void World::Impl::advance(double dt, double end) {
   } else {
     fly_all(dt);
   }
+  const double start = clock.simt;
   clock.simt = end;
-  update_bodies();
-  // Every landed vessel, those that joined during the frame too, turns with its body.
+  // With motion the flight placed the bodies at the step's end already.
+  const FrameBodies *flown = options.motion ? &part_bodies.front() : nullptr;
+  const bool known = flown && flown->t0() == start && flown->t0() + flown->dt() == end;
+  update_bodies(known ? &flown->end() : nullptr);
+  // Every landed vessel, those that joined during the frame too, turns with its body; on a
+  // body that did not turn since they were last placed they stay.
+  std::vector<const Body *> &still = step_buffers.still;
+  const Body *last = nullptr;
+  bool turned = true;
   registry.each_state([](const VesselState &s) { return s.landed && s.ref; },
-                      [](Vessel &v, VesselState &) { refresh_landed(v); });
+                      [&](Vessel &, VesselState &s) {
+                        if (s.ref != last) {
+                          last = s.ref;
+                          turned = std::find(still.begin(), still.end(), last) == still.end();
+                        }
+                        refresh_landed(s, turned);
+                      });
+  still.clear();
+  for (const auto &b : registry.bodies()) still.push_back(b.get());
   for (const Change &c : changes) {
     if (!registry.vessel(c.handle) || !c.vessel->state().ref) continue;
     const std::string &body = c.vessel->state().ref->name;

@@ -3,7 +3,9 @@
 // something removed (its slot since reused or not) is recognised as stale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vk::host {
@@ -21,10 +23,11 @@ class HandleTable {
       slot = free_.back();
       free_.pop_back();
     } else {
-      slot = static_cast<std::uint32_t>(slots_.size());
-      slots_.push_back({});
+      slot = static_cast<std::uint32_t>(size_);
+      if ((size_ & (kChunk - 1)) == 0) chunks_.push_back(std::make_unique<Slot[]>(kChunk));
+      ++size_;
     }
-    Slot &s = slots_[slot];
+    Slot &s = entry(slot);
     s.value = value;
     s.live = true;
     return key(slot, s.generation);
@@ -36,8 +39,8 @@ class HandleTable {
     auto h = reinterpret_cast<std::uintptr_t>(handle);
     if ((h & 3) != Tag) return -1;
     std::uintptr_t slot = (h >> 2) & kSlotMask;
-    if (slot >= slots_.size()) return -1;
-    const Slot &s = slots_[slot];
+    if (slot >= size_) return -1;
+    const Slot &s = entry(slot);
     return s.live && key(static_cast<std::uint32_t>(slot), s.generation) == h
                ? static_cast<long>(slot)
                : -1;
@@ -45,19 +48,19 @@ class HandleTable {
   // The value behind a live handle of this table, or null.
   T *find(const void *handle) {
     long i = slot(handle);
-    return i < 0 ? nullptr : &slots_[static_cast<std::size_t>(i)].value;
+    return i < 0 ? nullptr : &entry(static_cast<std::size_t>(i)).value;
   }
   const T *find(const void *handle) const { return const_cast<HandleTable *>(this)->find(handle); }
   // The value in a slot given by slot(), live or not.
-  const T &at(std::size_t slot) const { return slots_[slot].value; }
+  const T &at(std::size_t slot) const { return entry(slot).value; }
   // Whether a slot holds a live handle.
-  bool live(std::size_t slot) const { return slot < slots_.size() && slots_[slot].live; }
-  std::size_t slots() const { return slots_.size(); }
+  bool live(std::size_t slot) const { return slot < size_ && entry(slot).live; }
+  std::size_t slots() const { return size_; }
 
   void erase(const void *handle) {
     long i = slot(handle);
     if (i < 0) return;
-    Slot &s = slots_[static_cast<std::size_t>(i)];
+    Slot &s = entry(static_cast<std::size_t>(i));
     s.live = false;
     s.value = T{};
     ++s.generation;
@@ -78,7 +81,13 @@ class HandleTable {
     std::uint32_t generation = 0;
     bool live = false;
   };
-  std::vector<Slot> slots_;
+  // The slots in chunks that are never moved nor grown: a table of millions of handles leaves
+  // at most one chunk's room unused, where a vector's doubling leaves up to half.
+  static constexpr std::size_t kChunk = 1024;
+  Slot &entry(std::size_t slot) { return chunks_[slot / kChunk][slot % kChunk]; }
+  const Slot &entry(std::size_t slot) const { return chunks_[slot / kChunk][slot % kChunk]; }
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::size_t size_ = 0;
   std::vector<std::uint32_t> free_;
 };
 

@@ -1,6 +1,8 @@
 // Where a vessel is: landed placement on a rotating body, free flight, and the records
 // that modules hand over to set a state.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "host/physics/surface.h"
 #include "host/world/world_impl.h"
@@ -11,25 +13,68 @@ VECTOR3 global_pos(const VesselState &s) {
   return s.ref ? s.ref->pos + s.rpos : s.rpos;
 }
 
+namespace {
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+}  // namespace
+
 void set_landed(Vessel &v, Body &b, double lon, double lat, double heading) {
-  v.state().ref = &b;
-  v.state().landed = true;
-  v.state().longitude = lon;
-  v.state().latitude = lat;
-  v.state().heading = heading;
-  v.state().vrot = {0, 0, 0};
-  refresh_landed(v);
+  VesselState &s = v.state();
+  LandedPlace &p = s.place;
+  // The sines and cosines kept are those of the place it stands on, if it stands: only those
+  // of what changed are taken anew (a vessel put each frame at a new longitude of its turning
+  // body takes none here). The longitude's are needed on a tilted body only, when first used.
+  const bool standing = s.landed && s.ref;
+  if (!standing || !same_bits(lon, s.longitude)) p.cos_lon = p.sin_lon = std::nan("");
+  if (!standing || !same_bits(lat, s.latitude)) {
+    p.cos_lat = std::cos(lat);
+    p.sin_lat = std::sin(lat);
+  }
+  if (!standing || !same_bits(heading, s.heading)) {
+    p.cos_heading = std::cos(heading);
+    p.sin_heading = std::sin(heading);
+  }
+  s.ref = &b;
+  s.landed = true;
+  s.longitude = lon;
+  s.latitude = lat;
+  s.heading = heading;
+  s.vrot = {0, 0, 0};
+  p.cog_elev = v.setup.cog_elev;
+  refresh_landed(s, true);
 }
 
-void refresh_landed(Vessel &v) {
-  const Body &b = *v.state().ref;
-  SurfaceAxes ax = surface_axes(v.state().longitude, v.state().latitude, b.orientation);
-  double r = b.radius + v.setup.cog_elev;
-  v.state().rpos = ax.up * r;
-  v.state().rvel = ax.east * (r * std::cos(v.state().latitude) * b.spin());
-  VECTOR3 forward = ax.north * std::cos(v.state().heading) + ax.east * std::sin(v.state().heading);
-  VECTOR3 right = cross(ax.up, forward);
-  v.state().orientation = Mat3::columns(right, ax.up, forward);
+void refresh_landed(VesselState &s, bool turned) {
+  const Body &b = *s.ref;
+  LandedPlace &p = s.place;
+  const double r = b.radius + p.cog_elev, spin = b.spin();
+  // Where neither the body turned nor the vessel's height or the body's spin changed, the
+  // vessel is where it was placed (the numbers compared as bits).
+  if (!turned && same_bits(r, p.radius) && same_bits(spin, p.spin)) return;
+  p.radius = r;
+  p.spin = spin;
+  // The local horizon as surface_axes() gives it, from the sines and cosines kept.
+  const BodyAxes &o = b.orientation;
+  VECTOR3 up, east;
+  if (o.tilted) {
+    if (std::isnan(p.cos_lon)) {
+      p.cos_lon = std::cos(s.longitude);
+      p.sin_lon = std::sin(s.longitude);
+    }
+    up = o.axes * VECTOR3{p.cos_lat * p.cos_lon, p.sin_lat, p.cos_lat * p.sin_lon};
+    east = o.axes * VECTOR3{-p.sin_lon, 0, p.cos_lon};
+  } else {
+    const double a = s.longitude + o.angle, ca = std::cos(a), sa = std::sin(a);
+    up = {p.cos_lat * ca, p.sin_lat, p.cos_lat * sa};
+    east = {-sa, 0, ca};
+  }
+  const VECTOR3 north = cross(east, up);
+  s.rpos = up * r;
+  s.rvel = east * (r * p.cos_lat * spin);
+  VECTOR3 forward = north * p.cos_heading + east * p.sin_heading;
+  VECTOR3 right = cross(up, forward);
+  s.orientation = Mat3::columns(right, up, forward);
 }
 
 void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,

@@ -215,20 +215,33 @@ struct Animation {
   bool reported_moving = false;  // whether it moved in the last reported frame
 };
 
-// Where the vessel is. Positions relative to the reference body, in global axes.
+// A landed vessel's place on its body, kept from when it was put there: the sines and cosines
+// of its longitude, latitude and heading, with which it turns with its body frame after frame
+// without trigonometry of its own (on a body of the circular kind, one sine and cosine of its
+// turned longitude), its centre of gravity's elevation (so that turning it reads nothing of the
+// vessel's record), and the radius and spin it was last placed with.
+struct LandedPlace {
+  double cos_lon = 1, sin_lon = 0, cos_lat = 1, sin_lat = 0, cos_heading = 1, sin_heading = 0;
+  double cog_elev = 0;
+  double radius = 0, spin = 0;
+};
+
+// Where the vessel is. Positions relative to the reference body, in global axes. Its first
+// bytes hold what the scans of every vessel read: where it is and whether it is landed.
 struct VesselState {
   Body *ref = nullptr;
-  VECTOR3 rpos{0, 0, 0};
-  VECTOR3 rvel{0, 0, 0};
-  Mat3 orientation;       // vessel frame to global axes
-  VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
+  bool landed = false;
   // The vessel's own control declares its turn through the next step: the step turns it at
   // held_rate (vessel frame, rad/s) whatever the torques, and vrot is that rate after it (a
   // module-less rocket steered while its engine burns).
   bool turn_held = false;
+  VECTOR3 rpos{0, 0, 0};
+  VECTOR3 rvel{0, 0, 0};
+  Mat3 orientation;       // vessel frame to global axes
+  VECTOR3 vrot{0, 0, 0};  // angular velocity in the vessel frame, rad/s
   VECTOR3 held_rate{0, 0, 0};
-  bool landed = false;
   double longitude = 0, latitude = 0, heading = 0;  // while landed, rad
+  LandedPlace place;                                // while landed
 };
 
 // The reference body's position plus rpos.

@@ -142,7 +142,9 @@ struct World::Impl {
   template <class Each>
   void each_stepping(Each &&each);
   void advance(double dt, double end);  // a step of dt that ends at the time end
-  void update_bodies();                 // every body to the present time
+  // Every body to the present time; known, if given, is the bodies at it as the ephemeris
+  // gives them.
+  void update_bodies(const std::vector<BodyMotion> *known = nullptr);
   Ephemeris ephemeris() const { return {registry.bodies(), clock.start_mjd, options.motion}; }
   // A vessel that touched down or lifted off during a step, reported after it.
   struct Change {
@@ -169,6 +171,9 @@ struct World::Impl {
   // Kept from frame to frame, so that a frame in steady state allocates nothing.
   struct StepBuffers {
     std::vector<BodyMotion> now;  // the bodies at the present time
+    BodiesAt kept;                // the same, for the next step's start
+    // The bodies that have not turned since the landed vessels were last placed.
+    std::vector<const Body *> still;
     EphemerisScratch scratch;
     std::vector<Change> changes;
   } step_buffers;
@@ -196,7 +201,10 @@ void World::Impl::each_stepping(Each &&each) {
 void set_landed(Vessel &v, Body &b, double lon, double lat, double heading);
 void set_flying(Vessel &v, Body *ref, VECTOR3 rpos, VECTOR3 rvel, const Mat3 &orientation,
                 VECTOR3 vrot);
-void refresh_landed(Vessel &v);  // position and orientation from the body's rotation
+// A landed vessel's position and orientation from its body's rotation; unless turned (the
+// body's orientation changed since it was placed), only if its height or the body's radius or
+// spin changed.
+void refresh_landed(VesselState &s, bool turned);
 void equatorial(const Vessel &v, double &lon, double &lat, double &rad);
 double heading(const Vessel &v);
 // The position and velocity (relative to the body's centre, global axes) of an entry state

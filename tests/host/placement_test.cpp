@@ -1,5 +1,7 @@
 // Landed placement on a rotating body, and propellant flow.
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "tests/support/test_world.h"
 
@@ -86,4 +88,58 @@ TEST_F(Placement, ReleasedRecordKeepsOrientationAndFrame) {
       EXPECT_NEAR(copy->state().orientation.m[i][j], v.state().orientation.m[i][j], 1e-12);
   EXPECT_EQ(copy->state().rpos.x, 7e6);
   EXPECT_EQ(copy->state().vrot.y, 0.02);
+}
+
+TEST_F(Placement, ALandedVesselCarriedByItsBodyStandsWhereItWouldBePlacedAnew) {
+  // A landed vessel keeps its place in its body's own axes and turns with the body frame by
+  // frame (on a body that does not turn, it stays). After any of these changes during the
+  // run, it must stand, to the bit, where a vessel placed there anew stands.
+  const struct Case {
+    const char *what, *body;
+    std::function<void(World &, const Vessel &, Body &)> change;
+  } cases[] = {
+      {"on the tilted Earth", "Earth", [](World &, const Vessel &, Body &) {}},
+      {"on a nucleus turning about +y", "Kerrin-A", [](World &, const Vessel &, Body &) {}},
+      {"on a body that does not turn", "Rock", [](World &, const Vessel &, Body &) {}},
+      {"moved to another place", "Earth",
+       [](World &w, const Vessel &v, Body &b) { w.place_landed(v, b, -2.0, -0.7, 4.0); }},
+      {"moved along its parallel, its heading kept", "Earth",
+       [](World &w, const Vessel &v, Body &b) { w.place_landed(v, b, 1.1, 0.5, 1.0); }},
+      {"moved on a body that does not turn", "Rock",
+       [](World &w, const Vessel &v, Body &b) { w.place_landed(v, b, 3.0, 0.2, 0.5); }},
+      {"its centre of gravity raised", "Kerrin-A",
+       [](World &, const Vessel &v, Body &) { v.object->SetCOG_elev(4.5); }},
+      {"its centre of gravity raised on a body that does not turn", "Rock",
+       [](World &, const Vessel &v, Body &) { v.object->SetCOG_elev(4.5); }},
+      {"the body's radius changed", "Rock",
+       [](World &, const Vessel &, Body &b) { b.radius += 10; }},
+      {"the body set turning", "Rock",
+       [](World &, const Vessel &, Body &b) { b.rotation_period = 900; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    World &w = fresh_world();
+    Body rock;
+    rock.name = "Rock";
+    rock.mass = 1e12;
+    rock.radius = 2000;
+    rock.rotation_offset = 0.25;
+    rock.pos = {3e11, 0, 1e9};
+    w.add_body(rock);
+    Body &body = *w.find_body(c.body);
+    const Vessel &carried = w.add_vessel("Carried", "Fixture/fixture_vessel");
+    w.place_landed(carried, body, 0.3, 0.5, 1.0);
+    for (int i = 0; i < 5; ++i) w.step(100);
+    c.change(w, carried, body);
+    for (int i = 0; i < 5; ++i) w.step(100);
+    const Vessel &placed = w.add_vessel("Placed", "Fixture/fixture_vessel");
+    placed.object->SetCOG_elev(carried.setup.cog_elev);
+    w.place_landed(placed, body, carried.state().longitude, carried.state().latitude,
+                   carried.state().heading);
+    const VesselState &a = carried.state(), &b = placed.state();
+    EXPECT_EQ(std::memcmp(&a.rpos, &b.rpos, sizeof a.rpos), 0);
+    EXPECT_EQ(std::memcmp(&a.rvel, &b.rvel, sizeof a.rvel), 0);
+    EXPECT_EQ(std::memcmp(&a.orientation, &b.orientation, sizeof a.orientation), 0);
+    EXPECT_NEAR(length(a.rpos), body.radius + carried.setup.cog_elev, 1e-6);
+  }
 }

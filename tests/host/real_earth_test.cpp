@@ -1,9 +1,12 @@
 // The Earth of the published models in the host's world: where the Earth and the Moon are on
 // a date, and where a place of a latitude and longitude stands, against the almanacs.
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/physics/geometry.h"
+#include "host/world/world_impl.h"
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
@@ -81,4 +84,51 @@ TEST_F(RealEarth, APlaceStandsWhereSiderealTimeAndTheObliquityPutIt) {
     landed_on(51544.5 + day, 0, 90);
     EXPECT_NEAR(std::acos(up("A").y) / kDeg, 23.4392911, 0.02);
   }
+}
+
+TEST_F(RealEarth, EachStepStartsFromTheBodiesTheEphemerisGivesToTheBit) {
+  // A step starts from the bodies where the last one ended while no body changed since. The
+  // path of a vessel in orbit must be the same to the bit as when every step places its bodies
+  // anew (a Sun at -0 instead of 0: a change of its numbers' bits that moves nothing), and the
+  // bodies after each frame must be the ephemeris's at that time, over frames of both kinds,
+  // across the published paths' hours.
+  auto fly = [&](bool anew) {
+    World &w = landed_on(58853.325, -80.6, 28.6);
+    Body &earth = *w.find_body("Earth");
+    const Vessel &v = w.add_vessel("Orbiter", "Fixture/fixture_vessel");
+    w.place_flying(v, earth, {7e6, 0, 0}, {0, 1000, 7400}, {0, 0, 0}, {0, 0, 0});
+    World::Impl &impl = *current_impl();
+    int frames = 0;
+    auto check = [&] {
+      ++frames;
+      std::vector<BodyMotion> fresh;
+      Ephemeris{impl.registry.bodies(), impl.clock.start_mjd, true}.at(w.sim_time(), fresh);
+      const auto &bodies = impl.registry.bodies();
+      ASSERT_EQ(fresh.size(), bodies.size());
+      for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const Body &b = *bodies[i];
+        SCOPED_TRACE(b.name + " at " + std::to_string(w.sim_time()));
+        EXPECT_EQ(std::memcmp(&b.pos, &fresh[i].pos, sizeof b.pos), 0);
+        EXPECT_EQ(std::memcmp(&b.vel, &fresh[i].vel, sizeof b.vel), 0);
+        EXPECT_EQ(std::memcmp(&impl.step_buffers.now[i].acc, &fresh[i].acc, sizeof b.pos), 0);
+        EXPECT_EQ(std::memcmp(&b.orientation.axes, &fresh[i].orientation.axes, sizeof(Mat3)), 0);
+        EXPECT_EQ(b.orientation.angle, fresh[i].orientation.angle);
+      }
+    };
+    for (double t = 0.7; t < 9000; t = t * 1.9 + 13.1) {
+      if (anew) w.find_body("Sun")->pos.y = -0.0;
+      w.step(t / 7);
+      check();
+      if (anew) w.find_body("Sun")->pos.y = -0.0;
+      w.step_until(w.sim_time() + t / 3);
+      check();
+    }
+    EXPECT_GE(frames, 20);
+    return std::pair{v.state().rpos, v.state().rvel};
+  };
+  const auto [kept_pos, kept_vel] = fly(false);
+  const auto [anew_pos, anew_vel] = fly(true);
+  EXPECT_EQ(std::memcmp(&kept_pos, &anew_pos, sizeof kept_pos), 0);
+  EXPECT_EQ(std::memcmp(&kept_vel, &anew_vel, sizeof kept_vel), 0);
+  EXPECT_GT(length(kept_pos - VECTOR3{7e6, 0, 0}), 1e6) << "the orbiter flew";
 }

@@ -235,3 +235,70 @@ TEST_F(Orbits, ABodyMovedBetweenFramesPullsFromItsNewPlaceFromTheNextStepsStart)
     EXPECT_EQ((&moved_vel.x)[i], (&anew_vel.x)[i]) << i;
   }
 }
+
+TEST(BodiesKept, AreUsedAgainOnlyForTheSameTimeAndTheSameCourses) {
+  Bodies bodies;
+  auto add = [&](const char *name, double mass, VECTOR3 pos, VECTOR3 vel, const Body *parent) {
+    auto b = std::make_unique<Body>();
+    b->name = name;
+    b->mass = mass;
+    b->radius = 1e6;
+    b->rotation_period = 86400;
+    b->pos = pos;
+    b->vel = vel;
+    b->parent = parent;
+    bodies.push_back(std::move(b));
+    return bodies.back().get();
+  };
+  Body *star = add("Star", 2e30, {0, 0, 0}, {0, 0, 0}, nullptr);
+  Body *planet = add("Planet", 6e24, {1.5e11, 0, 0}, {0, 0, 3e4}, star);
+  set_circular_orbit(*planet, *star);
+  const Ephemeris e{bodies, 51544.5, true};
+  std::vector<BodyMotion> now;
+  e.at(10, now);
+  e.place(now);
+  BodiesAt kept;
+  ASSERT_EQ(kept.at(e, 10), nullptr) << "nothing kept yet";
+  kept.keep(e, 10, now);
+  ASSERT_NE(kept.at(e, 10), nullptr);
+  EXPECT_EQ(kept.at(e, 10)->size(), 2u);
+  EXPECT_EQ(kept.at(e, 10.0000001), nullptr);
+  EXPECT_EQ(kept.at({bodies, 51545.5, true}, 10), nullptr) << "another date";
+  EXPECT_EQ(kept.at({bodies, 51544.5, false}, 10), nullptr) << "without motion";
+
+  // Each edit of what the ephemeris reads makes the kept bodies stale; undone, they hold again.
+  const struct {
+    const char *what;
+    std::function<void(Body &)> edit;
+  } edits[] = {
+      {"moved", [](Body &b) { b.pos.x += 1; }},
+      {"velocity", [](Body &b) { b.vel.z = 1; }},
+      {"rotation period", [](Body &b) { b.rotation_period = 3600; }},
+      {"rotation offset", [](Body &b) { b.rotation_offset = 0.5; }},
+      {"orbit rate", [](Body &b) { b.orbit_rate += 1e-9; }},
+      {"orbit epoch", [](Body &b) { b.orbit_epoch = 5; }},
+      {"orbit axis",
+       [](Body &b) {
+         b.orbit_axis = {1, 0, 0};
+       }},
+      {"orbit offset", [](Body &b) { b.orbit_offset.y = 1; }},
+      {"orbiting", [](Body &b) { b.orbiting = !b.orbiting; }},
+      {"parent", [](Body &b) { b.parent = b.parent ? nullptr : &b; }},
+      {"published source", [](Body &b) { b.source = Source::Mars; }},
+      {"position's sign of zero", [](Body &b) { b.pos.y = -0.0; }},
+  };
+  for (Body *b : {star, planet})
+    for (const auto &c : edits) {
+      const Body before = *b;
+      c.edit(*b);
+      EXPECT_EQ(kept.at(e, 10), nullptr) << b->name << ": " << c.what;
+      *b = before;
+      EXPECT_NE(kept.at(e, 10), nullptr) << b->name << ": " << c.what;
+    }
+  add("Moon", 7e22, {1.5e11 + 3.8e8, 0, 0}, {0, 0, 3e4}, planet);
+  EXPECT_EQ(kept.at(e, 10), nullptr) << "a body added";
+  bodies.pop_back();
+  EXPECT_NE(kept.at(e, 10), nullptr);
+  std::swap(bodies[0], bodies[1]);
+  EXPECT_EQ(kept.at(e, 10), nullptr) << "the bodies in another order";
+}
