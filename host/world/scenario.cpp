@@ -7,6 +7,7 @@
 #include "host/base/files.h"
 #include "host/base/words.h"
 #include "host/physics/elements.h"
+#include "host/physics/flight.h"
 #include "host/world/host_lines.h"
 #include "host/world/journaling.h"
 #include "host/world/nearest.h"
@@ -44,11 +45,11 @@ std::string deg(VECTOR3 v, int decimals) {
 }
 
 // Bounds of the host's own lines: a state read within them stays finite in flight.
-constexpr double kMaxDistance = 1e15;    // m from the reference body's centre, ~6700 AU
-constexpr double kMaxSpeed = 299792458;  // m/s, the speed of light
-constexpr double kMaxSpin = 3600;        // deg/s about each axis
-constexpr double kMaxAngle = 1e6;        // deg, for longitude, latitude, heading, AROT
-constexpr double kMaxMjd = 1e6;          // days either side of MJD 0 (1858), ~2700 years
+constexpr double kMaxDistance = 1e15;        // m from the reference body's centre, ~6700 AU
+constexpr double kMaxSpeed = kSpeedOfLight;  // m/s
+constexpr double kMaxSpin = 3600;            // deg/s about each axis
+constexpr double kMaxAngle = 1e6;            // deg, for longitude, latitude, heading, AROT
+constexpr double kMaxMjd = 1e6;              // days either side of MJD 0 (1858), ~2700 years
 
 // "index:level ..." with whole indices below count and levels from 0 to 1.
 bool index_levels(const std::string &text, std::size_t count, const char *what,
