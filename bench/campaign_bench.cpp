@@ -143,7 +143,8 @@ int main(int argc, char **argv) {
       "usage: campaign_bench [--runs N] [--repeat N]\n"
       "  --runs N    runs of the all-core campaign (default 1000; 0: the own cost alone)\n"
       "  --repeat N  rounds of each measurement, the best kept (default 2)\n";
-  for (int i = 1; i < argc; ++i) {
+  // Options come in pairs, an option and its count, but for --help.
+  for (int i = 1; i < argc; i += 2) {
     const bool runs = !std::strcmp(argv[i], "--runs"), rounds = !std::strcmp(argv[i], "--repeat");
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       std::fputs(usage, stdout);
@@ -161,7 +162,6 @@ int main(int argc, char **argv) {
       big = value;
     else
       repeat = std::max(1L, value);
-    ++i;
   }
   const int cores = default_workers();
   const fs::path scratch =
