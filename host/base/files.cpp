@@ -322,16 +322,12 @@ void OutputFile::finish_writing() {
   finished_ = true;
 #ifdef _WIN32
   // An open file cannot be renamed there; being open was its lock.
-  close_file();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(error_text(errno));
 #endif
   // Elsewhere it stays open, and so locked, until it has taken the target's place: another
   // writer of the same target clears only temporaries no writer holds.
-}
-
-void OutputFile::close_file() {
-  int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) fail(error_text(errno));
 }
 
 void OutputFile::take_place() {
@@ -341,7 +337,9 @@ void OutputFile::take_place() {
   if (ec) fail(ec.message());
   forget_temporary(temp_.string());
   temp_.clear();
-  close_file();
+  // Synced and in its place: a close that fails now loses nothing, so it is no failure.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 #ifndef _WIN32
   // The rename itself is made durable with the folder.
   std::filesystem::path folder = target_.parent_path();

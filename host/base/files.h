@@ -47,7 +47,6 @@ class OutputFile {
 
  private:
   void flush();
-  void close_file();
   [[noreturn]] void fail(const std::string &why);
   std::filesystem::path target_, temp_;
   std::string what_, buffer_;
