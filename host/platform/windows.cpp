@@ -319,10 +319,18 @@ ProcessEnd run_process(const ProcessSpec &spec) {
   PROCESS_INFORMATION info{};
   std::fflush(nullptr);
   // Started suspended, so that it is in the job before it can start children of its own.
-  BOOL ok = CreateProcessW(
-      spec.program.c_str(), command.data(), nullptr, nullptr, TRUE,
-      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-      spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(), &startup, &info);
+  // ERROR_INTERNAL_ERROR is transient: Wine gives it under load, while another process is
+  // being set up; a few tries a little apart get past it. Any other error is final.
+  BOOL ok = FALSE;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(50u << attempt);
+    ok = CreateProcessW(
+        spec.program.c_str(), command.data(), nullptr, nullptr, TRUE,
+        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+        spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(), &startup,
+        &info);
+    if (ok || GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
   if (!ok) end.error = "cannot run " + spec.program.string() + ": " + last_error();
   // The child holds its own copies now; the pipes end when it does.
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
@@ -425,6 +433,14 @@ void end_with_parent() {}
 
 void end_quietly_on_crash() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  // The error mode keeps Windows' own dialog away; Wine starts its debugger regardless, a
+  // process heavy enough to make the next process's start fail. A filter of our own ends
+  // the process first, with the exception's code as its exit code, as an unhandled
+  // exception would.
+  SetUnhandledExceptionFilter([](EXCEPTION_POINTERS *exception) -> LONG {
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+  });
 }
 
 long long heap_bytes() {
