@@ -310,17 +310,86 @@ VECTOR3 FrameBodies::gravity(int ref, VECTOR3 r, double tau) {
   Moment &m = moment(tau);
   const VECTOR3 field = host::gravity(*bodies_, m.bodies, ref, r);
   if (ref < 0) return field;
+  return field - centre_pull(ref, tau);
+}
+
+VECTOR3 FrameBodies::centre_pull(int ref, double tau) {
+  Moment &m = moment(tau);
   const auto k = static_cast<std::size_t>(ref);
-  if (&m == &start_ || &m == &middle_ || &m == &end_) return field - pull_on(m, k);
+  if (&m == &start_ || &m == &middle_ || &m == &end_) return pull_on(m, k);
   // Over a step that spans much of the reference body's own orbit, the pull on its centre at
   // each substep's own time.
-  if (tide_rate(ref) * dt_ > kMaxOrbitPerStep) return field - pull_on(m, k);
+  if (tide_rate(ref) * dt_ > kMaxOrbitPerStep) return pull_on(m, k);
   // Otherwise the pull on the centre, which changes at the pace of the bodies' orbits, is the
   // parabola through its values at the step's three times.
   const double x = tau / dt_;
-  return field -
-         (pull_on(start_, k) * (2 * (x - 0.5) * (x - 1)) +
-          pull_on(middle_, k) * (-4 * x * (x - 1)) + pull_on(end_, k) * (2 * x * (x - 0.5)));
+  return pull_on(start_, k) * (2 * (x - 0.5) * (x - 1)) + pull_on(middle_, k) * (-4 * x * (x - 1)) +
+         pull_on(end_, k) * (2 * x * (x - 0.5));
+}
+
+namespace {
+
+// The stiffness of the stepper itself: the orbit at r about the reference body, and that
+// body's orbit about the others (at the rate tide), whose pull on its centre the vessel's
+// motion is taken relative to.
+Stiffness orbit_stiffness(const Body *body, double tide, VECTOR3 r) {
+  return {std::max(body ? orbit_rate(*body, r) : 0.0, tide) / kMaxOrbitPerStep, 0};
+}
+
+// What a flight decides at its step's start: whether the vessel turns, the loads on it, and
+// the substeps its orbit asks for.
+struct Outset {
+  const Body *body;
+  bool turns;   // with positive moments of inertia, a finite spin and a mass
+  bool in_air;  // it may reach its reference body's air
+  Loads loads;
+  double tide;  // the rate of the reference body's fastest orbit, rad/s
+  double orbit_substeps;
+  // Gravity alone and no turn: translation only.
+  bool coasts(const FlightState &s) const { return loads.count == 0 && (!turns || zero(s.vrot)); }
+  // A coast's substeps followed along the way (they are not far within its stiffness).
+  bool checked(const FlightState &s, double dt) const {
+    return dt / orbit_substeps * 4 > longest_substep(orbit_stiffness(body, tide, s.rpos), 0, 0);
+  }
+};
+
+Outset outset(const FlightInput &in, FrameBodies &bodies) {
+  const FlightState &s = in.state;
+  const double dt = bodies.dt();
+  const int ref = in.ref;
+  Outset o;
+  o.body = ref >= 0 ? bodies.bodies()[ref].get() : nullptr;
+  const VECTOR3 pmi = in.airframe.pmi;
+  const double m_min = std::min(in.burn.m0, in.burn.m1);
+  o.turns = pmi.x > 0 && pmi.y > 0 && pmi.z > 0 && finite(s.vrot) && m_min > 0;
+  o.in_air = !above_air(in, o.body, dt);
+  o.loads = loads_on(Craft{in.airframe, in.burn, o.body, dt, o.turns}, o.in_air);
+  o.tide = o.body ? bodies.tide_rate(ref) : 0;
+  const double orbit_need = orbit_stiffness(o.body, o.tide, s.rpos).rest * dt;
+  o.orbit_substeps =
+      std::isfinite(orbit_need) ? std::clamp(std::ceil(orbit_need), 1.0, kMaxSubsteps) : 1.0;
+  return o;
+}
+
+}  // namespace
+
+bool plain_coast(const FlightInput &in, FrameBodies &bodies) {
+  const FlightState &s = in.state;
+  if (in.ref < 0 || !finite(s.rpos) || !finite(s.rvel)) return false;
+  // Substeps not followed along the way are one (their orbit's pace times the step stays
+  // within a quarter).
+  const Outset o = outset(in, bodies);
+  return o.coasts(s) && o.orbit_substeps == 1 && !o.checked(s, bodies.dt()) &&
+         clear_of_surfaces(bodies, in.ref, in.airframe.cog_elev, s.rpos, s.rvel, bodies.dt());
+}
+
+FlightResult coasted(const FlightInput &in, VECTOR3 rpos, VECTOR3 rvel) {
+  FlightResult out;
+  out.state = in.state;
+  out.state.rpos = rpos;
+  out.state.rvel = rvel;
+  out.state.vrot = in.state.vrot + VECTOR3{0, 0, 0};
+  return out;
 }
 
 FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
@@ -330,24 +399,18 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   if (!finite(s.rpos) || !finite(s.rvel)) return out;  // nowhere to fly from
   const double dt = bodies.dt();
   const int ref = in.ref;
-  const Body *body = ref >= 0 ? bodies.bodies()[ref].get() : nullptr;
+  const Outset start = outset(in, bodies);
+  const Body *body = start.body;
   const Airframe &af = in.airframe;
   const Burn &burn = in.burn;
   const VECTOR3 pmi = af.pmi;
   const double m_min = std::min(burn.m0, burn.m1);
-  // Without positive moments of inertia, a finite spin and a mass the vessel does not turn.
-  const bool turns = pmi.x > 0 && pmi.y > 0 && pmi.z > 0 && finite(s.vrot) && m_min > 0;
+  const bool turns = start.turns;
   const Craft craft{af, burn, body, dt, turns};
+  const bool in_air = start.in_air;
+  const Loads &loads = start.loads;
 
-  const bool in_air = !above_air(in, body, dt);
-  const Loads loads = loads_on(craft, in_air);
-
-  // The stepper's own stiffness: the orbit about the reference body, and that body's orbit
-  // about the others, whose pull on its centre the vessel's motion is taken relative to.
-  const double tide = body ? bodies.tide_rate(ref) : 0;
-  auto orbit_stiffness = [&](VECTOR3 r) {
-    return Stiffness{std::max(body ? orbit_rate(*body, r) : 0.0, tide) / kMaxOrbitPerStep, 0};
-  };
+  auto orbit_stiffness = [&](VECTOR3 r) { return host::orbit_stiffness(body, start.tide, r); };
   // What the speed through the air may gain over a substep: thrust, twice the reference
   // body's surface gravity, a metre per second squared to spare.
   const double thrust = length(burn.force);
@@ -358,13 +421,11 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   auto contact_at = [&](double tau, double end, VECTOR3 r0, VECTOR3 u0, VECTOR3 r1, VECTOR3 u1) {
     return first_contact(bodies, ref, af.cog_elev, tau, end, r0, u0, r1, u1, out.contact);
   };
-  const double orbit_need = orbit_stiffness(s.rpos).rest * dt;
-  const double orbit_substeps =
-      std::isfinite(orbit_need) ? std::clamp(std::ceil(orbit_need), 1.0, kMaxSubsteps) : 1.0;
+  const double orbit_substeps = start.orbit_substeps;
 
   using OrbitStiffness = decltype(orbit_stiffness);
   using ContactAt = decltype(contact_at);
-  if (loads.count == 0 && (!turns || zero(s.vrot))) {
+  if (start.coasts(s)) {
     // Gravity alone and no turn: translation only, the orientation and spin as they were.
     struct Coast {
       FrameBodies &bodies;
@@ -386,13 +447,11 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
     } coast{bodies, ref, orbit_stiffness, contact_at,
             clear_of_surfaces(bodies, ref, af.cog_elev, s.rpos, s.rvel, dt)};
     double ended;
-    const double h = dt / orbit_substeps;
-    const bool checked = h * 4 > longest_substep(orbit_stiffness(s.rpos), 0, 0);
-    const Translation x =
-        integrate(Translation{s.rpos, s.rvel}, dt, orbit_substeps, checked, coast, ended);
-    out.state.rpos = x.r;
-    out.state.rvel = x.u;
-    out.state.vrot = s.vrot + VECTOR3{0, 0, 0};
+    const Translation x = integrate(Translation{s.rpos, s.rvel}, dt, orbit_substeps,
+                                    start.checked(s, dt), coast, ended);
+    std::optional<Contact> contact = out.contact;
+    out = coasted(in, x.r, x.u);
+    out.contact = contact;
     if (out.contact) out.contact->orientation = s.orientation;
     return out;
   }

@@ -42,6 +42,8 @@ class FrameBodies {
   // step's start, middle and end, once each however many vessels ask, and between them
   // interpolated. Without a body (ref < 0) r is global and the pull whole.
   VECTOR3 gravity(int ref, VECTOR3 r, double tau);
+  // The pull of the others on body ref's centre at tau (ref >= 0), as gravity takes it.
+  VECTOR3 centre_pull(int ref, double tau);
   // The angular rate of body ref's fastest orbit about any other body (their relative orbit
   // as two point masses, at the step's start), rad/s: the pace at which the pull on its centre
   // changes. A step long against it takes that pull at each time asked, not interpolated.
@@ -113,6 +115,14 @@ struct FlightResult {
 // reference body and that body's orbit about the others, so that a step of any length stays
 // physical. Stops where the path meets a surface and returns that contact.
 FlightResult fly(const FlightInput &in, FrameBodies &bodies);
+
+// Whether a vessel's step is a plain coast, which vessels over arrays (CoastBatch) step to
+// the same bits: it has a reference body, gravity alone acts on it, it does not turn, its path
+// stays clear of every surface through the step, and the step is short against its orbit's
+// pace (one substep, not followed along the way).
+bool plain_coast(const FlightInput &in, FrameBodies &bodies);
+// The result of a coast that ends at rpos, rvel: the orientation and spin as they were.
+FlightResult coasted(const FlightInput &in, VECTOR3 rpos, VECTOR3 rvel);
 
 // Whether a vessel stays out of the air of its reference body (nullptr for none) the whole
 // step of dt: above the air's ceiling by more than its reach (its speed, and its thrust and

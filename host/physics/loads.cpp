@@ -134,37 +134,26 @@ Loads loads_on(const Craft &craft, bool in_air) {
 
 namespace {
 
-// The kernels of the gravity below, given the distance from the centre (dist > 0), so that
-// the sum over the bodies takes one square root per body. They have internal linkage, so
-// that the compiler inlines them into that sum, which runs at every evaluation of every
-// vessel's flight.
-inline VECTOR3 point_mass_pull(const Body &b, VECTOR3 r, double dist) {
-  const double inner = std::max(dist, b.radius);
-  return r * -(b.gm() / (inner * inner * inner));
-}
-
-inline VECTOR3 zonal_pull(const Body &b, VECTOR3 r, double dist) {
-  const bool inside = dist < b.radius;
-  const double ro = 1 / (inside ? b.radius : dist);  // where the field is taken
-  const VECTOR3 pole = b.pole();
-  const VECTOR3 up = inside ? r / dist : r * ro;
-  const double s = dot(up, pole);  // the sine of the latitude
-  const double q = b.j2_radius * ro;
-  const double k = -1.5 * b.j2 * b.gm() * q * q * ro * ro;
-  const VECTOR3 a = (up * (1 - 5 * s * s) + pole * (2 * s)) * k;
-  return inside ? a * (dist / b.radius) : a;
+// The zonal pull at r from the centre (dist = |r| > 0); inside the body the value at the
+// surface above, scaled down toward the centre.
+VECTOR3 zonal_pull(const Attractor &a, VECTOR3 r, double dist) {
+  if (!(dist < a.radius)) {
+    const double ro = 1 / dist;
+    return zonal_pull_at(a, r * ro, ro);
+  }
+  return zonal_pull_at(a, r / dist, 1 / a.radius) * (dist / a.radius);
 }
 
 }  // namespace
 
 VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r) {
   const double dist = length(r);
-  return dist == 0 ? VECTOR3{0, 0, 0} : point_mass_pull(b, r, dist);
+  return dist == 0 ? VECTOR3{0, 0, 0} : point_mass_pull(b.gm(), b.radius, r, dist);
 }
 
 VECTOR3 zonal_gravity(const Body &b, VECTOR3 r) {
   const double dist = length(r);
-  return b.j2 == 0 || dist == 0 ? VECTOR3{0, 0, 0} : zonal_pull(b, r, dist);
+  return b.j2 == 0 || dist == 0 ? VECTOR3{0, 0, 0} : zonal_pull(attractor(b, {0, 0, 0}), r, dist);
 }
 
 VECTOR3 gravity(const Bodies &bodies, const std::vector<BodyMotion> &bm, int ref, VECTOR3 r) {
@@ -177,8 +166,8 @@ VECTOR3 gravity(const Bodies &bodies, const std::vector<BodyMotion> &bm, int ref
                                                       : r - bm[k].pos;
     const double dist = length(offset);
     if (dist == 0) continue;
-    a = a + point_mass_pull(b, offset, dist);
-    if (b.j2 != 0) a = a + zonal_pull(b, offset, dist);
+    a = a + point_mass_pull(b.gm(), b.radius, offset, dist);
+    if (b.j2 != 0) a = a + zonal_pull(attractor(b, {0, 0, 0}), offset, dist);
   }
   return a;
 }

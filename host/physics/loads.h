@@ -4,6 +4,7 @@
 // an acceleration in global axes, which the integrator adds.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -156,6 +157,37 @@ VECTOR3 point_mass_gravity(const Body &b, VECTOR3 r);
 // plane and, there, inward. Inside the body it is the value at the surface above, falling
 // off toward the centre as the point-mass term does. Nought for a body without J2.
 VECTOR3 zonal_gravity(const Body &b, VECTOR3 r);
+
+// One body's field as the sum over the bodies takes it: where its centre lies, from the
+// reference body's centre at one time of a step (nought for the reference body itself), and
+// what its pull needs. Both the gravity of one vessel and that of vessels over arrays are
+// sums of these terms, by the functions below, so that they agree to the bit.
+struct Attractor {
+  VECTOR3 offset{0, 0, 0};  // global axes, m
+  double gm = 0;            // m^3/s^2
+  double radius = 0;        // m
+  bool zonal = false;       // with a J2 term
+  double zonal_gm = 0;      // -3/2 J2 GM
+  double j2_radius = 0;     // m
+  VECTOR3 pole{0, 1, 0};    // unit, global axes
+};
+inline Attractor attractor(const Body &b, VECTOR3 offset) {
+  return {offset, b.gm(), b.radius, b.j2 != 0, -1.5 * b.j2 * b.gm(), b.j2_radius, b.pole()};
+}
+
+// The point-mass pull at r from the centre (dist = |r| > 0), a uniform sphere's inside.
+inline VECTOR3 point_mass_pull(double gm, double radius, VECTOR3 r, double dist) {
+  const double inner = std::max(dist, radius);
+  return r * -(gm / (inner * inner * inner));
+}
+
+// The zonal pull in the direction up (a unit vector) at the distance 1 / ro, outside the body.
+inline VECTOR3 zonal_pull_at(const Attractor &a, VECTOR3 up, double ro) {
+  const double s = dot(up, a.pole);  // the sine of the latitude
+  const double q = a.j2_radius * ro;
+  const double k = a.zonal_gm * q * q * ro * ro;
+  return (up * (1 - 5 * s * s) + a.pole * (2 * s)) * k;
+}
 
 // The gravity of every body at r, relative to the centre of body ref (global without one),
 // with the bodies where bm puts them: the sum of each body's point-mass and zonal pulls.

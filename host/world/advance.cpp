@@ -138,8 +138,12 @@ bool World::Impl::prepare_flight(Vessel &v, const FrameBodies &bodies, double dt
 
 // The second half: the flight, and where it ends on a surface, the touchdown.
 void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
+  finish_flight(v, bodies, f, fly(f.in, bodies));
+}
+
+void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f,
+                                const FlightResult &out) {
   VesselState &s = v.state();
-  FlightResult out = fly(f.in, bodies);
   f.lift_faults = out.lift_faults;
   v.specific_force = out.specific_force;
   put(s, out.state);
@@ -191,13 +195,14 @@ void World::Impl::fly_all(double dt) {
       f = Flight{};
       Vessel &v = *stepping[i].vessel;
       if (!registry.vessel(stepping[i].handle) || !prepare_flight(v, bodies, dt, f)) continue;
-      if (asks_no_module(f.in, v.state().ref, dt))
-        finish_flight(v, bodies, f);
-      else
+      if (!asks_no_module(f.in, v.state().ref, dt))
         f.waits = true;
+      else if (!(f.coasts = plain_coast(f.in, bodies)))  // a coast waits for coast_all
+        finish_flight(v, bodies, f);
     }
   };
   workers.run(n, first_half);
+  coast_all();
   FrameBodies &here = part_bodies.front();
   std::vector<Change> &changes = step_buffers.changes;
   for (std::size_t i = 0; i < n; ++i) {
@@ -214,6 +219,56 @@ void World::Impl::fly_all(double dt) {
     if (f.lifted) changes.push_back({stepping[i].handle, v, false, {}});
     if (f.landed) changes.push_back({stepping[i].handle, v, true, f.touchdown});
   }
+}
+
+// The vessels that only coast, stepped together over arrays: grouped by reference body, each
+// worker stepping its own run of them, so that any number of workers gives
+// the same bits. A vessel the arrays leave (its path came inside a body) flies on its own.
+void World::Impl::coast_all() {
+  std::vector<Coasting::Group> &groups = coasting.groups;
+  groups.clear();
+  std::size_t g = 0;
+  auto group_of = [&](const Flight &f) -> Coasting::Group & {
+    if (g < groups.size() && groups[g].ref == f.in.ref) return groups[g];
+    for (g = 0; g < groups.size(); ++g)
+      if (groups[g].ref == f.in.ref) return groups[g];
+    return groups.emplace_back(Coasting::Group{f.in.ref, 0, 0});
+  };
+  // Each group's size, then its place in the order.
+  const std::size_t n = stepping.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (flights[i].coasts) ++group_of(flights[i]).end;
+  std::size_t count = 0;
+  for (Coasting::Group &c : groups) {
+    c.begin = count;
+    count += c.end;
+    c.end = c.begin;
+  }
+  if (count == 0) return;
+  coasting.order.resize(count);
+  for (std::size_t i = 0; i < n; ++i)
+    if (flights[i].coasts) coasting.order[group_of(flights[i]).end++] = i;
+  CoastBatch &batch = coasting.batch;
+  batch.resize(count, workers.threads());
+  auto step = [&](int part, std::size_t begin, std::size_t end) {
+    FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
+    for (std::size_t i = begin; i < end; ++i) {
+      const FlightState &s = flights[coasting.order[i]].in.state;
+      batch.set(i, s.rpos, s.rvel);
+    }
+    for (const Coasting::Group &c : groups) {
+      const std::size_t b = std::max(begin, c.begin), e = std::min(end, c.end);
+      if (b < e) batch.step(part, bodies, c.ref, b, e);
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t k = coasting.order[i];
+      Flight &f = flights[k];
+      finish_flight(
+          *stepping[k].vessel, bodies, f,
+          batch.stepped(i) ? coasted(f.in, batch.rpos(i), batch.rvel(i)) : fly(f.in, bodies));
+    }
+  };
+  workers.run(count, step);
 }
 
 void World::Impl::advance(double dt, double end) {

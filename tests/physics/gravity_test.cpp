@@ -1,15 +1,20 @@
 // Gravity beyond a point mass, against the laws: the zonal pull as the gradient of the J2
 // potential about the body's own pole, the node of an inclined orbit about the oblate Earth
 // turning at the rate of the J2 closed form, a point-mass Earth's node standing still, and a
-// far body's tide on a vessel in low orbit.
+// far body's tide on a vessel in low orbit; vessels that coast, stepped over arrays, to the
+// bits of their flight one by one.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/physics/coast.h"
 #include "host/physics/flight.h"
 #include "host/physics/geometry.h"
 #include "host/physics/loads.h"
@@ -160,6 +165,135 @@ TEST(FrameGravity, AtAnyTimeInTheStepItIsThePullLessThePullOnTheCentreWithTheBod
     const VECTOR3 to_sun = then[0].pos - then[1].pos;
     const double tide = sun.gm() * length(r) / std::pow(length(to_sun), 3);
     EXPECT_LT(length(frame.gravity(1, r, tau) - direct), 1e-6 * tide);
+  }
+}
+
+// Vessels that only coast, stepped together over arrays, end where their flights one by one
+// end, to the bit; every other vessel is left to its flight. The bodies: a Sun, an oblate
+// Earth with a tilted pole on its orbit about it, a Moon about the Earth and a small nucleus,
+// all moving. Each vessel flies in a batch of 150 lanes (two full chunks and a part), the
+// lanes' states spread about its own, stepped in two ranges as two workers would.
+TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
+  Bodies bodies;
+  auto add = [&](double mass, double radius, VECTOR3 pos, VECTOR3 vel, Body *parent) {
+    bodies.push_back(std::make_unique<Body>());
+    Body &b = *bodies.back();
+    b.mass = mass, b.radius = radius, b.pos = pos, b.vel = vel, b.parent = parent;
+    if (parent) set_circular_orbit(b, *parent);
+    return &b;
+  };
+  Body *sun = add(1.98847e30, 6.957e8, {0, 0, 0}, {0, 0, 0}, nullptr);
+  Body *earth = add(5.9722e24, 6371000, {1.495978707e11, 0, 0}, {0, 0, 29785.14}, sun);
+  earth->j2 = 1.08263e-3;
+  earth->j2_radius = 6378137;
+  earth->orientation.tilted = true;
+  earth->orientation.axes = equator_axes_of(unit(VECTOR3{0.1, 0.92, -0.39}));
+  add(7.342e22, 1737400, earth->pos + VECTOR3{0, 0, 3.844e8}, earth->vel + VECTOR3{1022, 0, 0},
+      earth);
+  add(3.0e12, 2200, {0, 0, 2.3e11}, {-24021.41, 0, 0}, sun);
+  const Ephemeris ephemeris{bodies, 60000, true};
+  const double t0 = 5000;
+  const double R = earth->radius;
+  auto circular = [&](int ref, double r) { return std::sqrt(bodies[ref]->gm() / r); };
+  // The height at which a vessel falling at speed v through a step of dt is just clear of
+  // the Earth's surface, by the bound on every pull.
+  auto reach = [&](double v, double dt) {
+    return v * dt + FrameBodies(ephemeris, t0, dt).strongest_pull() * dt * dt;
+  };
+  struct Case {
+    const char *what;
+    int ref;
+    VECTOR3 rpos, rvel;
+    double dt;
+    bool coasts;   // a plain coast
+    bool stepped;  // the arrays step it (else they leave it to fly())
+    VECTOR3 force{0, 0, 0}, vrot{0, 0, 0};
+  };
+  const double low = R + 3e5, high = 4.2e7, moon = 1737400 + 1e5;
+  const Case cases[] = {
+      {"low Earth orbit",
+       1,
+       {low, 0, 0},
+       {0, 0.3 * circular(1, low), circular(1, low)},
+       1,
+       true,
+       true},
+      {"high Earth orbit",
+       1,
+       {0, 0.6 * high, 0.8 * high},
+       {circular(1, high), 0, 0},
+       10,
+       true,
+       true},
+      {"about the Moon", 2, {moon, 0, 0}, {0, circular(2, moon), 0}, 2, true, true},
+      {"about the nucleus", 3, {0, 2e4, 0}, {0.4, 0, 0.1}, 2, true, true},
+      {"a tiny step", 1, {low, 0, 0}, {0, 0, circular(1, low)}, 1e-6, true, true},
+      {"a spin of -0 kept as +0",
+       1,
+       {low, 0, 0},
+       {0, 0, circular(1, low)},
+       1,
+       true,
+       true,
+       {0, 0, 0},
+       {-0.0, 0, -0.0}},
+      {"falling, just clear of the surface",
+       1,
+       {0, 0, R + reach(100, 1) + 1},
+       {0, 0, -100},
+       1,
+       true,
+       true},
+      {"falling, just within reach of it",
+       1,
+       {0, 0, R + reach(100, 1) - 1},
+       {0, 0, -100},
+       1,
+       false,
+       true},
+      {"a huge step", 1, {low, 0, 0}, {0, 0, circular(1, low)}, 1e5, false, true},
+      {"burning", 1, {low, 0, 0}, {0, 0, circular(1, low)}, 1, false, true, {0, 0, 10}},
+      {"turning", 1, {low, 0, 0}, {0, 0, circular(1, low)}, 1, false, true, {0, 0, 0}, {0, 0.1, 0}},
+      {"a position not a number", 1, {NAN, 0, 0}, {0, 0, 1}, 1, false, false},
+      {"inside the Earth", 1, {0, 0.5 * R, 0}, {0, 0, 10}, 1, false, false},
+      {"at the Earth's centre", 1, {0, 0, 0}, {0, 0, 0}, 1, false, false},
+  };
+  auto bits = [](VECTOR3 v) {
+    return std::vector<std::uint64_t>{std::bit_cast<std::uint64_t>(v.x),
+                                      std::bit_cast<std::uint64_t>(v.y),
+                                      std::bit_cast<std::uint64_t>(v.z)};
+  };
+  constexpr std::size_t kLanes = 150, kSplit = 70;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameBodies frame(ephemeris, t0, c.dt), single(ephemeris, t0, c.dt);
+    std::vector<FlightInput> in(kLanes);
+    CoastBatch batch;
+    batch.resize(kLanes, 2);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      FlightInput &f = in[i];
+      f.ref = c.ref;
+      f.state.rpos = c.rpos * (1 + 1e-9 * static_cast<double>(i));
+      f.state.rvel = c.rvel * (1 - 1e-7 * static_cast<double>(i));
+      f.state.vrot = c.vrot;
+      f.burn = {c.force, {0, 0, 0}, 1000, 1000};
+      EXPECT_EQ(plain_coast(f, single), c.coasts) << "lane " << i;
+      batch.set(i, f.state.rpos, f.state.rvel);
+    }
+    batch.step(1, frame, c.ref, kSplit, kLanes);
+    batch.step(0, frame, c.ref, 0, kSplit);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      ASSERT_EQ(batch.stepped(i), c.stepped) << "lane " << i;
+      if (!c.coasts) continue;
+      const FlightResult want = fly(in[i], single);
+      const FlightResult got = coasted(in[i], batch.rpos(i), batch.rvel(i));
+      ASSERT_FALSE(want.contact);
+      ASSERT_EQ(bits(got.state.rpos), bits(want.state.rpos)) << "lane " << i;
+      ASSERT_EQ(bits(got.state.rvel), bits(want.state.rvel)) << "lane " << i;
+      ASSERT_EQ(bits(got.state.vrot), bits(want.state.vrot)) << "lane " << i;
+      ASSERT_EQ(bits(got.specific_force), bits(want.specific_force));
+      ASSERT_EQ(std::memcmp(&got.state.orientation, &want.state.orientation, sizeof(Mat3)), 0);
+    }
   }
 }
 

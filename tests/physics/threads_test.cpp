@@ -1,6 +1,6 @@
 // The vessels' flight shared out over threads gives the same world, to the bit, for any
-// number of them: vessels in orbit and burning, falling through the air with a lift function
-// (flown on the world's thread), lifting off and touching down.
+// number of them: vessels in orbit, coasting and burning, falling through the air with a lift
+// function (flown on the world's thread), lifting off and touching down.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +41,12 @@ class PhysicsThreads : public FlightTest {
       w.place_flying(v, earth, {r * std::cos(a), 1e4 * i, r * std::sin(a)},
                      {-speed * std::sin(a), 30.0 * i, speed * std::cos(a)}, {0, 0.2 * i, 0});
       if (i % 3 == 0) v.object->SetThrusterGroupLevel(THGROUP_MAIN, 1);
+    }
+    for (int i = 0; i < 140; ++i) {  // coasting in orbit, more than one run of the arrays' lanes
+      const host::Vessel &v = w.add_vessel("Coast" + std::to_string(i), "Fixture/fixture_vessel");
+      double r = R + 4e5 + 1e5 * i, speed = std::sqrt(earth.gm() / r), a = 0.05 * i;
+      w.place_flying(v, earth, {r * std::cos(a), 0, r * std::sin(a)},
+                     {-speed * std::sin(a), speed * 0.01 * (i % 7), speed * std::cos(a)});
     }
     for (int i = 0; i < 8; ++i) {  // falling through the air to the ground, or into it
       const host::Vessel &v = w.add_vessel("Drag" + std::to_string(i), "Physics/drag_body");
