@@ -1,9 +1,7 @@
-// The Runge-Kutta step of fly()'s coast over arrays. The vessels are taken in chunks of a
-// fixed size that fit the first-level cache, each chunk's stages a loop of that many lanes
-// (the last chunk padded), so that the compiler vectorises every loop without a scalar
-// remainder. Every lane does fly()'s operations in fly()'s order, with the gravity of each
-// body from the functions fly() sums (point_mass_pull, zonal_pull_at): vector and scalar
-// instructions round alike, and no operation is contracted or reordered.
+// The Runge-Kutta step of fly()'s coast over arrays of lanes. Every lane does fly()'s
+// operations in fly()'s order, with the gravity of each body from the functions fly() sums
+// (point_mass_pull, zonal_pull_at): vector and scalar instructions round alike, and no
+// operation is contracted or reordered.
 #include "host/physics/coast.h"
 
 #include <algorithm>
@@ -12,16 +10,9 @@ namespace vk::host {
 
 namespace {
 
-constexpr std::size_t kChunk = 64;
-
-// A chunk's coordinates, one array per axis.
-struct Lanes {
-  alignas(64) double x[kChunk], y[kChunk], z[kChunk];
-};
-// The least height of each lane above the bodies' surfaces along the step, m.
-struct Height {
-  alignas(64) double h[kChunk];
-};
+constexpr std::size_t kChunk = CoastLanes::kLanes;
+using Lanes = CoastLanes::Lanes;
+using Height = CoastLanes::Height;
 
 // Adds body b's pull at the positions p to g, and lowers `clear` to the lanes' height above
 // its surface where that is less. A lane at or below a surface (clear <= 0) is one whose pull
@@ -47,8 +38,7 @@ void add_pull(const Attractor &b, const Lanes &__restrict p, Lanes &__restrict g
 }
 
 // The gravity at the positions p, relative to the reference body's centre: FrameBodies::gravity.
-template <class Table>
-void gravity(const Table &t, const Lanes &__restrict p, Lanes &__restrict g,
+void gravity(const CoastLanes::Table &t, const Lanes &__restrict p, Lanes &__restrict g,
              Height &__restrict clear) {
   for (std::size_t i = 0; i < kChunk; ++i) g.x[i] = g.y[i] = g.z[i] = 0;
   for (const Attractor &b : t.bodies) {
@@ -83,7 +73,7 @@ void weigh_in(Lanes &__restrict sum, const Lanes &__restrict k, double w) {
   }
 }
 
-void add(Lanes &__restrict sum, const Lanes &__restrict k) {
+void sum_in(Lanes &__restrict sum, const Lanes &__restrict k) {
   for (std::size_t i = 0; i < kChunk; ++i) {
     sum.x[i] = sum.x[i] + k.x[i];
     sum.y[i] = sum.y[i] + k.y[i];
@@ -93,69 +83,60 @@ void add(Lanes &__restrict sum, const Lanes &__restrict k) {
 
 }  // namespace
 
-void CoastBatch::resize(std::size_t n, int parts) {
-  for (std::vector<double> *v : {&rx_, &ry_, &rz_, &ux_, &uy_, &uz_}) v->resize(n);
-  stepped_.resize(n);
-  parts_.resize(static_cast<std::size_t>(std::max(parts, 1)));
-}
-
-void CoastBatch::step(int part, FrameBodies &bodies, int ref, std::size_t begin, std::size_t end) {
-  Scratch &scratch = parts_[static_cast<std::size_t>(part)];
-  const Bodies &list = bodies.bodies();
-  const auto at_ref = static_cast<std::size_t>(ref);
-  // The table of the bodies at tau.
-  auto fill = [&](Table &t, double tau) {
-    const std::vector<BodyMotion> &bm = bodies.at(tau);
-    t.bodies.resize(list.size());
-    for (std::size_t k = 0; k < list.size(); ++k)
-      t.bodies[k] =
-          attractor(*list[k], k == at_ref ? VECTOR3{0, 0, 0} : bm[k].pos - bm[at_ref].pos);
-    t.centre = bodies.centre_pull(ref, tau);
-  };
-  // One substep, as fly() takes it.
+void CoastLanes::step(FrameBodies &bodies) {
   const double h = bodies.dt();
-  fill(scratch.at[0], 0);
-  fill(scratch.at[1], h / 2);
-  fill(scratch.at[2], h);
-  for (std::size_t b = begin; b < end; b += kChunk) {
-    const std::size_t n = std::min(kChunk, end - b);
-    // r, u: the chunk's state; p, v: a stage's; g: its gravity; sr, su: the weighed sums
-    // of the rates.
-    Lanes r{}, u{}, p, v, g, sr, su;
-    Height clear;
-    std::fill_n(clear.h, kChunk, INFINITY);
-    for (std::size_t i = 0; i < n; ++i) {
-      r.x[i] = rx_[b + i], r.y[i] = ry_[b + i], r.z[i] = rz_[b + i];
-      u.x[i] = ux_[b + i], u.y[i] = uy_[b + i], u.z[i] = uz_[b + i];
-    }
-    const double half = h / 2;
-    gravity(scratch.at[0], r, g, clear);  // k1 = (u, g)
-    sr = u;
-    su = g;
-    advanced(r, u, half, p);
-    advanced(u, g, half, v);
-    gravity(scratch.at[1], p, g, clear);  // k2 = (v, g)
-    weigh_in(sr, v, 2);
-    weigh_in(su, g, 2);
-    advanced(r, v, half, p);
-    advanced(u, g, half, v);
-    gravity(scratch.at[1], p, g, clear);  // k3
-    weigh_in(sr, v, 2);
-    weigh_in(su, g, 2);
-    advanced(r, v, h, p);
-    advanced(u, g, h, v);
-    gravity(scratch.at[2], p, g, clear);  // k4
-    add(sr, v);
-    add(su, g);
-    const double sixth = h / 6;
-    advanced(r, sr, sixth, p);
-    advanced(u, su, sixth, v);
-    for (std::size_t i = 0; i < n; ++i) {
-      rx_[b + i] = p.x[i], ry_[b + i] = p.y[i], rz_[b + i] = p.z[i];
-      ux_[b + i] = v.x[i], uy_[b + i] = v.y[i], uz_[b + i] = v.z[i];
-      if (!(clear.h[i] > 0)) stepped_[b + i] = 0;
-    }
+  if (!tables_) {
+    const Bodies &list = bodies.bodies();
+    const auto at_ref = static_cast<std::size_t>(ref_);
+    // The table of the bodies at tau.
+    auto fill = [&](Table &t, double tau) {
+      const std::vector<BodyMotion> &bm = bodies.at(tau);
+      t.bodies.resize(list.size());
+      for (std::size_t k = 0; k < list.size(); ++k)
+        t.bodies[k] =
+            attractor(*list[k], k == at_ref ? VECTOR3{0, 0, 0} : bm[k].pos - bm[at_ref].pos);
+      t.centre = bodies.centre_pull(ref_, tau);
+    };
+    // One substep, at the times fly() takes.
+    fill(at_[0], 0);
+    fill(at_[1], h / 2);
+    fill(at_[2], h);
+    tables_ = true;
   }
+  // The empty lanes take the first one's state, which stays finite through the step.
+  for (std::size_t i = n_; i < kChunk; ++i) {
+    const std::size_t from = n_ > 0 ? 0 : i;
+    r_.x[i] = r_.x[from], r_.y[i] = r_.y[from], r_.z[i] = r_.z[from];
+    u_.x[i] = u_.x[from], u_.y[i] = u_.y[from], u_.z[i] = u_.z[from];
+  }
+  // p, v: a stage's state; g: its gravity; sr, su: the weighed sums of the rates.
+  Lanes p, v, g, sr, su;
+  std::fill_n(clear_.h, kChunk, INFINITY);
+  const Lanes &r = r_, &u = u_;
+  const double half = h / 2;
+  gravity(at_[0], r, g, clear_);  // k1 = (u, g)
+  sr = u;
+  su = g;
+  advanced(r, u, half, p);
+  advanced(u, g, half, v);
+  gravity(at_[1], p, g, clear_);  // k2 = (v, g)
+  weigh_in(sr, v, 2);
+  weigh_in(su, g, 2);
+  advanced(r, v, half, p);
+  advanced(u, g, half, v);
+  gravity(at_[1], p, g, clear_);  // k3
+  weigh_in(sr, v, 2);
+  weigh_in(su, g, 2);
+  advanced(r, v, h, p);
+  advanced(u, g, h, v);
+  gravity(at_[2], p, g, clear_);  // k4
+  sum_in(sr, v);
+  sum_in(su, g);
+  const double sixth = h / 6;
+  advanced(r, sr, sixth, p);
+  advanced(u, su, sixth, v);
+  r_ = p;
+  u_ = v;
 }
 
 }  // namespace vk::host

@@ -12,42 +12,63 @@
 
 namespace vk::host {
 
-// The vessels of one frame whose steps are plain coasts (plain_coast), relative to their
-// reference bodies. Kept from frame to frame, it allocates only to grow.
-class CoastBatch {
+// Up to kLanes vessels whose steps are plain coasts (plain_coast) about one body, relative to
+// it, each with the number its caller knows it by. The lanes are few enough to stay in the
+// first-level cache, and as many as the loops take whole: the compiler vectorises every loop
+// without a scalar remainder, the lanes left empty computed and ignored.
+class CoastLanes {
  public:
-  // Room for n vessels, and scratch for parts threads stepping ranges of them at once.
-  void resize(std::size_t n, int parts);
-  std::size_t size() const { return rx_.size(); }
+  static constexpr std::size_t kLanes = 64;
 
-  void set(std::size_t i, VECTOR3 rpos, VECTOR3 rvel) {
-    rx_[i] = rpos.x, ry_[i] = rpos.y, rz_[i] = rpos.z;
-    ux_[i] = rvel.x, uy_[i] = rvel.y, uz_[i] = rvel.z;
-    stepped_[i] = 1;
+  // A new step of vessels about body ref, empty.
+  void begin(int ref) {
+    ref_ = ref;
+    n_ = 0;
+    tables_ = false;
   }
-  VECTOR3 rpos(std::size_t i) const { return {rx_[i], ry_[i], rz_[i]}; }
-  VECTOR3 rvel(std::size_t i) const { return {ux_[i], uy_[i], uz_[i]}; }
+  int ref() const { return ref_; }
+  std::size_t size() const { return n_; }
+  bool full() const { return n_ == kLanes; }
+  void add(VECTOR3 rpos, VECTOR3 rvel, std::size_t id) {
+    r_.x[n_] = rpos.x, r_.y[n_] = rpos.y, r_.z[n_] = rpos.z;
+    u_.x[n_] = rvel.x, u_.y[n_] = rvel.y, u_.z[n_] = rvel.z;
+    id_[n_++] = id;
+  }
+  // Steps the vessels held through the step of bodies (the step begin was called for: the
+  // bodies' tables are taken once a step); then the lanes hold their states at its end.
+  void step(FrameBodies &bodies);
+  // Empties the lanes for more vessels of the same step.
+  void clear() { n_ = 0; }
+
+  std::size_t id(std::size_t lane) const { return id_[lane]; }
+  VECTOR3 rpos(std::size_t lane) const { return {r_.x[lane], r_.y[lane], r_.z[lane]}; }
+  VECTOR3 rvel(std::size_t lane) const { return {u_.x[lane], u_.y[lane], u_.z[lane]}; }
   // False for a vessel whose path came to a body's surface or inside it, where fly() takes
-  // the field in forms of its own: fly() steps it instead.
-  bool stepped(std::size_t i) const { return stepped_[i] != 0; }
+  // the field in forms of its own, or whose state is not a number: fly() steps it instead.
+  bool stepped(std::size_t lane) const { return clear_.h[lane] > 0; }
 
-  // Steps the vessels [begin, end), all about body ref, through the step of bodies, on
-  // thread `part` (below the parts of resize): parts step ranges apart at once, each with a
-  // FrameBodies of its own.
-  void step(int part, FrameBodies &bodies, int ref, std::size_t begin, std::size_t end);
-
- private:
+  // The lanes' coordinates, one array per axis.
+  struct Lanes {
+    alignas(64) double x[kLanes], y[kLanes], z[kLanes];
+  };
+  // The least height of each lane above the bodies' surfaces along the step, m.
+  struct Height {
+    alignas(64) double h[kLanes];
+  };
   // The bodies at one time of the step, and the pull on the reference body's centre then.
   struct Table {
     std::vector<Attractor> bodies;
     VECTOR3 centre{0, 0, 0};
   };
-  struct Scratch {
-    Table at[3];  // the step's start, middle and end
-  };
-  std::vector<double> rx_, ry_, rz_, ux_, uy_, uz_;
-  std::vector<char> stepped_;
-  std::vector<Scratch> parts_;
+
+ private:
+  int ref_ = -1;
+  std::size_t n_ = 0;
+  Lanes r_{}, u_{};
+  Height clear_{};
+  std::size_t id_[kLanes] = {};
+  bool tables_ = false;
+  Table at_[3];  // the step's start, middle and end
 };
 
 }  // namespace vk::host

@@ -383,15 +383,6 @@ bool plain_coast(const FlightInput &in, FrameBodies &bodies) {
          clear_of_surfaces(bodies, in.ref, in.airframe.cog_elev, s.rpos, s.rvel, bodies.dt());
 }
 
-FlightResult coasted(const FlightInput &in, VECTOR3 rpos, VECTOR3 rvel) {
-  FlightResult out;
-  out.state = in.state;
-  out.state.rpos = rpos;
-  out.state.rvel = rvel;
-  out.state.vrot = in.state.vrot + VECTOR3{0, 0, 0};
-  return out;
-}
-
 FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   FlightResult out;
   out.state = in.state;

@@ -122,7 +122,14 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies);
 // pace (one substep, not followed along the way).
 bool plain_coast(const FlightInput &in, FrameBodies &bodies);
 // The result of a coast that ends at rpos, rvel: the orientation and spin as they were.
-FlightResult coasted(const FlightInput &in, VECTOR3 rpos, VECTOR3 rvel);
+inline FlightResult coasted(const FlightInput &in, VECTOR3 rpos, VECTOR3 rvel) {
+  FlightResult out;
+  out.state = in.state;
+  out.state.rpos = rpos;
+  out.state.rvel = rvel;
+  out.state.vrot = in.state.vrot + VECTOR3{0, 0, 0};
+  return out;
+}
 
 // Whether a vessel stays out of the air of its reference body (nullptr for none) the whole
 // step of dt: above the air's ceiling by more than its reach (its speed, and its thrust and

@@ -169,10 +169,10 @@ void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f,
 }
 
 void World::Impl::fly_all(double dt) {
-  // The vessels fly on the workers, each on its own: a vessel's flight reads the bodies and
-  // changes only that vessel. A flight that may ask a module (a lift function in the air)
-  // waits for this thread, where the modules run, and is flown after the others in creation
-  // order. Every number of workers gives the same result.
+  // The vessels fly on the workers, each on its own (those that only coast a lane's worth at
+  // a time): a vessel's flight reads the bodies and changes only that vessel. A flight that may ask
+  // a module (a lift function in the air) waits for this thread, where the modules run, and is
+  // flown after the others in creation order. Every number of workers gives the same result.
   const std::size_t n = stepping.size();
   flights.resize(n);
   part_bodies.resize(static_cast<std::size_t>(workers.threads()));
@@ -180,8 +180,15 @@ void World::Impl::fly_all(double dt) {
   const Ephemeris e = ephemeris();
   const std::vector<BodyMotion> *start = step_buffers.kept.at(e, clock.simt);
   for (FrameBodies &b : part_bodies) b.begin(e, clock.simt, dt, start);
+  // The vessels that only coast go in lanes, one set per worker and reference body.
+  coast_lanes.resize(part_bodies.size());
+  for (std::vector<CoastLanes> &part : coast_lanes) {
+    part.resize(registry.bodies().size());
+    for (std::size_t k = 0; k < part.size(); ++k) part[k].begin(static_cast<int>(k));
+  }
   auto first_half = [&](int part, std::size_t begin, std::size_t end) {
     FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
+    std::vector<CoastLanes> &lanes = coast_lanes[static_cast<std::size_t>(part)];
     for (std::size_t i = begin; i < end; ++i) {
       if (i + 16 < end) {
         // The flight reads the set-up as well: the airframe, the empty mass.
@@ -195,14 +202,22 @@ void World::Impl::fly_all(double dt) {
       f = Flight{};
       Vessel &v = *stepping[i].vessel;
       if (!registry.vessel(stepping[i].handle) || !prepare_flight(v, bodies, dt, f)) continue;
-      if (!asks_no_module(f.in, v.state().ref, dt))
+      if (!asks_no_module(f.in, v.state().ref, dt)) {
         f.waits = true;
-      else if (!(f.coasts = plain_coast(f.in, bodies)))  // a coast waits for coast_all
+      } else if (plain_coast(f.in, bodies)) {
+        // Stepped with the others that coast about its body, a lane's worth at a time,
+        // while their records are at hand.
+        CoastLanes &l = lanes[static_cast<std::size_t>(f.in.ref)];
+        l.add(f.in.state.rpos, f.in.state.rvel, i);
+        if (l.full()) coast(l, bodies);
+      } else {
         finish_flight(v, bodies, f);
+      }
     }
+    for (CoastLanes &l : lanes)
+      if (l.size() > 0) coast(l, bodies);
   };
   workers.run(n, first_half);
-  coast_all();
   FrameBodies &here = part_bodies.front();
   std::vector<Change> &changes = step_buffers.changes;
   for (std::size_t i = 0; i < n; ++i) {
@@ -221,54 +236,16 @@ void World::Impl::fly_all(double dt) {
   }
 }
 
-// The vessels that only coast, stepped together over arrays: grouped by reference body, each
-// worker stepping its own run of them, so that any number of workers gives
-// the same bits. A vessel the arrays leave (its path came inside a body) flies on its own.
-void World::Impl::coast_all() {
-  std::vector<Coasting::Group> &groups = coasting.groups;
-  groups.clear();
-  std::size_t g = 0;
-  auto group_of = [&](const Flight &f) -> Coasting::Group & {
-    if (g < groups.size() && groups[g].ref == f.in.ref) return groups[g];
-    for (g = 0; g < groups.size(); ++g)
-      if (groups[g].ref == f.in.ref) return groups[g];
-    return groups.emplace_back(Coasting::Group{f.in.ref, 0, 0});
-  };
-  // Each group's size, then its place in the order.
-  const std::size_t n = stepping.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (flights[i].coasts) ++group_of(flights[i]).end;
-  std::size_t count = 0;
-  for (Coasting::Group &c : groups) {
-    c.begin = count;
-    count += c.end;
-    c.end = c.begin;
+void World::Impl::coast(CoastLanes &lanes, FrameBodies &bodies) {
+  lanes.step(bodies);
+  for (std::size_t j = 0; j < lanes.size(); ++j) {
+    const std::size_t i = lanes.id(j);
+    Flight &f = flights[i];
+    finish_flight(
+        *stepping[i].vessel, bodies, f,
+        lanes.stepped(j) ? coasted(f.in, lanes.rpos(j), lanes.rvel(j)) : fly(f.in, bodies));
   }
-  if (count == 0) return;
-  coasting.order.resize(count);
-  for (std::size_t i = 0; i < n; ++i)
-    if (flights[i].coasts) coasting.order[group_of(flights[i]).end++] = i;
-  CoastBatch &batch = coasting.batch;
-  batch.resize(count, workers.threads());
-  auto step = [&](int part, std::size_t begin, std::size_t end) {
-    FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
-    for (std::size_t i = begin; i < end; ++i) {
-      const FlightState &s = flights[coasting.order[i]].in.state;
-      batch.set(i, s.rpos, s.rvel);
-    }
-    for (const Coasting::Group &c : groups) {
-      const std::size_t b = std::max(begin, c.begin), e = std::min(end, c.end);
-      if (b < e) batch.step(part, bodies, c.ref, b, e);
-    }
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::size_t k = coasting.order[i];
-      Flight &f = flights[k];
-      finish_flight(
-          *stepping[k].vessel, bodies, f,
-          batch.stepped(i) ? coasted(f.in, batch.rpos(i), batch.rvel(i)) : fly(f.in, bodies));
-    }
-  };
-  workers.run(count, step);
+  lanes.clear();
 }
 
 void World::Impl::advance(double dt, double end) {

@@ -162,23 +162,15 @@ struct World::Impl {
     bool landed = false;  // touched down
     Touchdown touchdown;
     int lift_faults = 0;
-    bool coasts = false;  // a plain coast, stepped over arrays with the others (coast_all)
   };
   void fly_all(double dt);
   bool prepare_flight(Vessel &v, const FrameBodies &bodies, double dt, Flight &f);
   void finish_flight(Vessel &v, FrameBodies &bodies, Flight &f);
   void finish_flight(Vessel &v, FrameBodies &bodies, Flight &f, const FlightResult &out);
-  void coast_all();
-  // The vessels that coast, by index in stepping, grouped by reference body.
-  struct Coasting {
-    CoastBatch batch;
-    std::vector<std::size_t> order;
-    struct Group {
-      int ref;
-      std::size_t begin, end;
-    };
-    std::vector<Group> groups;
-  } coasting;
+  // Steps the vessels that coast in lanes (their ids: their places in stepping) and finishes
+  // their flights; the lanes are then empty.
+  void coast(CoastLanes &lanes, FrameBodies &bodies);
+  std::vector<std::vector<CoastLanes>> coast_lanes;  // per worker, per reference body
   Workers workers{options.physics_threads};
   std::vector<Flight> flights;           // by index in stepping
   std::vector<FrameBodies> part_bodies;  // one for each worker

@@ -171,8 +171,8 @@ TEST(FrameGravity, AtAnyTimeInTheStepItIsThePullLessThePullOnTheCentreWithTheBod
 // Vessels that only coast, stepped together over arrays, end where their flights one by one
 // end, to the bit; every other vessel is left to its flight. The bodies: a Sun, an oblate
 // Earth with a tilted pole on its orbit about it, a Moon about the Earth and a small nucleus,
-// all moving. Each vessel flies in a batch of 150 lanes (two full chunks and a part), the
-// lanes' states spread about its own, stepped in two ranges as two workers would.
+// all moving. Each case flies a full set of lanes and a part of one, the vessels' states
+// spread about its own.
 TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
   Bodies bodies;
   auto add = [&](double mass, double radius, VECTOR3 pos, VECTOR3 vel, Body *parent) {
@@ -263,36 +263,39 @@ TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
                                       std::bit_cast<std::uint64_t>(v.y),
                                       std::bit_cast<std::uint64_t>(v.z)};
   };
-  constexpr std::size_t kLanes = 150, kSplit = 70;
+  // A full set of lanes, and one with some of them empty.
+  constexpr std::size_t kVessels = CoastLanes::kLanes + 22;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     FrameBodies frame(ephemeris, t0, c.dt), single(ephemeris, t0, c.dt);
-    std::vector<FlightInput> in(kLanes);
-    CoastBatch batch;
-    batch.resize(kLanes, 2);
-    for (std::size_t i = 0; i < kLanes; ++i) {
+    std::vector<FlightInput> in(kVessels);
+    CoastLanes lanes;
+    lanes.begin(c.ref);
+    for (std::size_t i = 0; i < kVessels; ++i) {
       FlightInput &f = in[i];
       f.ref = c.ref;
       f.state.rpos = c.rpos * (1 + 1e-9 * static_cast<double>(i));
       f.state.rvel = c.rvel * (1 - 1e-7 * static_cast<double>(i));
       f.state.vrot = c.vrot;
       f.burn = {c.force, {0, 0, 0}, 1000, 1000};
-      EXPECT_EQ(plain_coast(f, single), c.coasts) << "lane " << i;
-      batch.set(i, f.state.rpos, f.state.rvel);
-    }
-    batch.step(1, frame, c.ref, kSplit, kLanes);
-    batch.step(0, frame, c.ref, 0, kSplit);
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      ASSERT_EQ(batch.stepped(i), c.stepped) << "lane " << i;
-      if (!c.coasts) continue;
-      const FlightResult want = fly(in[i], single);
-      const FlightResult got = coasted(in[i], batch.rpos(i), batch.rvel(i));
-      ASSERT_FALSE(want.contact);
-      ASSERT_EQ(bits(got.state.rpos), bits(want.state.rpos)) << "lane " << i;
-      ASSERT_EQ(bits(got.state.rvel), bits(want.state.rvel)) << "lane " << i;
-      ASSERT_EQ(bits(got.state.vrot), bits(want.state.vrot)) << "lane " << i;
-      ASSERT_EQ(bits(got.specific_force), bits(want.specific_force));
-      ASSERT_EQ(std::memcmp(&got.state.orientation, &want.state.orientation, sizeof(Mat3)), 0);
+      EXPECT_EQ(plain_coast(f, single), c.coasts) << "vessel " << i;
+      lanes.add(f.state.rpos, f.state.rvel, i);
+      if (!lanes.full() && i + 1 < kVessels) continue;
+      lanes.step(frame);
+      for (std::size_t j = 0; j < lanes.size(); ++j) {
+        const std::size_t k = lanes.id(j);
+        ASSERT_EQ(lanes.stepped(j), c.stepped) << "vessel " << k;
+        if (!c.coasts) continue;
+        const FlightResult want = fly(in[k], single);
+        const FlightResult got = coasted(in[k], lanes.rpos(j), lanes.rvel(j));
+        ASSERT_FALSE(want.contact);
+        ASSERT_EQ(bits(got.state.rpos), bits(want.state.rpos)) << "vessel " << k;
+        ASSERT_EQ(bits(got.state.rvel), bits(want.state.rvel)) << "vessel " << k;
+        ASSERT_EQ(bits(got.state.vrot), bits(want.state.vrot)) << "vessel " << k;
+        ASSERT_EQ(bits(got.specific_force), bits(want.specific_force));
+        ASSERT_EQ(std::memcmp(&got.state.orientation, &want.state.orientation, sizeof(Mat3)), 0);
+      }
+      lanes.clear();
     }
   }
 }
