@@ -343,14 +343,13 @@ struct Outset {
   bool turns;   // with positive moments of inertia, a finite spin and a mass
   bool in_air;  // it may reach its reference body's air
   Loads loads;
-  double tide;  // the rate of the reference body's fastest orbit, rad/s
+  double tide;      // the rate of the reference body's fastest orbit, rad/s
+  Stiffness orbit;  // the orbit's at the step's start
   double orbit_substeps;
   // Gravity alone and no turn: translation only.
   bool coasts(const FlightState &s) const { return loads.count == 0 && (!turns || zero(s.vrot)); }
   // A coast's substeps followed along the way (they are not far within its stiffness).
-  bool checked(const FlightState &s, double dt) const {
-    return dt / orbit_substeps * 4 > longest_substep(orbit_stiffness(body, tide, s.rpos), 0, 0);
-  }
+  bool checked(double dt) const { return dt / orbit_substeps * 4 > longest_substep(orbit, 0, 0); }
 };
 
 Outset outset(const FlightInput &in, FrameBodies &bodies) {
@@ -365,7 +364,8 @@ Outset outset(const FlightInput &in, FrameBodies &bodies) {
   o.in_air = !above_air(in, o.body, dt);
   o.loads = loads_on(Craft{in.airframe, in.burn, o.body, dt, o.turns}, o.in_air);
   o.tide = o.body ? bodies.tide_rate(ref) : 0;
-  const double orbit_need = orbit_stiffness(o.body, o.tide, s.rpos).rest * dt;
+  o.orbit = orbit_stiffness(o.body, o.tide, s.rpos);
+  const double orbit_need = o.orbit.rest * dt;
   o.orbit_substeps =
       std::isfinite(orbit_need) ? std::clamp(std::ceil(orbit_need), 1.0, kMaxSubsteps) : 1.0;
   return o;
@@ -379,7 +379,7 @@ bool plain_coast(const FlightInput &in, FrameBodies &bodies) {
   // Substeps not followed along the way are one (their orbit's pace times the step stays
   // within a quarter).
   const Outset o = outset(in, bodies);
-  return o.coasts(s) && o.orbit_substeps == 1 && !o.checked(s, bodies.dt()) &&
+  return o.coasts(s) && o.orbit_substeps == 1 && !o.checked(bodies.dt()) &&
          clear_of_surfaces(bodies, in.ref, in.airframe.cog_elev, s.rpos, s.rvel, bodies.dt());
 }
 
@@ -438,8 +438,8 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
     } coast{bodies, ref, orbit_stiffness, contact_at,
             clear_of_surfaces(bodies, ref, af.cog_elev, s.rpos, s.rvel, dt)};
     double ended;
-    const Translation x = integrate(Translation{s.rpos, s.rvel}, dt, orbit_substeps,
-                                    start.checked(s, dt), coast, ended);
+    const Translation x =
+        integrate(Translation{s.rpos, s.rvel}, dt, orbit_substeps, start.checked(dt), coast, ended);
     std::optional<Contact> contact = out.contact;
     out = coasted(in, x.r, x.u);
     out.contact = contact;
