@@ -14,21 +14,6 @@ namespace vk::host {
 
 namespace {
 
-Airframe airframe(const Setup &s) {
-  Airframe a;
-  a.size = s.size;
-  for (int i = 0; i < 4; ++i) a.cw[i] = s.cw[i];
-  a.cross_sections = s.cross_sections;
-  a.pmi = s.pmi;
-  a.rot_drag = s.rot_drag;
-  a.cog_elev = s.cog_elev;
-  a.lift = s.lift;
-  a.trim_scale = s.trim_scale;
-  a.pitch_moment_scale = s.pitch_moment_scale;
-  a.bank_moment_scale = s.bank_moment_scale;
-  return a;
-}
-
 // A held turn starts the step at its declared rate, which the step keeps.
 FlightState flight_state(const VesselState &s) {
   return {s.rpos, s.rvel, s.orientation, s.turn_held ? s.held_rate : s.vrot, s.turn_held};
@@ -76,31 +61,39 @@ void World::Impl::update_bodies(const std::vector<BodyMotion> *known) {
 
 namespace detail {
 
-// The lines of the record that the frame reads: its head (object, callbacks, handle) and the
-// lists and state it refers to.
+// The lines of the record that the modules' calls read: its head (object, callbacks, handle)
+// and the lists' heads.
 void prefetch_record(const Vessel &v) {
   __builtin_prefetch(&v.callbacks);
-  // The lists' heads, and the state's reference after them.
   const char *end = reinterpret_cast<const char *>(&v.components + 1);
   for (const char *p = reinterpret_cast<const char *>(&v.meshes); p <= end; p += 64)
     __builtin_prefetch(p);
 }
 
-// What the record points to, once it is at hand: the module object, the state and the lists
-// the modules' calls and the physics use every frame.
-void prefetch_parts(const Vessel &v) {
-  if (v.callbacks) {
-    __builtin_prefetch(v.callbacks);
-    __builtin_prefetch(reinterpret_cast<const char *>(v.callbacks) + 64);
+// What the hot block points to, once its head is at hand: the module object, the state and
+// the lists the modules' calls use every frame.
+void prefetch_parts(const VesselHot &h) {
+  if (h.callbacks) {
+    __builtin_prefetch(h.callbacks);
+    __builtin_prefetch(reinterpret_cast<const char *>(h.callbacks) + 64);
   }
-  __builtin_prefetch(&v.state());
-  __builtin_prefetch(reinterpret_cast<const char *>(&v.state()) + 64);
-  __builtin_prefetch(v.meshes.data());
-  __builtin_prefetch(v.propellants.data());
-  __builtin_prefetch(v.thrusters.data());
-  __builtin_prefetch(v.groups.data());
-  __builtin_prefetch(v.animations.data());
+  __builtin_prefetch(&h.state);
+  __builtin_prefetch(reinterpret_cast<const char *>(&h.state) + 64);
+  __builtin_prefetch(h.meshes);
+  __builtin_prefetch(h.propellants);
+  __builtin_prefetch(h.thrusters);
+  __builtin_prefetch(h.animations);
 }
+
+namespace {
+
+// The lines of the hot block the flight reads: all of it.
+void prefetch_hot(const VesselHot &h) {
+  const char *p = reinterpret_cast<const char *>(&h);
+  for (std::size_t k = 0; k < sizeof h; k += 64) __builtin_prefetch(p + k);
+}
+
+}  // namespace
 
 }  // namespace detail
 
@@ -116,32 +109,37 @@ bool asks_no_module(const FlightInput &in, const Body *ref, double dt) {
 
 // The first half of a vessel's flight: its engines, its lift-off and its reference body.
 // False when it stays on the ground.
-bool World::Impl::prepare_flight(Vessel &v, const FrameBodies &bodies, double dt, Flight &f) {
+bool World::Impl::prepare_flight(VesselHot &h, const FrameBodies &bodies, double dt,
+                                 FlightInput &in, Flight &f) {
   // Without a firing thruster nothing pushes and nothing burns.
-  const double m = v.mass();
-  Burn burn = v.firing.empty() ? Burn{{0, 0, 0}, {0, 0, 0}, m, m}
-                               : run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
-  VesselState &s = v.state();
-  f.in = {airframe(v.setup), flight_state(s), registry.body_index(s.ref), burn};
+  const double m = h.mass();
+  in.burn = h.firing ? run_engines({h.thrusters, h.thruster_count},
+                                   {h.propellants, h.propellant_count}, h.empty_mass, dt)
+                     : Burn{{0, 0, 0}, {0, 0, 0}, m, m};
+  VesselState &s = h.state;
+  in.airframe = h.airframe;
+  in.state = flight_state(s);
+  in.ref = registry.body_index(s.ref);
   if (s.landed) {
     // A landed vessel stays put until its thrust, along the vertical, beats its weight; it
     // leaves with the velocity of the ground under it.
-    if (!s.ref || !lifts_off(f.in.state, *s.ref, burn)) return false;
+    if (!s.ref || !lifts_off(in.state, *s.ref, in.burn)) return false;
     s.landed = false;
-    s.vrot = f.in.state.vrot = {0, 0, 0};
+    s.vrot = in.state.vrot = {0, 0, 0};
     f.lifted = true;
   }
-  f.in.ref = nearest_body(registry.bodies(), bodies.start(), f.in.ref, f.in.state);
-  s.ref = f.in.ref >= 0 ? registry.bodies()[f.in.ref].get() : nullptr;
+  in.ref = nearest_body(registry.bodies(), bodies.start(), in.ref, in.state);
+  s.ref = in.ref >= 0 ? registry.bodies()[in.ref].get() : nullptr;
   return true;
 }
 
 // The second half: the flight, and where it ends on a surface, the touchdown.
-void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
-  VesselState &s = v.state();
-  FlightResult out = fly(f.in, bodies);
+void World::Impl::finish_flight(VesselHot &h, FrameBodies &bodies, const FlightInput &in,
+                                Flight &f) {
+  VesselState &s = h.state;
+  FlightResult out = fly(in, bodies);
   f.lift_faults = out.lift_faults;
-  v.specific_force = out.specific_force;
+  h.specific_force = out.specific_force;
   put(s, out.state);
   if (!out.contact) return;
   // A contact faster than light is no touchdown: the vessel keeps that state, which stops the
@@ -160,6 +158,7 @@ void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
   s.ref = &b;
   s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
   s.orientation = c.orientation;
+  Vessel &v = *h.record;
   set_landed(v, b, f.touchdown.longitude, f.touchdown.latitude, heading(v));
   f.landed = true;
 }
@@ -171,6 +170,7 @@ void World::Impl::fly_all(double dt) {
   // order. Every number of workers gives the same result.
   const std::size_t n = stepping.size();
   flights.resize(n);
+  waiting.resize(n);
   part_bodies.resize(static_cast<std::size_t>(workers.threads()));
   // The step starts where the last one ended, unless the bodies were changed since.
   const Ephemeris e = ephemeris();
@@ -178,23 +178,27 @@ void World::Impl::fly_all(double dt) {
   for (FrameBodies &b : part_bodies) b.begin(e, clock.simt, dt, start);
   auto first_half = [&](int part, std::size_t begin, std::size_t end) {
     FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
+    FlightInput in;  // filled anew for each vessel
     for (std::size_t i = begin; i < end; ++i) {
-      if (i + 16 < end) {
-        // The flight reads the set-up as well: the airframe, the empty mass.
-        const Vessel &ahead = *stepping[i + 16].vessel;
-        detail::prefetch_record(ahead);
-        const char *setup = reinterpret_cast<const char *>(&ahead.setup);
-        for (const char *p = setup; p < setup + sizeof ahead.setup; p += 64) __builtin_prefetch(p);
+      // The flight reads the hot block and, to sum the mass and run the engines, the
+      // propellant and the thrusters.
+      if (i + 16 < end) detail::prefetch_hot(*stepping[i + 16].hot);
+      if (i + 8 < end) {
+        const VesselHot &ahead = *stepping[i + 8].hot;
+        __builtin_prefetch(ahead.propellants);
+        if (ahead.firing) __builtin_prefetch(ahead.thrusters);
       }
-      if (i + 8 < end) detail::prefetch_parts(*stepping[i + 8].vessel);
       Flight &f = flights[i];
-      f = Flight{};
-      Vessel &v = *stepping[i].vessel;
-      if (!registry.vessel(stepping[i].handle) || !prepare_flight(v, bodies, dt, f)) continue;
-      if (asks_no_module(f.in, v.state().ref, dt))
-        finish_flight(v, bodies, f);
-      else
+      f.lifted = f.waits = f.landed = false;
+      f.lift_faults = 0;
+      VesselHot &h = *stepping[i].hot;
+      if (!registry.vessel(stepping[i].handle) || !prepare_flight(h, bodies, dt, in, f)) continue;
+      if (asks_no_module(in, h.state.ref, dt)) {
+        finish_flight(h, bodies, in, f);
+      } else {
         f.waits = true;
+        waiting[i] = in;
+      }
     }
   };
   workers.run(n, first_half);
@@ -204,7 +208,7 @@ void World::Impl::fly_all(double dt) {
     Flight &f = flights[i];
     if (!f.waits || !registry.vessel(stepping[i].handle)) continue;
     Vessel &v = *stepping[i].vessel;
-    finish_flight(v, here, f);
+    finish_flight(*stepping[i].hot, here, waiting[i], f);
     for (int k = 0; k < f.lift_faults; ++k)
       diagnose(&v, "SetLiftCoeffFunc", "the lift function returned a value that is not finite");
   }
@@ -220,8 +224,10 @@ void World::Impl::advance(double dt, double end) {
   std::vector<Change> &changes = step_buffers.changes;
   changes.clear();
   if (!options.motion) {
-    each_stepping([&](Vessel &v) {
-      if (!v.firing.empty()) run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
+    each_stepping([&](Vessel &, VesselHot &h) {
+      if (h.firing)
+        run_engines({h.thrusters, h.thruster_count}, {h.propellants, h.propellant_count},
+                    h.empty_mass, dt);
     });
   } else {
     fly_all(dt);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -247,10 +248,12 @@ struct VesselState {
 // The reference body's position plus rpos.
 VECTOR3 global_pos(const VesselState &s);
 
+struct VesselHot;  // hot_block.h
+
 class Vessel {
  public:
-  // Made by the world's registry, which keeps the vessel's state.
-  explicit Vessel(VesselState &s) : state_(&s) {}
+  // Made by the world's registry, which keeps the vessel's frame data in h.
+  explicit Vessel(VesselHot &h);
   Vessel(const Vessel &) = delete;
   Vessel &operator=(const Vessel &) = delete;
 
@@ -281,14 +284,21 @@ class Vessel {
   // position, or a walk over every vessel's state, reads no record. Const with the record.
   const VesselState &state() const { return *state_; }
   VesselState &state() { return *state_; }
-
- private:
-  VesselState *state_;
-
- public:
+  const VesselHot &hot() const { return *hot_; }
+  VesselHot &hot() { return *hot_; }
+  // Copies into the hot block what it keeps of the record: the set-up's airframe and empty
+  // mass, the module object, the lists' places and whether a thruster fires. Called after
+  // any of them changes.
+  void refresh_hot();
   // In flight, the acceleration of the last step's loads (all but gravity), global axes,
   // m/s^2; 0 before the first step.
-  VECTOR3 specific_force{0, 0, 0};
+  VECTOR3 specific_force() const;
+
+ private:
+  VesselHot *hot_;
+  VesselState *state_;  // the hot block's
+
+ public:
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 
