@@ -60,7 +60,7 @@ void VESSEL::SetSize(double size) const {
   ENTER("SetSize", size);
   if (!finite(W(), v, "SetSize", size)) return;
   v->setup.size = size;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetEmptyMass(double m) const {
@@ -79,14 +79,14 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
   v->setup.cw[1] = cw_z_neg;
   v->setup.cw[2] = cw_x;
   v->setup.cw[3] = cw_y;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetCrossSections(const VECTOR3 &cs) const {
   ENTER("SetCrossSections", cs);
   if (!finite(W(), v, "SetCrossSections", cs)) return;
   v->setup.cross_sections = cs;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetPMI(const VECTOR3 &pmi) const {
@@ -95,21 +95,21 @@ void VESSEL::SetPMI(const VECTOR3 &pmi) const {
   if (pmi.x <= 0 || pmi.y <= 0 || pmi.z <= 0)
     return W().diagnose(v, "SetPMI", "principal moments of inertia must be positive");
   v->setup.pmi = pmi;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetRotDrag(const VECTOR3 &rd) const {
   ENTER("SetRotDrag", rd);
   if (!finite(W(), v, "SetRotDrag", rd)) return;
   v->setup.rot_drag = rd;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetCOG_elev(double h) const {
   ENTER("SetCOG_elev", h);
   if (!finite(W(), v, "SetCOG_elev", h)) return;
   v->setup.cog_elev = h;
-  v->refresh_hot();
+  v->airframe_changed();
   if (v->state().landed && v->state().ref) {
     v->state().place.cog_elev = h;
     refresh_landed(v->state(), false);
@@ -147,7 +147,7 @@ void VESSEL::SetClipRadius(double rad) const {
 void VESSEL::SetLiftCoeffFunc(LiftCoeffFunc lcf) const {
   ENTER("SetLiftCoeffFunc", reinterpret_cast<const void *>(lcf));
   v->setup.lift = lcf;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetWingAspect(double aspect) const {
@@ -164,21 +164,21 @@ void VESSEL::SetTrimScale(double scale) const {
   ENTER("SetTrimScale", scale);
   if (!finite(W(), v, "SetTrimScale", scale)) return;
   v->setup.trim_scale = scale;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetPitchMomentScale(double scale) const {
   ENTER("SetPitchMomentScale", scale);
   if (!finite(W(), v, "SetPitchMomentScale", scale)) return;
   v->setup.pitch_moment_scale = scale;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetBankMomentScale(double scale) const {
   ENTER("SetBankMomentScale", scale);
   if (!finite(W(), v, "SetBankMomentScale", scale)) return;
   v->setup.bank_moment_scale = scale;
-  v->refresh_hot();
+  v->airframe_changed();
 }
 
 void VESSEL::SetDockParams(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const {

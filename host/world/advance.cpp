@@ -87,10 +87,13 @@ void prefetch_parts(const VesselHot &h) {
 
 namespace {
 
-// The lines of the hot block the flight reads: all of it.
+// The lines of the hot block the flight reads: its head, the state but for the landed place,
+// and the specific force it writes.
 void prefetch_hot(const VesselHot &h) {
   const char *p = reinterpret_cast<const char *>(&h);
-  for (std::size_t k = 0; k < sizeof h; k += 64) __builtin_prefetch(p + k);
+  for (const char *q = p; q < reinterpret_cast<const char *>(&h.state.longitude); q += 64)
+    __builtin_prefetch(q);
+  __builtin_prefetch(&h.specific_force);
 }
 
 }  // namespace
@@ -117,7 +120,7 @@ bool World::Impl::prepare_flight(VesselHot &h, const FrameBodies &bodies, double
                                    {h.propellants, h.propellant_count}, h.empty_mass, dt)
                      : Burn{{0, 0, 0}, {0, 0, 0}, m, m};
   VesselState &s = h.state;
-  in.airframe = h.airframe;
+  in.airframe = *h.airframe;
   in.state = flight_state(s);
   in.ref = registry.body_index(s.ref);
   if (s.landed) {
@@ -180,12 +183,13 @@ void World::Impl::fly_all(double dt) {
     FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
     FlightInput in;  // filled anew for each vessel
     for (std::size_t i = begin; i < end; ++i) {
-      // The flight reads the hot block and, to sum the mass and run the engines, the
-      // propellant and the thrusters.
+      // The flight reads the hot block and what it points to: the airframe and, to sum the
+      // mass and run the engines, the propellant and the thrusters.
       if (i + 16 < end) detail::prefetch_hot(*stepping[i + 16].hot);
       if (i + 8 < end) {
         const VesselHot &ahead = *stepping[i + 8].hot;
         __builtin_prefetch(ahead.propellants);
+        __builtin_prefetch(ahead.airframe);  // shared by many: most often at hand
         if (ahead.firing) __builtin_prefetch(ahead.thrusters);
       }
       Flight &f = flights[i];

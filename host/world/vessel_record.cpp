@@ -113,6 +113,8 @@ VECTOR3 Vessel::specific_force() const {
   return hot_->specific_force;
 }
 
+Vessel::~Vessel() = default;
+
 void Vessel::refresh_hot() {
   VesselHot &h = *hot_;
   h.callbacks = callbacks;
@@ -124,7 +126,10 @@ void Vessel::refresh_hot() {
   h.firing = !firing.empty();
   h.meshes = meshes.data();
   h.animations = animations.data();
-  Airframe &a = h.airframe;
+}
+
+Airframe Vessel::airframe() const {
+  Airframe a;
   a.size = setup.size;
   for (int i = 0; i < 4; ++i) a.cw[i] = setup.cw[i];
   a.cross_sections = setup.cross_sections;
@@ -135,6 +140,19 @@ void Vessel::refresh_hot() {
   a.trim_scale = setup.trim_scale;
   a.pitch_moment_scale = setup.pitch_moment_scale;
   a.bank_moment_scale = setup.bank_moment_scale;
+  return a;
+}
+
+void Vessel::airframe_changed() {
+  if (!hot_->airframe) return;
+  if (!own_airframe_) own_airframe_ = std::make_unique<Airframe>();
+  *own_airframe_ = airframe();
+  hot_->airframe = own_airframe_.get();
+}
+
+void Vessel::share_airframe(const Airframe *a) {
+  own_airframe_.reset();
+  hot_->airframe = a;
 }
 
 void Vessel::set_thruster_level(int index, double level) {

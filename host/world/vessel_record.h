@@ -249,11 +249,13 @@ struct VesselState {
 VECTOR3 global_pos(const VesselState &s);
 
 struct VesselHot;  // hot_block.h
+struct Airframe;   // host/physics/loads.h
 
 class Vessel {
  public:
   // Made by the world's registry, which keeps the vessel's frame data in h.
   explicit Vessel(VesselHot &h);
+  ~Vessel();
   Vessel(const Vessel &) = delete;
   Vessel &operator=(const Vessel &) = delete;
 
@@ -286,17 +288,25 @@ class Vessel {
   VesselState &state() { return *state_; }
   const VesselHot &hot() const { return *hot_; }
   VesselHot &hot() { return *hot_; }
-  // Copies into the hot block what it keeps of the record: the set-up's airframe and empty
-  // mass, the module object, the lists' places and whether a thruster fires. Called after
-  // any of them changes.
+  // Copies into the hot block what it keeps of the record: the set-up's empty mass, the
+  // module object, the lists' places and whether a thruster fires. Called after any of them
+  // changes.
   void refresh_hot();
+  // The airframe of the set-up's values.
+  Airframe airframe() const;
+  // After a set-up value of the airframe changed: the vessel flies an airframe of its own
+  // with it from the next step (during the class set-up nothing: its end shares one).
+  void airframe_changed();
+  // The airframe its class set up, kept once by the world for every vessel alike.
+  void share_airframe(const Airframe *a);
   // In flight, the acceleration of the last step's loads (all but gravity), global axes,
   // m/s^2; 0 before the first step.
   VECTOR3 specific_force() const;
 
  private:
   VesselHot *hot_;
-  VesselState *state_;  // the hot block's
+  VesselState *state_;                      // the hot block's
+  std::unique_ptr<Airframe> own_airframe_;  // once changed after the set-up
 
  public:
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read

@@ -130,6 +130,7 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
   v.animations.shrink_to_fit();
   v.components.shrink_to_fit();
   v.refresh_hot();
+  v.share_airframe(airframes.get(v.airframe()));
   setup_sizes[&cls] = {v.meshes.size(),     v.propellants.size(), v.thrusters.size(),
                        v.groups.size(),     v.streams.size(),     v.lights.size(),
                        v.animations.size(), v.components.size()};

@@ -78,6 +78,7 @@ struct World::Impl {
   Interned<ThrusterSpec> thruster_specs;
   Interned<std::vector<int>> index_lists;  // thruster groups' members
   Interned<PARTICLESTREAMSPEC> stream_specs;
+  Interned<Airframe> airframes;  // as the classes set them up
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;
