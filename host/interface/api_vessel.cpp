@@ -67,9 +67,7 @@ void VESSEL::SetEmptyMass(double m) const {
   ENTER("SetEmptyMass", m);
   if (!finite(W(), v, "SetEmptyMass", m)) return;
   if (m <= 0) return W().diagnose(v, "SetEmptyMass", "empty mass must be positive");
-  v->setup.empty_mass = m;
-  v->setup.empty_mass_set = true;
-  v->refresh_hot();
+  v->set_empty_mass(m);
 }
 
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {

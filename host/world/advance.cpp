@@ -61,13 +61,14 @@ void World::Impl::update_bodies(const std::vector<BodyMotion> *known) {
 
 namespace detail {
 
-// The lines of the record that the modules' calls read: its head (object, callbacks, handle)
-// and the lists' heads.
+// The lines of the record that the modules' calls read: its head (object, callbacks, handle,
+// the blocks it points to) and the heads of the lists they use every frame.
 void prefetch_record(const Vessel &v) {
   __builtin_prefetch(&v.callbacks);
-  const char *end = reinterpret_cast<const char *>(&v.components + 1);
+  const char *end = reinterpret_cast<const char *>(&v.animations + 1) - 1;
   for (const char *p = reinterpret_cast<const char *>(&v.meshes); p <= end; p += 64)
     __builtin_prefetch(p);
+  __builtin_prefetch(end);
 }
 
 // What the hot block points to, once its head is at hand: the module object, the state and

@@ -155,6 +155,12 @@ void Vessel::share_airframe(const Airframe *a) {
   hot_->airframe = a;
 }
 
+void Vessel::set_empty_mass(double m) {
+  setup.empty_mass = m;
+  setup.empty_mass_set = true;
+  hot_->empty_mass = m;
+}
+
 void Vessel::set_thruster_level(int index, double level) {
   Thruster &t = thrusters[static_cast<std::size_t>(index)];
   const bool was = t.level > 0, is = level > 0;

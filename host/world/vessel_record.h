@@ -265,6 +265,22 @@ class Vessel {
   VESSEL *object = nullptr;      // the module's object
   VESSEL2 *callbacks = nullptr;  // the same object, as the class whose callbacks the host calls
   OBJHANDLE id = nullptr;        // given out by the world's registry
+
+ private:
+  VesselHot *hot_;
+  VesselState *state_;  // the hot block's
+
+ public:
+  // The lists the modules' calls of every frame read (meshes, propellant, thrusters, groups,
+  // animations) lie together after the record's head and the blocks it points to: a pass
+  // over the vessels reads these four lines of each record.
+  std::vector<Mesh> meshes;
+  std::vector<Propellant> propellants;
+  std::vector<Thruster> thrusters;
+  std::vector<int> firing;  // the thrusters whose level is above 0, in creation order
+  std::vector<ThrusterGroup> groups;
+  std::vector<Animation> animations;
+
   bool from_scenario = false;
   long first_frame = 0;  // the frame from which it is stepped
   // The fastest touchdown, relative to the ground, that lands rather than strikes, m/s: the
@@ -273,14 +289,8 @@ class Vessel {
   static constexpr double kDefaultTouchdownLimit = 10;
 
   Setup setup;
-  std::vector<Mesh> meshes;
-  std::vector<Propellant> propellants;
-  std::vector<Thruster> thrusters;
-  std::vector<int> firing;  // the thrusters whose level is above 0, in creation order
-  std::vector<ThrusterGroup> groups;
   std::vector<Stream> streams;
   std::vector<SpotLight> lights;
-  std::vector<Animation> animations;
   ComponentList components;
   // Kept by the registry beside the other vessels' states, so that a look-up of a vessel's
   // position, or a walk over every vessel's state, reads no record. Const with the record.
@@ -304,8 +314,6 @@ class Vessel {
   VECTOR3 specific_force() const;
 
  private:
-  VesselHot *hot_;
-  VesselState *state_;                      // the hot block's
   std::unique_ptr<Airframe> own_airframe_;  // once changed after the set-up
 
  public:
@@ -323,6 +331,8 @@ class Vessel {
   // The same with the animations at the states given, by index, in place of their own (as it
   // was, or would be, at those states); the animations beyond them at their own.
   Affine group_transform(UINT mesh, UINT group, std::span<const double> states) const;
+  // Sets the empty mass, which the flight reads from the hot block.
+  void set_empty_mass(double m);
   // Sets a thruster's level, keeping the list of firing thrusters.
   void set_thruster_level(int index, double level);
   // Whether the thruster's resource holds propellant, or it burns none.
