@@ -71,9 +71,9 @@ void prefetch_record(const Vessel &v) {
   __builtin_prefetch(end);
 }
 
-// What the hot block points to, once its head is at hand: the module object, the state and
-// the lists the modules' calls use every frame.
-void prefetch_parts(const VesselHot &h) {
+// What the hot block and the record point to, once the block's head and the record's lines
+// are at hand: the module object, the state and the lists the modules' calls use every frame.
+void prefetch_parts(const VesselHot &h, const Vessel &v) {
   if (h.callbacks) {
     __builtin_prefetch(h.callbacks);
     __builtin_prefetch(reinterpret_cast<const char *>(h.callbacks) + 64);
@@ -82,14 +82,15 @@ void prefetch_parts(const VesselHot &h) {
   __builtin_prefetch(reinterpret_cast<const char *>(&h.state) + 64);
   __builtin_prefetch(h.meshes);
   __builtin_prefetch(h.propellants);
-  __builtin_prefetch(h.thrusters);
   __builtin_prefetch(h.animations);
+  __builtin_prefetch(v.thrusters.data());
+  __builtin_prefetch(v.groups.data());
 }
 
 namespace {
 
 // The lines of the hot block the flight reads: its head, the state but for the landed place,
-// and the specific force it writes.
+// and the last line (the specific force it writes, the thrusters of a firing vessel).
 void prefetch_hot(const VesselHot &h) {
   const char *p = reinterpret_cast<const char *>(&h);
   for (const char *q = p; q < reinterpret_cast<const char *>(&h.state.longitude); q += 64)
@@ -191,7 +192,6 @@ void World::Impl::fly_all(double dt) {
         const VesselHot &ahead = *stepping[i + 8].hot;
         __builtin_prefetch(ahead.propellants);
         __builtin_prefetch(ahead.airframe);  // shared by many: most often at hand
-        if (ahead.firing) __builtin_prefetch(ahead.thrusters);
       }
       Flight &f = flights[i];
       f.lifted = f.waits = f.landed = false;

@@ -19,22 +19,22 @@ namespace vk::host {
 struct alignas(64) VesselHot {
   VESSEL2 *callbacks = nullptr;       // the record's
   Propellant *propellants = nullptr;  // the record's list
-  const Thruster *thrusters = nullptr;
   // The airframe as the flight takes it: the one its class set up, shared by every vessel
   // that has it, or the vessel's own once a set-up value changed after; null during set-up.
   const Airframe *airframe = nullptr;
+  // The lists the modules' calls read most, fetched ahead of a pass over the vessels.
+  const Mesh *meshes = nullptr;
+  const Animation *animations = nullptr;
   double empty_mass = 0;
   std::uint32_t propellant_count = 0, thruster_count = 0;
   bool firing = false;  // a thruster's level is above 0
-  // The lists the modules' calls read most, fetched ahead of a pass over the vessels.
-  const Mesh *meshes = nullptr;
 
   VesselState state;
   // In flight, the acceleration of the last step's loads (all but gravity), global axes,
   // m/s^2; 0 before the first step.
   VECTOR3 specific_force{0, 0, 0};
-  Vessel *record = nullptr;  // read only where a flight touches down
-  const Animation *animations = nullptr;
+  const Thruster *thrusters = nullptr;  // the record's list, read while one fires
+  Vessel *record = nullptr;             // read only where a flight touches down
 
   // Empty mass plus all propellant, summed as Vessel::mass() sums it.
   double mass() const {

@@ -190,7 +190,7 @@ struct World::Impl {
 
 namespace detail {
 void prefetch_record(const Vessel &v);
-void prefetch_parts(const VesselHot &h);
+void prefetch_parts(const VesselHot &h, const Vessel &v);
 }  // namespace detail
 
 template <class Each>
@@ -202,7 +202,9 @@ void World::Impl::each_stepping(Each &&each) {
       __builtin_prefetch(stepping[i + 16].hot);
       detail::prefetch_record(*stepping[i + 16].vessel);
     }
-    if (i + 8 < n) detail::prefetch_parts(*stepping[i + 8].hot);
+    // A record is read only while no vessel was removed: it may be one of those.
+    if (i + 8 < n && registry.removals() == removals)
+      detail::prefetch_parts(*stepping[i + 8].hot, *stepping[i + 8].vessel);
     const Stepping &s = stepping[i];
     if (registry.removals() != removals && !registry.vessel(s.handle)) continue;
     if constexpr (std::is_invocable_v<Each &, Vessel &, VesselHot &>)
