@@ -80,6 +80,7 @@ Vessel &Registry::add_vessel(const std::string &name) {
   names_[v.name].vessels.push_back(&v);
   vessels_.push_back(std::move(vessel));
   handles_.push_back(id);
+  hots_.push_back(&hot);
   return v;
 }
 
@@ -101,7 +102,9 @@ void Registry::remove_vessel(Vessel &v) {
   // Searched from the end: a world is destroyed newest first.
   for (auto it = vessels_.rbegin(); it != vessels_.rend(); ++it)
     if (it->get() == &v) {
-      handles_.erase(handles_.begin() + (std::next(it).base() - vessels_.begin()));
+      const auto index = std::next(it).base() - vessels_.begin();
+      handles_.erase(handles_.begin() + index);
+      hots_.erase(hots_.begin() + index);
       vessels_.erase(std::next(it).base());
       return;
     }

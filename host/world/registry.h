@@ -69,6 +69,8 @@ class Registry {
   // without the vessels' records: the handle of the vessel at an index of vessels(), and the
   // state of a live vessel (null if h is none).
   OBJHANDLE vessel_handle(std::size_t index) const { return handles_[index]; }
+  // The hot block of the vessel at an index of vessels(), likewise.
+  VesselHot *vessel_hot(std::size_t index) const { return hots_[index]; }
   // Calls each(vessel, state) for every live vessel whose state satisfies wanted(state), in
   // the order of their handles' slots: a walk over the states side by side, which reads the
   // record only of the vessels wanted.
@@ -126,6 +128,7 @@ class Registry {
   std::vector<std::unique_ptr<Body>> bodies_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
   std::vector<OBJHANDLE> handles_;  // of vessels_, index by index
+  std::vector<VesselHot *> hots_;   // the same
   SlotStore<VesselHot> hot_;        // by the slot of the vessel's handle
   NameIndex<Named> names_;          // of bodies and vessels, kept as they come and go
   unsigned long removals_ = 0;

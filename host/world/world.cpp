@@ -340,7 +340,7 @@ void World::step_frame(double dt, double end) {
   while (joined > 0 && all[joined - 1]->first_frame > w.clock.frame) --joined;
   w.stepping.clear();
   for (std::size_t i = 0; i < joined; ++i)
-    w.stepping.push_back({reg.vessel_handle(i), all[i].get(), &all[i]->hot()});
+    w.stepping.push_back({reg.vessel_handle(i), all[i].get(), reg.vessel_hot(i)});
   w.clock.in_frame = true;
   w.each_stepping([&](Vessel &v) {
     run_callback(
