@@ -81,11 +81,10 @@ void Coast_Lanes(benchmark::State &state) {
     lanes.begin(1);
     for (std::size_t i = 0; i < kVessels; i += CoastLanes::kLanes) {
       const std::size_t end = std::min(kVessels, i + CoastLanes::kLanes);
-      for (std::size_t k = i; k < end; ++k)
-        lanes.add(scene.vessels[k].state.rpos, scene.vessels[k].state.rvel, k);
+      for (std::size_t k = i; k < end; ++k) lanes.add(scene.vessels[k], k);
       lanes.step(frame);
       for (std::size_t j = 0; j < lanes.size(); ++j)
-        benchmark::DoNotOptimize(coasted(scene.vessels[lanes.id(j)], lanes.rpos(j), lanes.rvel(j)));
+        benchmark::DoNotOptimize(coasted(lanes.input(j), lanes.rpos(j), lanes.rvel(j)));
       lanes.clear();
     }
   }

@@ -58,15 +58,16 @@ VESSEL3::VESSEL3(OBJHANDLE hVessel, int fmodel) : VESSEL2(hVessel, fmodel) {}
 
 void VESSEL::SetSize(double size) const {
   ENTER("SetSize", size);
-  if (finite(W(), v, "SetSize", size)) v->setup.size = size;
+  if (!finite(W(), v, "SetSize", size)) return;
+  v->setup.size = size;
+  v->airframe_changed();
 }
 
 void VESSEL::SetEmptyMass(double m) const {
   ENTER("SetEmptyMass", m);
   if (!finite(W(), v, "SetEmptyMass", m)) return;
   if (m <= 0) return W().diagnose(v, "SetEmptyMass", "empty mass must be positive");
-  v->setup.empty_mass = m;
-  v->setup.empty_mass_set = true;
+  v->set_empty_mass(m);
 }
 
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
@@ -76,11 +77,14 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
   v->setup.cw[1] = cw_z_neg;
   v->setup.cw[2] = cw_x;
   v->setup.cw[3] = cw_y;
+  v->airframe_changed();
 }
 
 void VESSEL::SetCrossSections(const VECTOR3 &cs) const {
   ENTER("SetCrossSections", cs);
-  if (finite(W(), v, "SetCrossSections", cs)) v->setup.cross_sections = cs;
+  if (!finite(W(), v, "SetCrossSections", cs)) return;
+  v->setup.cross_sections = cs;
+  v->airframe_changed();
 }
 
 void VESSEL::SetPMI(const VECTOR3 &pmi) const {
@@ -89,17 +93,21 @@ void VESSEL::SetPMI(const VECTOR3 &pmi) const {
   if (pmi.x <= 0 || pmi.y <= 0 || pmi.z <= 0)
     return W().diagnose(v, "SetPMI", "principal moments of inertia must be positive");
   v->setup.pmi = pmi;
+  v->airframe_changed();
 }
 
 void VESSEL::SetRotDrag(const VECTOR3 &rd) const {
   ENTER("SetRotDrag", rd);
-  if (finite(W(), v, "SetRotDrag", rd)) v->setup.rot_drag = rd;
+  if (!finite(W(), v, "SetRotDrag", rd)) return;
+  v->setup.rot_drag = rd;
+  v->airframe_changed();
 }
 
 void VESSEL::SetCOG_elev(double h) const {
   ENTER("SetCOG_elev", h);
   if (!finite(W(), v, "SetCOG_elev", h)) return;
   v->setup.cog_elev = h;
+  v->airframe_changed();
   if (v->state().landed && v->state().ref) {
     v->state().place.cog_elev = h;
     refresh_landed(v->state(), false);
@@ -137,6 +145,7 @@ void VESSEL::SetClipRadius(double rad) const {
 void VESSEL::SetLiftCoeffFunc(LiftCoeffFunc lcf) const {
   ENTER("SetLiftCoeffFunc", reinterpret_cast<const void *>(lcf));
   v->setup.lift = lcf;
+  v->airframe_changed();
 }
 
 void VESSEL::SetWingAspect(double aspect) const {
@@ -151,17 +160,23 @@ void VESSEL::SetWingEffectiveness(double eff) const {
 
 void VESSEL::SetTrimScale(double scale) const {
   ENTER("SetTrimScale", scale);
-  if (finite(W(), v, "SetTrimScale", scale)) v->setup.trim_scale = scale;
+  if (!finite(W(), v, "SetTrimScale", scale)) return;
+  v->setup.trim_scale = scale;
+  v->airframe_changed();
 }
 
 void VESSEL::SetPitchMomentScale(double scale) const {
   ENTER("SetPitchMomentScale", scale);
-  if (finite(W(), v, "SetPitchMomentScale", scale)) v->setup.pitch_moment_scale = scale;
+  if (!finite(W(), v, "SetPitchMomentScale", scale)) return;
+  v->setup.pitch_moment_scale = scale;
+  v->airframe_changed();
 }
 
 void VESSEL::SetBankMomentScale(double scale) const {
   ENTER("SetBankMomentScale", scale);
-  if (finite(W(), v, "SetBankMomentScale", scale)) v->setup.bank_moment_scale = scale;
+  if (!finite(W(), v, "SetBankMomentScale", scale)) return;
+  v->setup.bank_moment_scale = scale;
+  v->airframe_changed();
 }
 
 void VESSEL::SetDockParams(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const {
@@ -188,6 +203,7 @@ UINT VESSEL::AddMesh(const char *meshname, const VECTOR3 *ofs) const {
     }
   }
   v->meshes.push_back(std::move(mesh));
+  v->refresh_hot();
   return static_cast<UINT>(v->meshes.size() - 1);
 }
 
@@ -224,6 +240,7 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
     initial_state = std::isfinite(initial_state) ? (initial_state < 0 ? 0 : 1) : 0;
   }
   v->animations.push_back({initial_state, initial_state, {}, initial_state, false});
+  v->refresh_hot();
   return static_cast<UINT>(v->animations.size() - 1);
 }
 
@@ -331,6 +348,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
   p.handle = W().registry.new_handle<PROPELLANT_HANDLE>(HandleEntry::Propellant, *v,
                                                         static_cast<int>(v->propellants.size()));
   v->propellants.push_back(p);
+  v->refresh_hot();
   return p.handle;
 }
 
@@ -373,6 +391,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, d
   t.handle = W().registry.new_handle<THRUSTER_HANDLE>(HandleEntry::Thruster, *v,
                                                       static_cast<int>(v->thrusters.size()));
   v->thrusters.push_back(t);
+  v->refresh_hot();
   return t.handle;
 }
 

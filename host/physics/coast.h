@@ -29,9 +29,13 @@ class CoastLanes {
   int ref() const { return ref_; }
   std::size_t size() const { return n_; }
   bool full() const { return n_ == kLanes; }
-  void add(VECTOR3 rpos, VECTOR3 rvel, std::size_t id) {
+  // A vessel's flight, kept with its lane: its coast's result and, where the lane cannot take
+  // it, its own flight are made from it.
+  void add(const FlightInput &in, std::size_t id) {
+    const VECTOR3 rpos = in.state.rpos, rvel = in.state.rvel;
     r_.x[n_] = rpos.x, r_.y[n_] = rpos.y, r_.z[n_] = rpos.z;
     u_.x[n_] = rvel.x, u_.y[n_] = rvel.y, u_.z[n_] = rvel.z;
+    in_[n_] = in;
     id_[n_++] = id;
   }
   // Steps the vessels held through the step of bodies (the step begin was called for: the
@@ -41,6 +45,7 @@ class CoastLanes {
   void clear() { n_ = 0; }
 
   std::size_t id(std::size_t lane) const { return id_[lane]; }
+  const FlightInput &input(std::size_t lane) const { return in_[lane]; }
   VECTOR3 rpos(std::size_t lane) const { return {r_.x[lane], r_.y[lane], r_.z[lane]}; }
   VECTOR3 rvel(std::size_t lane) const { return {u_.x[lane], u_.y[lane], u_.z[lane]}; }
   // False for a vessel whose path came to a body's surface or inside it, where fly() takes
@@ -67,6 +72,7 @@ class CoastLanes {
   Lanes r_{}, u_{};
   Height clear_{};
   std::size_t id_[kLanes] = {};
+  FlightInput in_[kLanes];
   bool tables_ = false;
   Table at_[3];  // the step's start, middle and end
 };

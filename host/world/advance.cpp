@@ -14,21 +14,6 @@ namespace vk::host {
 
 namespace {
 
-Airframe airframe(const Setup &s) {
-  Airframe a;
-  a.size = s.size;
-  for (int i = 0; i < 4; ++i) a.cw[i] = s.cw[i];
-  a.cross_sections = s.cross_sections;
-  a.pmi = s.pmi;
-  a.rot_drag = s.rot_drag;
-  a.cog_elev = s.cog_elev;
-  a.lift = s.lift;
-  a.trim_scale = s.trim_scale;
-  a.pitch_moment_scale = s.pitch_moment_scale;
-  a.bank_moment_scale = s.bank_moment_scale;
-  return a;
-}
-
 // A held turn starts the step at its declared rate, which the step keeps.
 FlightState flight_state(const VesselState &s) {
   return {s.rpos, s.rvel, s.orientation, s.turn_held ? s.held_rate : s.vrot, s.turn_held};
@@ -76,31 +61,44 @@ void World::Impl::update_bodies(const std::vector<BodyMotion> *known) {
 
 namespace detail {
 
-// The lines of the record that the frame reads: its head (object, callbacks, handle) and the
-// lists and state it refers to.
+// The lines of the record that the modules' calls read: its head (object, callbacks, handle,
+// the blocks it points to) and the heads of the lists they use every frame.
 void prefetch_record(const Vessel &v) {
   __builtin_prefetch(&v.callbacks);
-  // The lists' heads, and the state's reference after them.
-  const char *end = reinterpret_cast<const char *>(&v.components + 1);
+  const char *end = reinterpret_cast<const char *>(&v.animations + 1) - 1;
   for (const char *p = reinterpret_cast<const char *>(&v.meshes); p <= end; p += 64)
     __builtin_prefetch(p);
+  __builtin_prefetch(end);
 }
 
-// What the record points to, once it is at hand: the module object, the state and the lists
-// the modules' calls and the physics use every frame.
-void prefetch_parts(const Vessel &v) {
-  if (v.callbacks) {
-    __builtin_prefetch(v.callbacks);
-    __builtin_prefetch(reinterpret_cast<const char *>(v.callbacks) + 64);
+// What the hot block and the record point to, once the block's head and the record's lines
+// are at hand: the module object, the state and the lists the modules' calls use every frame.
+void prefetch_parts(const VesselHot &h, const Vessel &v) {
+  if (h.callbacks) {
+    __builtin_prefetch(h.callbacks);
+    __builtin_prefetch(reinterpret_cast<const char *>(h.callbacks) + 64);
   }
-  __builtin_prefetch(&v.state());
-  __builtin_prefetch(reinterpret_cast<const char *>(&v.state()) + 64);
-  __builtin_prefetch(v.meshes.data());
-  __builtin_prefetch(v.propellants.data());
+  __builtin_prefetch(&h.state);
+  __builtin_prefetch(reinterpret_cast<const char *>(&h.state) + 64);
+  __builtin_prefetch(h.meshes);
+  __builtin_prefetch(h.propellants);
+  __builtin_prefetch(h.animations);
   __builtin_prefetch(v.thrusters.data());
   __builtin_prefetch(v.groups.data());
-  __builtin_prefetch(v.animations.data());
 }
+
+namespace {
+
+// The lines of the hot block the flight reads: its head, the state but for the landed place,
+// and the last line (the specific force it writes, the thrusters of a firing vessel).
+void prefetch_hot(const VesselHot &h) {
+  const char *p = reinterpret_cast<const char *>(&h);
+  for (const char *q = p; q < reinterpret_cast<const char *>(&h.state.longitude); q += 64)
+    __builtin_prefetch(q);
+  __builtin_prefetch(&h.specific_force);
+}
+
+}  // namespace
 
 }  // namespace detail
 
@@ -116,36 +114,41 @@ bool asks_no_module(const FlightInput &in, const Body *ref, double dt) {
 
 // The first half of a vessel's flight: its engines, its lift-off and its reference body.
 // False when it stays on the ground.
-bool World::Impl::prepare_flight(Vessel &v, const FrameBodies &bodies, double dt, Flight &f) {
+bool World::Impl::prepare_flight(VesselHot &h, const FrameBodies &bodies, double dt,
+                                 FlightInput &in, Flight &f) {
   // Without a firing thruster nothing pushes and nothing burns.
-  const double m = v.mass();
-  Burn burn = v.firing.empty() ? Burn{{0, 0, 0}, {0, 0, 0}, m, m}
-                               : run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
-  VesselState &s = v.state();
-  f.in = {airframe(v.setup), flight_state(s), registry.body_index(s.ref), burn};
+  const double m = h.mass();
+  in.burn = h.firing ? run_engines({h.thrusters, h.thruster_count},
+                                   {h.propellants, h.propellant_count}, h.empty_mass, dt)
+                     : Burn{{0, 0, 0}, {0, 0, 0}, m, m};
+  VesselState &s = h.state;
+  in.airframe = *h.airframe;
+  in.state = flight_state(s);
+  in.ref = registry.body_index(s.ref);
   if (s.landed) {
     // A landed vessel stays put until its thrust, along the vertical, beats its weight; it
     // leaves with the velocity of the ground under it.
-    if (!s.ref || !lifts_off(f.in.state, *s.ref, burn)) return false;
+    if (!s.ref || !lifts_off(in.state, *s.ref, in.burn)) return false;
     s.landed = false;
-    s.vrot = f.in.state.vrot = {0, 0, 0};
+    s.vrot = in.state.vrot = {0, 0, 0};
     f.lifted = true;
   }
-  f.in.ref = nearest_body(registry.bodies(), bodies.start(), f.in.ref, f.in.state);
-  s.ref = f.in.ref >= 0 ? registry.bodies()[f.in.ref].get() : nullptr;
+  in.ref = nearest_body(registry.bodies(), bodies.start(), in.ref, in.state);
+  s.ref = in.ref >= 0 ? registry.bodies()[in.ref].get() : nullptr;
   return true;
 }
 
 // The second half: the flight, and where it ends on a surface, the touchdown.
-void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f) {
-  finish_flight(v, bodies, f, fly(f.in, bodies));
+void World::Impl::finish_flight(VesselHot &h, FrameBodies &bodies, const FlightInput &in,
+                                Flight &f) {
+  finish_flight(h, bodies, f, fly(in, bodies));
 }
 
-void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f,
+void World::Impl::finish_flight(VesselHot &h, FrameBodies &bodies, Flight &f,
                                 const FlightResult &out) {
-  VesselState &s = v.state();
+  VesselState &s = h.state;
   f.lift_faults = out.lift_faults;
-  v.specific_force = out.specific_force;
+  h.specific_force = out.specific_force;
   put(s, out.state);
   if (!out.contact) return;
   // A contact faster than light is no touchdown: the vessel keeps that state, which stops the
@@ -164,6 +167,7 @@ void World::Impl::finish_flight(Vessel &v, FrameBodies &bodies, Flight &f,
   s.ref = &b;
   s.rpos = length(c.offset) > 0 ? c.offset : VECTOR3{1, 0, 0};
   s.orientation = c.orientation;
+  Vessel &v = *h.record;
   set_landed(v, b, f.touchdown.longitude, f.touchdown.latitude, heading(v));
   f.landed = true;
 }
@@ -175,6 +179,7 @@ void World::Impl::fly_all(double dt) {
   // flown after the others in creation order. Every number of workers gives the same result.
   const std::size_t n = stepping.size();
   flights.resize(n);
+  waiting.resize(n);
   part_bodies.resize(static_cast<std::size_t>(workers.threads()));
   // The step starts where the last one ended, unless the bodies were changed since.
   const Ephemeris e = ephemeris();
@@ -189,29 +194,32 @@ void World::Impl::fly_all(double dt) {
   auto first_half = [&](int part, std::size_t begin, std::size_t end) {
     FrameBodies &bodies = part_bodies[static_cast<std::size_t>(part)];
     std::vector<CoastLanes> &lanes = coast_lanes[static_cast<std::size_t>(part)];
+    FlightInput in;  // filled anew for each vessel
     for (std::size_t i = begin; i < end; ++i) {
-      if (i + 16 < end) {
-        // The flight reads the set-up as well: the airframe, the empty mass.
-        const Vessel &ahead = *stepping[i + 16].vessel;
-        detail::prefetch_record(ahead);
-        const char *setup = reinterpret_cast<const char *>(&ahead.setup);
-        for (const char *p = setup; p < setup + sizeof ahead.setup; p += 64) __builtin_prefetch(p);
+      // The flight reads the hot block and what it points to: the airframe and, to sum the
+      // mass and run the engines, the propellant and the thrusters.
+      if (i + 16 < end) detail::prefetch_hot(*stepping[i + 16].hot);
+      if (i + 8 < end) {
+        const VesselHot &ahead = *stepping[i + 8].hot;
+        __builtin_prefetch(ahead.propellants);
+        __builtin_prefetch(ahead.airframe);  // shared by many: most often at hand
       }
-      if (i + 8 < end) detail::prefetch_parts(*stepping[i + 8].vessel);
       Flight &f = flights[i];
-      f = Flight{};
-      Vessel &v = *stepping[i].vessel;
-      if (!registry.vessel(stepping[i].handle) || !prepare_flight(v, bodies, dt, f)) continue;
-      if (!asks_no_module(f.in, v.state().ref, dt)) {
+      f.lifted = f.waits = f.landed = false;
+      f.lift_faults = 0;
+      VesselHot &h = *stepping[i].hot;
+      if (!registry.vessel(stepping[i].handle) || !prepare_flight(h, bodies, dt, in, f)) continue;
+      if (!asks_no_module(in, h.state.ref, dt)) {
         f.waits = true;
-      } else if (plain_coast(f.in, bodies)) {
+        waiting[i] = in;
+      } else if (plain_coast(in, bodies)) {
         // Stepped with the others that coast about its body, a lane's worth at a time,
         // while their records are at hand.
-        CoastLanes &l = lanes[static_cast<std::size_t>(f.in.ref)];
-        l.add(f.in.state.rpos, f.in.state.rvel, i);
+        CoastLanes &l = lanes[static_cast<std::size_t>(in.ref)];
+        l.add(in, i);
         if (l.full()) coast(l, bodies);
       } else {
-        finish_flight(v, bodies, f);
+        finish_flight(h, bodies, in, f);
       }
     }
     for (CoastLanes &l : lanes)
@@ -224,7 +232,7 @@ void World::Impl::fly_all(double dt) {
     Flight &f = flights[i];
     if (!f.waits || !registry.vessel(stepping[i].handle)) continue;
     Vessel &v = *stepping[i].vessel;
-    finish_flight(v, here, f);
+    finish_flight(*stepping[i].hot, here, waiting[i], f);
     for (int k = 0; k < f.lift_faults; ++k)
       diagnose(&v, "SetLiftCoeffFunc", "the lift function returned a value that is not finite");
   }
@@ -240,10 +248,9 @@ void World::Impl::coast(CoastLanes &lanes, FrameBodies &bodies) {
   lanes.step(bodies);
   for (std::size_t j = 0; j < lanes.size(); ++j) {
     const std::size_t i = lanes.id(j);
-    Flight &f = flights[i];
-    finish_flight(
-        *stepping[i].vessel, bodies, f,
-        lanes.stepped(j) ? coasted(f.in, lanes.rpos(j), lanes.rvel(j)) : fly(f.in, bodies));
+    const FlightInput &in = lanes.input(j);
+    finish_flight(*stepping[i].hot, bodies, flights[i],
+                  lanes.stepped(j) ? coasted(in, lanes.rpos(j), lanes.rvel(j)) : fly(in, bodies));
   }
   lanes.clear();
 }
@@ -252,8 +259,10 @@ void World::Impl::advance(double dt, double end) {
   std::vector<Change> &changes = step_buffers.changes;
   changes.clear();
   if (!options.motion) {
-    each_stepping([&](Vessel &v) {
-      if (!v.firing.empty()) run_engines(v.thrusters, v.propellants, v.setup.empty_mass, dt);
+    each_stepping([&](Vessel &, VesselHot &h) {
+      if (h.firing)
+        run_engines({h.thrusters, h.thruster_count}, {h.propellants, h.propellant_count},
+                    h.empty_mass, dt);
     });
   } else {
     fly_all(dt);

@@ -195,7 +195,7 @@ Place place(const Vessel &v, bool axes) {
 // holds the vessel on the turning surface against gravity.
 VECTOR3 specific_force(const Vessel &v) {
   const Body *b = v.state().ref;
-  if (!v.state().landed || !b) return v.specific_force;
+  if (!v.state().landed || !b) return v.specific_force();
   const VECTOR3 r = v.state().rpos;
   const double d = length(r), w = b->spin();
   if (!(d > 0)) return {0, 0, 0};

@@ -69,16 +69,18 @@ int Registry::body_index(const Body *b) const {
 Vessel &Registry::add_vessel(const std::string &name) {
   const auto id = reinterpret_cast<OBJHANDLE>(vessel_handles_.insert(nullptr));
   const auto slot = static_cast<std::size_t>(vessel_handles_.slot(id));
-  VesselState &state = states_[slot];
-  state = VesselState{};  // the slot may have held a removed vessel's
-  auto vessel = std::make_unique<Vessel>(state);
+  VesselHot &hot = hot_[slot];
+  hot = VesselHot{};  // the slot may have held a removed vessel's
+  auto vessel = std::make_unique<Vessel>(hot);
   Vessel &v = *vessel;
   *vessel_handles_.find(id) = &v;
   v.id = id;
   v.name = name;
+  v.refresh_hot();
   names_[v.name].vessels.push_back(&v);
   vessels_.push_back(std::move(vessel));
   handles_.push_back(id);
+  hots_.push_back(&hot);
   return v;
 }
 
@@ -100,7 +102,9 @@ void Registry::remove_vessel(Vessel &v) {
   // Searched from the end: a world is destroyed newest first.
   for (auto it = vessels_.rbegin(); it != vessels_.rend(); ++it)
     if (it->get() == &v) {
-      handles_.erase(handles_.begin() + (std::next(it).base() - vessels_.begin()));
+      const auto index = std::next(it).base() - vessels_.begin();
+      handles_.erase(handles_.begin() + index);
+      hots_.erase(hots_.begin() + index);
       vessels_.erase(std::next(it).base());
       return;
     }

@@ -12,6 +12,7 @@
 
 #include "host/physics/body.h"
 #include "host/world/handle_table.h"
+#include "host/world/hot_block.h"
 #include "host/world/slot_store.h"
 #include "host/world/vessel_record.h"
 
@@ -54,7 +55,8 @@ class Registry {
   int body_index(const Body *b) const;  // -1 for none
 
   // ---- Vessels, in creation order. A vessel's record is made here with its name, its handle
-  // and its state (the state where the record was made); the caller fills in the rest.
+  // and its hot block with the state (the block where the record was made); the caller fills
+  // in the rest.
   Vessel &add_vessel(const std::string &name);
   void remove_vessel(Vessel &vessel);  // forgets its handles and lights, then frees it
   const std::vector<std::unique_ptr<Vessel>> &vessels() const { return vessels_; }
@@ -67,6 +69,8 @@ class Registry {
   // without the vessels' records: the handle of the vessel at an index of vessels(), and the
   // state of a live vessel (null if h is none).
   OBJHANDLE vessel_handle(std::size_t index) const { return handles_[index]; }
+  // The hot block of the vessel at an index of vessels(), likewise.
+  VesselHot *vessel_hot(std::size_t index) const { return hots_[index]; }
   // Calls each(vessel, state) for every live vessel whose state satisfies wanted(state), in
   // the order of their handles' slots: a walk over the states side by side, which reads the
   // record only of the vessels wanted.
@@ -74,13 +78,13 @@ class Registry {
   void each_state(Wanted &&wanted, Each &&each) {
     for (std::size_t slot = 0; slot < vessel_handles_.slots(); ++slot) {
       if (!vessel_handles_.live(slot)) continue;
-      VesselState &s = states_[slot];
+      VesselState &s = hot_[slot].state;
       if (wanted(s)) each(*vessel_handles_.at(slot), s);
     }
   }
   const VesselState *state(OBJHANDLE h) const {
     long slot = vessel_handles_.slot(h);
-    return slot < 0 ? nullptr : &states_.at(static_cast<std::size_t>(slot));
+    return slot < 0 ? nullptr : &hot_.at(static_cast<std::size_t>(slot)).state;
   }
   // How many vessels were ever removed: a list of vessels taken before is still all live
   // while this has not changed.
@@ -124,7 +128,8 @@ class Registry {
   std::vector<std::unique_ptr<Body>> bodies_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
   std::vector<OBJHANDLE> handles_;  // of vessels_, index by index
-  SlotStore<VesselState> states_;   // by the slot of the vessel's handle
+  std::vector<VesselHot *> hots_;   // the same
+  SlotStore<VesselHot> hot_;        // by the slot of the vessel's handle
   NameIndex<Named> names_;          // of bodies and vessels, kept as they come and go
   unsigned long removals_ = 0;
   HandleTable<Vessel *, 1> vessel_handles_;

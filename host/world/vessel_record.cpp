@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/physics/body.h"
+#include "host/world/hot_block.h"
 #include "host/world/vessel_record.h"
 
 namespace vk::host {
@@ -104,6 +105,62 @@ double Vessel::mass() const {
   return m;
 }
 
+Vessel::Vessel(VesselHot &h) : hot_(&h), state_(&h.state) {
+  h.record = this;
+}
+
+VECTOR3 Vessel::specific_force() const {
+  return hot_->specific_force;
+}
+
+Vessel::~Vessel() = default;
+
+void Vessel::refresh_hot() {
+  VesselHot &h = *hot_;
+  h.callbacks = callbacks;
+  h.propellants = propellants.data();
+  h.propellant_count = static_cast<std::uint32_t>(propellants.size());
+  h.thrusters = thrusters.data();
+  h.thruster_count = static_cast<std::uint32_t>(thrusters.size());
+  h.empty_mass = setup.empty_mass;
+  h.firing = !firing.empty();
+  h.meshes = meshes.data();
+  h.animations = animations.data();
+}
+
+Airframe Vessel::airframe() const {
+  Airframe a;
+  a.size = setup.size;
+  for (int i = 0; i < 4; ++i) a.cw[i] = setup.cw[i];
+  a.cross_sections = setup.cross_sections;
+  a.pmi = setup.pmi;
+  a.rot_drag = setup.rot_drag;
+  a.cog_elev = setup.cog_elev;
+  a.lift = setup.lift;
+  a.trim_scale = setup.trim_scale;
+  a.pitch_moment_scale = setup.pitch_moment_scale;
+  a.bank_moment_scale = setup.bank_moment_scale;
+  return a;
+}
+
+void Vessel::airframe_changed() {
+  if (!hot_->airframe) return;
+  if (!own_airframe_) own_airframe_ = std::make_unique<Airframe>();
+  *own_airframe_ = airframe();
+  hot_->airframe = own_airframe_.get();
+}
+
+void Vessel::share_airframe(const Airframe *a) {
+  own_airframe_.reset();
+  hot_->airframe = a;
+}
+
+void Vessel::set_empty_mass(double m) {
+  setup.empty_mass = m;
+  setup.empty_mass_set = true;
+  hot_->empty_mass = m;
+}
+
 void Vessel::set_thruster_level(int index, double level) {
   Thruster &t = thrusters[static_cast<std::size_t>(index)];
   const bool was = t.level > 0, is = level > 0;
@@ -114,6 +171,7 @@ void Vessel::set_thruster_level(int index, double level) {
     firing.insert(at, index);
   else
     firing.erase(at);
+  hot_->firing = !firing.empty();
 }
 
 double Vessel::group_level(THGROUP_TYPE type) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -247,10 +248,14 @@ struct VesselState {
 // The reference body's position plus rpos.
 VECTOR3 global_pos(const VesselState &s);
 
+struct VesselHot;  // hot_block.h
+struct Airframe;   // host/physics/loads.h
+
 class Vessel {
  public:
-  // Made by the world's registry, which keeps the vessel's state.
-  explicit Vessel(VesselState &s) : state_(&s) {}
+  // Made by the world's registry, which keeps the vessel's frame data in h.
+  explicit Vessel(VesselHot &h);
+  ~Vessel();
   Vessel(const Vessel &) = delete;
   Vessel &operator=(const Vessel &) = delete;
 
@@ -260,6 +265,22 @@ class Vessel {
   VESSEL *object = nullptr;      // the module's object
   VESSEL2 *callbacks = nullptr;  // the same object, as the class whose callbacks the host calls
   OBJHANDLE id = nullptr;        // given out by the world's registry
+
+ private:
+  VesselHot *hot_;
+  VesselState *state_;  // the hot block's
+
+ public:
+  // The lists the modules' calls of every frame read (meshes, propellant, thrusters, groups,
+  // animations) lie together after the record's head and the blocks it points to: a pass
+  // over the vessels reads these four lines of each record.
+  std::vector<Mesh> meshes;
+  std::vector<Propellant> propellants;
+  std::vector<Thruster> thrusters;
+  std::vector<int> firing;  // the thrusters whose level is above 0, in creation order
+  std::vector<ThrusterGroup> groups;
+  std::vector<Animation> animations;
+
   bool from_scenario = false;
   long first_frame = 0;  // the frame from which it is stepped
   // The fastest touchdown, relative to the ground, that lands rather than strikes, m/s: the
@@ -268,27 +289,34 @@ class Vessel {
   static constexpr double kDefaultTouchdownLimit = 10;
 
   Setup setup;
-  std::vector<Mesh> meshes;
-  std::vector<Propellant> propellants;
-  std::vector<Thruster> thrusters;
-  std::vector<int> firing;  // the thrusters whose level is above 0, in creation order
-  std::vector<ThrusterGroup> groups;
   std::vector<Stream> streams;
   std::vector<SpotLight> lights;
-  std::vector<Animation> animations;
   ComponentList components;
   // Kept by the registry beside the other vessels' states, so that a look-up of a vessel's
   // position, or a walk over every vessel's state, reads no record. Const with the record.
   const VesselState &state() const { return *state_; }
   VesselState &state() { return *state_; }
-
- private:
-  VesselState *state_;
-
- public:
+  const VesselHot &hot() const { return *hot_; }
+  VesselHot &hot() { return *hot_; }
+  // Copies into the hot block what it keeps of the record: the set-up's empty mass, the
+  // module object, the lists' places and whether a thruster fires. Called after any of them
+  // changes.
+  void refresh_hot();
+  // The airframe of the set-up's values.
+  Airframe airframe() const;
+  // After a set-up value of the airframe changed: the vessel flies an airframe of its own
+  // with it from the next step (during the class set-up nothing: its end shares one).
+  void airframe_changed();
+  // The airframe its class set up, kept once by the world for every vessel alike.
+  void share_airframe(const Airframe *a);
   // In flight, the acceleration of the last step's loads (all but gravity), global axes,
   // m/s^2; 0 before the first step.
-  VECTOR3 specific_force{0, 0, 0};
+  VECTOR3 specific_force() const;
+
+ private:
+  std::unique_ptr<Airframe> own_airframe_;  // once changed after the set-up
+
+ public:
   std::vector<std::string> unknown_lines;  // scenario lines no one knew, written back as read
   Journal journal;
 
@@ -303,6 +331,8 @@ class Vessel {
   // The same with the animations at the states given, by index, in place of their own (as it
   // was, or would be, at those states); the animations beyond them at their own.
   Affine group_transform(UINT mesh, UINT group, std::span<const double> states) const;
+  // Sets the empty mass, which the flight reads from the hot block.
+  void set_empty_mass(double m);
   // Sets a thruster's level, keeping the list of firing thrusters.
   void set_thruster_level(int index, double level);
   // Whether the thruster's resource holds propellant, or it burns none.

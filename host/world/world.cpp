@@ -96,6 +96,7 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     }
   }
   v.callbacks = dynamic_cast<VESSEL2 *>(v.object);
+  v.refresh_hot();
   if (!v.object || v.object->GetHandle() != v.handle() || !v.callbacks) {
     std::string why = !v.object ? "ovcInit returned no vessel"
                                 : "the vessel object does not derive from VESSEL2 for this handle";
@@ -128,6 +129,8 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
   v.lights.shrink_to_fit();
   v.animations.shrink_to_fit();
   v.components.shrink_to_fit();
+  v.refresh_hot();
+  v.share_airframe(airframes.get(v.airframe()));
   setup_sizes[&cls] = {v.meshes.size(),     v.propellants.size(), v.thrusters.size(),
                        v.groups.size(),     v.streams.size(),     v.lights.size(),
                        v.animations.size(), v.components.size()};
@@ -166,6 +169,7 @@ void World::Impl::destroy(Vessel &v) {
       delete v.object;
     v.object = nullptr;
     v.callbacks = nullptr;
+    v.refresh_hot();
   }
   if (focus == &v) focus = nullptr;
   registry.remove_vessel(v);
@@ -336,7 +340,7 @@ void World::step_frame(double dt, double end) {
   while (joined > 0 && all[joined - 1]->first_frame > w.clock.frame) --joined;
   w.stepping.clear();
   for (std::size_t i = 0; i < joined; ++i)
-    w.stepping.push_back({reg.vessel_handle(i), all[i].get()});
+    w.stepping.push_back({reg.vessel_handle(i), all[i].get(), reg.vessel_hot(i)});
   w.clock.in_frame = true;
   w.each_stepping([&](Vessel &v) {
     run_callback(

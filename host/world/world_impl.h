@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -78,16 +79,19 @@ struct World::Impl {
   Interned<ThrusterSpec> thruster_specs;
   Interned<std::vector<int>> index_lists;  // thruster groups' members
   Interned<PARTICLESTREAMSPEC> stream_specs;
+  Interned<Airframe> airframes;  // as the classes set them up
   Vessel *focus = nullptr;
   Journal journal;  // calls made outside any vessel's callback
   int date2int_calls = 0;
   Module *loading = nullptr;             // module whose library is being loaded
   std::vector<std::string> description;  // the scenario's description block, kept as read
-  // The vessels of the current frame, in creation order, with their handles: whether one is
-  // still live is then known without its record.
+  // The vessels of the current frame, in creation order, with their handles and hot blocks:
+  // whether one is still live is then known without its record, and what the flight reads
+  // of it is found without it.
   struct Stepping {
     OBJHANDLE handle;
     Vessel *vessel;
+    VesselHot *hot;
   };
   std::vector<Stepping> stepping;
 
@@ -137,9 +141,10 @@ struct World::Impl {
   std::vector<std::string> save_lines(Vessel &v);
 
   // ---- frames (advance.cpp)
-  // Calls each(vessel) for every vessel of the frame that is still live (a callback may have
-  // removed one), in order. The frame is bound by memory: the records, the module objects
-  // and the per-vessel lists of the vessels a few places ahead are fetched while one runs.
+  // Calls each(vessel), or each(vessel, hot block), for every vessel of the frame that is
+  // still live (a callback may have removed one), in order. The frame is bound by memory: the
+  // hot blocks, the records' heads the modules' calls read, the module objects and the
+  // per-vessel lists of the vessels a few places ahead are fetched while one runs.
   template <class Each>
   void each_stepping(Each &&each);
   void advance(double dt, double end);  // a step of dt that ends at the time end
@@ -154,25 +159,29 @@ struct World::Impl {
     bool landed;  // else lifted off
     Touchdown touchdown;
   };
-  // One vessel's flight through a step (fly_all).
+  // What came of one vessel's flight through a step (fly_all): its flags are set for every
+  // vessel each step, the touchdown only when it landed.
   struct Flight {
-    FlightInput in;
     bool lifted = false;  // lifted off at the step's start
     bool waits = false;   // flown on the world's thread: it may ask its lift function
     bool landed = false;  // touched down
-    Touchdown touchdown;
     int lift_faults = 0;
+    Touchdown touchdown;
   };
   void fly_all(double dt);
-  bool prepare_flight(Vessel &v, const FrameBodies &bodies, double dt, Flight &f);
-  void finish_flight(Vessel &v, FrameBodies &bodies, Flight &f);
-  void finish_flight(Vessel &v, FrameBodies &bodies, Flight &f, const FlightResult &out);
+  // The flight's input, filled field by field from the hot block; false when the vessel stays
+  // on the ground.
+  bool prepare_flight(VesselHot &h, const FrameBodies &bodies, double dt, FlightInput &in,
+                      Flight &f);
+  void finish_flight(VesselHot &h, FrameBodies &bodies, const FlightInput &in, Flight &f);
+  void finish_flight(VesselHot &h, FrameBodies &bodies, Flight &f, const FlightResult &out);
   // Steps the vessels that coast in lanes (their ids: their places in stepping) and finishes
   // their flights; the lanes are then empty.
   void coast(CoastLanes &lanes, FrameBodies &bodies);
   std::vector<std::vector<CoastLanes>> coast_lanes;  // per worker, per reference body
   Workers workers{options.physics_threads};
   std::vector<Flight> flights;           // by index in stepping
+  std::vector<FlightInput> waiting;      // the same, written only for the flights that wait
   std::vector<FrameBodies> part_bodies;  // one for each worker
   // Kept from frame to frame, so that a frame in steady state allocates nothing.
   struct StepBuffers {
@@ -187,7 +196,7 @@ struct World::Impl {
 
 namespace detail {
 void prefetch_record(const Vessel &v);
-void prefetch_parts(const Vessel &v);
+void prefetch_parts(const VesselHot &h, const Vessel &v);
 }  // namespace detail
 
 template <class Each>
@@ -195,11 +204,19 @@ void World::Impl::each_stepping(Each &&each) {
   const unsigned long removals = registry.removals();
   const std::size_t n = stepping.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + 16 < n) detail::prefetch_record(*stepping[i + 16].vessel);
-    if (i + 8 < n) detail::prefetch_parts(*stepping[i + 8].vessel);
+    if (i + 16 < n) {
+      __builtin_prefetch(stepping[i + 16].hot);
+      detail::prefetch_record(*stepping[i + 16].vessel);
+    }
+    // A record is read only while no vessel was removed: it may be one of those.
+    if (i + 8 < n && registry.removals() == removals)
+      detail::prefetch_parts(*stepping[i + 8].hot, *stepping[i + 8].vessel);
     const Stepping &s = stepping[i];
     if (registry.removals() != removals && !registry.vessel(s.handle)) continue;
-    each(*s.vessel);
+    if constexpr (std::is_invocable_v<Each &, Vessel &, VesselHot &>)
+      each(*s.vessel, *s.hot);
+    else
+      each(*s.vessel);
   }
 }
 

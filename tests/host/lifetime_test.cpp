@@ -9,6 +9,7 @@
 
 #include "host/platform/platform.h"
 #include "host/validate/export_table.h"
+#include "host/world/hot_block.h"
 #include "tests/support/test_world.h"
 
 using namespace vk::host;
@@ -233,7 +234,7 @@ static_assert(
 // elsewhere is refused, not written.
 TEST_F(Lifetime, OperationsOnAVesselRefuseARecordThatIsNotTheWorlds) {
   const Vessel &r = world().add_vessel("R", "Fixture/rocket");
-  VesselState elsewhere;
+  VesselHot elsewhere;
   Vessel stranger(elsewhere);
   stranger.name = "stranger";
   EXPECT_THROW(world().set_focus(stranger), std::invalid_argument);

@@ -279,7 +279,7 @@ TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
       f.state.vrot = c.vrot;
       f.burn = {c.force, {0, 0, 0}, 1000, 1000};
       EXPECT_EQ(plain_coast(f, single), c.coasts) << "vessel " << i;
-      lanes.add(f.state.rpos, f.state.rvel, i);
+      lanes.add(f, i);
       if (!lanes.full() && i + 1 < kVessels) continue;
       lanes.step(frame);
       for (std::size_t j = 0; j < lanes.size(); ++j) {
@@ -287,7 +287,7 @@ TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
         ASSERT_EQ(lanes.stepped(j), c.stepped) << "vessel " << k;
         if (!c.coasts) continue;
         const FlightResult want = fly(in[k], single);
-        const FlightResult got = coasted(in[k], lanes.rpos(j), lanes.rvel(j));
+        const FlightResult got = coasted(lanes.input(j), lanes.rpos(j), lanes.rvel(j));
         ASSERT_FALSE(want.contact);
         ASSERT_EQ(bits(got.state.rpos), bits(want.state.rpos)) << "vessel " << k;
         ASSERT_EQ(bits(got.state.rvel), bits(want.state.rvel)) << "vessel " << k;
