@@ -219,14 +219,13 @@ double first_contact(FrameBodies &bodies, int ref, double cog_elev, double tau, 
   return first;
 }
 
-// Whether the path from r at velocity u (relative to body ref) stays clear of every contact
-// sphere through a step of dt, whatever gravity does in it: each body's distance is more than
-// the reach of the motion relative to it (its speed, and the strongest pull on either).
-bool clear_of_surfaces(FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r, VECTOR3 u,
-                       double dt) {
+}  // namespace
+
+bool clear_of_every_surface(const FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r,
+                            VECTOR3 u) {
   const Bodies &list = bodies.bodies();
-  const std::vector<BodyMotion> &now = bodies.at(0);
-  const double pull = bodies.strongest_pull();
+  const std::vector<BodyMotion> &now = bodies.start();
+  const double pull = bodies.strongest_pull(), dt = bodies.dt();
   for (std::size_t k = 0; k < list.size(); ++k) {
     const auto [a, v] = relative(now, k, ref, r, u);
     const double reach = length(v) * dt + pull * dt * dt;
@@ -235,7 +234,53 @@ bool clear_of_surfaces(FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r,
   return true;
 }
 
-}  // namespace
+bool clear_of_surfaces(const FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r, VECTOR3 u) {
+  if (ref >= 0) {
+    // Every other body's contact sphere lies beyond the gap's bound less the vessel's
+    // distance from the centre of body ref, its reach and its centre of gravity's elevation:
+    // where that is positive, body ref's own test is the whole answer.
+    const double pull = bodies.strongest_pull(), dt = bodies.dt();
+    const double rho = length(r), reach = length(u) * dt + pull * dt * dt;
+    const double cog = cog_elev > 0 ? cog_elev : 0;
+    if (bodies.gaps(ref).clear - (rho + reach) * (1 + kGapRounding) - cog > 0)
+      return length(r) - reach > contact_radius(cog_elev, *bodies.bodies()[ref]);
+  }
+  return clear_of_every_surface(bodies, ref, cog_elev, r, u);
+}
+
+int nearest_body(const FrameBodies &bodies, int ref, FlightState &s) {
+  if (ref >= 0) {
+    // Body ref stays the nearest while the vessel's height over it is less than the least
+    // height over any other body can be: the gap's bound less its distance from the centre.
+    const double rho = length(s.rpos);
+    if (2 * rho * (1 + kGapRounding) - bodies.bodies()[ref]->radius < bodies.gaps(ref).surface)
+      return ref;
+  }
+  return nearest_body(bodies.bodies(), bodies.start(), ref, s);
+}
+
+const FrameBodies::Gaps &FrameBodies::gaps(int ref) const {
+  const auto k = static_cast<std::size_t>(ref);
+  if (!gapped_[k]) {
+    const std::vector<BodyMotion> &now = start_.bodies;
+    Gaps g{INFINITY, INFINITY};
+    bool number = true;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (i == k) continue;
+      const double d = length(now[i].pos - now[k].pos) * (1 - kGapRounding);
+      const double w = length(now[i].vel - now[k].vel) * (1 + kGapRounding);
+      const double radius = (*bodies_)[i]->radius;
+      const double surface = d - radius - 1, clear = d - w * dt_ - radius - 1;
+      number = number && !std::isnan(surface) && !std::isnan(clear);
+      g.surface = std::min(g.surface, surface);
+      g.clear = std::min(g.clear, clear);
+    }
+    if (!number) g = {NAN, NAN};
+    gaps_[k] = g;
+    gapped_[k] = 1;
+  }
+  return gaps_[k];
+}
 
 void FrameBodies::place(Moment &m, double tau, const std::vector<BodyMotion> *known) {
   m.tau = tau;
@@ -259,6 +304,8 @@ void FrameBodies::begin(const Ephemeris &ephemeris, double t0, double dt,
   place(middle_, dt / 2);
   place(end_, dt);
   tide_rate_.assign(start_.bodies.size(), -1);
+  gaps_.resize(start_.bodies.size());
+  gapped_.assign(start_.bodies.size(), 0);
   // A zonal term adds at most 3 J2 times its body's surface gravity (4.5 leaves room for a
   // J2 radius above the mean radius).
   strongest_pull_ = 0;
@@ -380,7 +427,7 @@ bool plain_coast(const FlightInput &in, FrameBodies &bodies) {
   // within a quarter).
   const Outset o = outset(in, bodies);
   return o.coasts(s) && o.orbit_substeps == 1 && !o.checked(bodies.dt()) &&
-         clear_of_surfaces(bodies, in.ref, in.airframe.cog_elev, s.rpos, s.rvel, bodies.dt());
+         clear_of_surfaces(bodies, in.ref, in.airframe.cog_elev, s.rpos, s.rvel);
 }
 
 FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
@@ -436,7 +483,7 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
       }
       void flown(double, double) {}
     } coast{bodies, ref, orbit_stiffness, contact_at,
-            clear_of_surfaces(bodies, ref, af.cog_elev, s.rpos, s.rvel, dt)};
+            clear_of_surfaces(bodies, ref, af.cog_elev, s.rpos, s.rvel)};
     double ended;
     const Translation x =
         integrate(Translation{s.rpos, s.rvel}, dt, orbit_substeps, start.checked(dt), coast, ended);

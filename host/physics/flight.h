@@ -13,6 +13,9 @@ namespace vk::host {
 
 // The speed of light, m/s: no state of a vessel is faster.
 inline constexpr double kSpeedOfLight = 299792458;
+// The share of a distance that the bounds standing in for a test of every body give up for
+// the tests' rounding, which is some units in the last place of their sums.
+inline constexpr double kGapRounding = 1e-9;
 
 // Where a vessel in flight is, relative to its reference body's centre, in global axes.
 struct FlightState {
@@ -51,6 +54,15 @@ class FrameBodies {
   // A bound on the gravity anywhere, on a vessel or on a body's centre: the sum of the
   // bodies' surface gravities, m/s^2.
   double strongest_pull() const { return strongest_pull_; }
+  // What lies between body ref's centre and the other bodies at the step's start, m: the
+  // least distance of their surfaces from it (`surface`), and the same less each one's
+  // approach through the step at its speed relative to body ref (`clear`). Bounds that stand
+  // in for a test of every body; each is shortened for the rounding of the tests it stands
+  // in for, and not a number where a body's place is not.
+  struct Gaps {
+    double surface, clear;
+  };
+  const Gaps &gaps(int ref) const;
   const std::vector<BodyMotion> &start() const { return start_.bodies; }
   const std::vector<BodyMotion> &end() const { return end_.bodies; }
   const Bodies &bodies() const { return *bodies_; }
@@ -77,7 +89,9 @@ class FrameBodies {
   Moment start_, middle_, end_;
   Moment other_[2];
   int newer_ = 0;
-  std::vector<double> tide_rate_;  // per body, -1 until asked
+  std::vector<double> tide_rate_;   // per body, -1 until asked
+  mutable std::vector<Gaps> gaps_;  // per body, once asked
+  mutable std::vector<char> gapped_;
   double strongest_pull_ = 0;
   EphemerisScratch scratch_;
 };
@@ -146,6 +160,18 @@ double contact_radius(double cog_elev, const Body &b);
 // The body whose surface is nearest (the present one on a tie), with the state converted to
 // it. Returns its index.
 int nearest_body(const Bodies &bodies, const std::vector<BodyMotion> &now, int ref, FlightState &s);
+// The same at the step's start, body ref kept without a look at the others while the bound of
+// their gaps shows that none can be nearer.
+int nearest_body(const FrameBodies &bodies, int ref, FlightState &s);
+
+// Whether the path from r at velocity u (relative to body ref) stays clear of every contact
+// sphere through the step, whatever gravity does in it: each body's distance is more than the
+// reach of the motion relative to it (its speed, and the strongest pull on either). Where the
+// bound of the gaps between the bodies shows the others out of reach, only body ref is tested;
+// the answer is that of testing every body (clear_of_every_surface).
+bool clear_of_surfaces(const FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r, VECTOR3 u);
+bool clear_of_every_surface(const FrameBodies &bodies, int ref, double cog_elev, VECTOR3 r,
+                            VECTOR3 u);
 // Whether a vessel resting on body ref lifts off: its thrust along the vertical beats its
 // weight.
 bool lifts_off(const FlightState &s, const Body &ref, const Burn &burn);

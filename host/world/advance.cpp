@@ -133,7 +133,7 @@ bool World::Impl::prepare_flight(VesselHot &h, const FrameBodies &bodies, double
     s.vrot = in.state.vrot = {0, 0, 0};
     f.lifted = true;
   }
-  in.ref = nearest_body(registry.bodies(), bodies.start(), in.ref, in.state);
+  in.ref = nearest_body(bodies, in.ref, in.state);
   s.ref = in.ref >= 0 ? registry.bodies()[in.ref].get() : nullptr;
   return true;
 }

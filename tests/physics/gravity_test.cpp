@@ -168,12 +168,11 @@ TEST(FrameGravity, AtAnyTimeInTheStepItIsThePullLessThePullOnTheCentreWithTheBod
   }
 }
 
-// Vessels that only coast, stepped together over arrays, end where their flights one by one
-// end, to the bit; every other vessel is left to its flight. The bodies: a Sun, an oblate
-// Earth with a tilted pole on its orbit about it, a Moon about the Earth and a small nucleus,
-// all moving. Each case flies a full set of lanes and a part of one, the vessels' states
-// spread about its own.
-TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
+namespace {
+
+// A Sun, an oblate Earth with a tilted pole on its orbit about it, a Moon about the Earth and
+// a small nucleus, all moving.
+Bodies sun_earth_moon_nucleus() {
   Bodies bodies;
   auto add = [&](double mass, double radius, VECTOR3 pos, VECTOR3 vel, Body *parent) {
     bodies.push_back(std::make_unique<Body>());
@@ -191,6 +190,17 @@ TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
   add(7.342e22, 1737400, earth->pos + VECTOR3{0, 0, 3.844e8}, earth->vel + VECTOR3{1022, 0, 0},
       earth);
   add(3.0e12, 2200, {0, 0, 2.3e11}, {-24021.41, 0, 0}, sun);
+  return bodies;
+}
+
+}  // namespace
+
+// Vessels that only coast, stepped together over arrays, end where their flights one by one
+// end, to the bit; every other vessel is left to its flight. Each case flies a full set of lanes
+// and a part of one, the vessels' states spread about its own.
+TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
+  const Bodies bodies = sun_earth_moon_nucleus();
+  const Body *earth = bodies[1].get();
   const Ephemeris ephemeris{bodies, 60000, true};
   const double t0 = 5000;
   const double R = earth->radius;
@@ -297,6 +307,75 @@ TEST(CoastOverArrays, EachVesselEndsWithTheBitsOfItsOwnFlight) {
       }
       lanes.clear();
     }
+  }
+}
+
+// The bounds that stand in for a look at every body give the answers of that look: the nearest
+// body, with the state as it converts it, and whether the path is clear of every surface. The
+// cases lie on either side of where each answer changes.
+TEST(SurfaceGaps, AnswerAsATestOfEveryBodyDoes) {
+  const Bodies bodies = sun_earth_moon_nucleus();
+  const Ephemeris ephemeris{bodies, 60000, true};
+  const double t0 = 5000, R = bodies[1]->radius, moon_r = bodies[2]->radius;
+  FrameBodies start(ephemeris, t0, 1);
+  // Where the heights over the Earth and over the Moon are equal, on the line between them.
+  const VECTOR3 to_moon = start.start()[2].pos - start.start()[1].pos;
+  const double d = length(to_moon);
+  const VECTOR3 equal = unit(to_moon) * ((d + R - moon_r) / 2);
+  const double pull = start.strongest_pull();
+  const double moon_speed = length(start.start()[2].vel - start.start()[1].vel);
+  // On the line from the Earth to the Moon, h above the Moon's surface.
+  auto short_of_moon = [&](double h) { return to_moon * (1 - (moon_r + h) / d); };
+  struct Case {
+    const char *what;
+    int ref;
+    VECTOR3 rpos, rvel;
+    double dt = 1, cog_elev = 0;
+  };
+  const Case cases[] = {
+      {"low Earth orbit", 1, {R + 3e5, 0, 0}, {0, 0, 7700}},
+      {"nearer the Earth than the Moon by a kilometre", 1, equal - unit(to_moon) * 500, {}},
+      {"nearer the Moon by a kilometre", 1, equal + unit(to_moon) * 500, {}},
+      {"at the Moon, still about the Earth", 1, to_moon * 0.999, {0, 0, 100}},
+      {"toward the Moon, within reach of it in the step", 1, to_moon * 0.99,
+       unit(to_moon) * (0.011 * d), 1},
+      {"toward the Moon, just short of its reach", 1, to_moon * 0.99,
+       unit(to_moon) * ((0.01 * d - moon_r - 1e4 - pull) / 1), 1},
+      {"a step long enough to reach the Moon", 1, {R + 3e5, 0, 0}, {0, 0, 7700}, 5e4},
+      {"a centre of gravity high enough to reach the Moon", 1, {R + 3e5, 0, 0}, {}, 1, 4e8},
+      {"a centre of gravity high enough to reach the Moon's surface alone",
+       1,
+       short_of_moon(2.1e6),
+       {},
+       1,
+       2.2e6},
+      // At 3 s the Moon's speed relative to the Earth carries it further than the pull.
+      {"beyond the pull's reach from the Moon, within the Moon's approach",
+       1,
+       short_of_moon(pull * 9 + moon_speed * 1.5),
+       {},
+       3},
+      {"a centre of gravity not a number", 1, {R + 3e5, 0, 0}, {}, 1, NAN},
+      {"a centre of gravity below the ground", 1, {R + 3e5, 0, 0}, {}, 1, -1e3},
+      {"just clear of the Earth", 1, {0, 0, R + 7700 + pull + 1}, {0, 0, -7700}},
+      {"within reach of the Earth", 1, {0, 0, R + 7700 + pull - 1}, {0, 0, -7700}},
+      {"about the nucleus", 3, {0, 2e4, 0}, {0.4, 0, 0.1}, 2},
+      {"about no body", -1, start.start()[1].pos + VECTOR3{R + 3e5, 0, 0}, {0, 0, 7700}},
+      {"a position not a number", 1, {NAN, 0, 0}, {0, 0, 1}},
+      {"a speed not a number", 1, {R + 3e5, 0, 0}, {0, NAN, 0}},
+  };
+  auto same = [](VECTOR3 a, VECTOR3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameBodies frame(ephemeris, t0, c.dt);
+    FlightState by_gaps, by_look;
+    by_gaps.rpos = by_look.rpos = c.rpos;
+    by_gaps.rvel = by_look.rvel = c.rvel;
+    EXPECT_EQ(nearest_body(frame, c.ref, by_gaps),
+              nearest_body(bodies, frame.start(), c.ref, by_look));
+    EXPECT_TRUE(same(by_gaps.rpos, by_look.rpos) && same(by_gaps.rvel, by_look.rvel));
+    EXPECT_EQ(clear_of_surfaces(frame, c.ref, c.cog_elev, c.rpos, c.rvel),
+              clear_of_every_surface(frame, c.ref, c.cog_elev, c.rpos, c.rvel));
   }
 }
 
