@@ -1,4 +1,4 @@
-// A vessel's hot block: what the frame's passes read of it, kept apart from its record.
+// A vessel's hot block: what the flight reads of it each frame, kept apart from its record.
 #pragma once
 
 #include <cstddef>
