@@ -203,7 +203,6 @@ UINT VESSEL::AddMesh(const char *meshname, const VECTOR3 *ofs) const {
     }
   }
   v->meshes.push_back(std::move(mesh));
-  v->refresh_hot();
   return static_cast<UINT>(v->meshes.size() - 1);
 }
 
@@ -240,7 +239,6 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
     initial_state = std::isfinite(initial_state) ? (initial_state < 0 ? 0 : 1) : 0;
   }
   v->animations.push_back({initial_state, initial_state, {}, initial_state, false});
-  v->refresh_hot();
   return static_cast<UINT>(v->animations.size() - 1);
 }
 

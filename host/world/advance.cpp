@@ -71,26 +71,26 @@ void prefetch_record(const Vessel &v) {
   __builtin_prefetch(end);
 }
 
-// What the hot block and the record point to, once the block's head and the record's lines
-// are at hand: the module object, the state and the lists the modules' calls use every frame.
+// What the record points to, once its lines are at hand, and the state in the hot block: the
+// module object, the state and the lists the modules' calls use every frame.
 void prefetch_parts(const VesselHot &h, const Vessel &v) {
-  if (h.callbacks) {
-    __builtin_prefetch(h.callbacks);
-    __builtin_prefetch(reinterpret_cast<const char *>(h.callbacks) + 64);
+  if (v.callbacks) {
+    __builtin_prefetch(v.callbacks);
+    __builtin_prefetch(reinterpret_cast<const char *>(v.callbacks) + 64);
   }
   __builtin_prefetch(&h.state);
   __builtin_prefetch(reinterpret_cast<const char *>(&h.state) + 64);
-  __builtin_prefetch(h.meshes);
-  __builtin_prefetch(h.propellants);
-  __builtin_prefetch(h.animations);
+  __builtin_prefetch(v.meshes.data());
+  __builtin_prefetch(v.propellants.data());
   __builtin_prefetch(v.thrusters.data());
   __builtin_prefetch(v.groups.data());
+  __builtin_prefetch(v.animations.data());
 }
 
 namespace {
 
 // The lines of the hot block the flight reads: its head, the state but for the landed place,
-// and the last line (the specific force it writes, the thrusters of a firing vessel).
+// and the specific force it writes.
 void prefetch_hot(const VesselHot &h) {
   const char *p = reinterpret_cast<const char *>(&h);
   for (const char *q = p; q < reinterpret_cast<const char *>(&h.state.longitude); q += 64)
@@ -203,6 +203,7 @@ void World::Impl::fly_all(double dt) {
         const VesselHot &ahead = *stepping[i + 8].hot;
         __builtin_prefetch(ahead.propellants);
         __builtin_prefetch(ahead.airframe);  // shared by many: most often at hand
+        if (ahead.firing) __builtin_prefetch(ahead.thrusters);
       }
       Flight &f = flights[i];
       f.lifted = f.waits = f.landed = false;
@@ -259,10 +260,9 @@ void World::Impl::advance(double dt, double end) {
   std::vector<Change> &changes = step_buffers.changes;
   changes.clear();
   if (!options.motion) {
-    each_stepping([&](Vessel &, VesselHot &h) {
-      if (h.firing)
-        run_engines({h.thrusters, h.thruster_count}, {h.propellants, h.propellant_count},
-                    h.empty_mass, dt);
+    // The record's lines are fetched for the modules' passes: the firing list is at hand.
+    each_stepping([&](Vessel &v, VesselHot &h) {
+      if (!v.firing.empty()) run_engines(v.thrusters, v.propellants, h.empty_mass, dt);
     });
   } else {
     fly_all(dt);

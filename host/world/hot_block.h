@@ -1,4 +1,4 @@
-// A vessel's hot block: what the frame's passes read of it, kept apart from its record.
+// A vessel's hot block: what the flight reads of it each frame, kept apart from its record.
 #pragma once
 
 #include <cstddef>
@@ -10,31 +10,27 @@
 
 namespace vk::host {
 
-// What the frame's passes read of a vessel, in one block kept by the registry by the slot of
-// the vessel's handle, beside the other vessels' blocks: a pass over many vessels reads these
-// lines of each and, for the flight, what the lists point to, not the record. Its first line
-// holds what every pass reads (the module object, the lists' places, the airframe, the mass
-// and whether a thruster fires); the state follows. The record keeps it current
-// (Vessel::refresh_hot) whenever what it copies changes.
+// What the flight reads of a vessel each frame, in one block kept by the registry by the slot
+// of the vessel's handle, beside the other vessels' blocks: a pass over many vessels reads
+// these lines of each and what they point to (the propellant, the airframe, the thrusters
+// while one fires), not the record. Its first line holds the mass's parts, the airframe and
+// whether a thruster fires; the state follows, then what the flight writes. The record keeps
+// it current (Vessel::refresh_hot, airframe_changed) whenever what it copies changes.
 struct alignas(64) VesselHot {
-  VESSEL2 *callbacks = nullptr;       // the record's
-  Propellant *propellants = nullptr;  // the record's list
+  Propellant *propellants = nullptr;  // the record's lists
+  const Thruster *thrusters = nullptr;
   // The airframe as the flight takes it: the one its class set up, shared by every vessel
   // that has it, or the vessel's own once a set-up value changed after; null during set-up.
   const Airframe *airframe = nullptr;
-  // The lists the modules' calls read most, fetched ahead of a pass over the vessels.
-  const Mesh *meshes = nullptr;
-  const Animation *animations = nullptr;
   double empty_mass = 0;
   std::uint32_t propellant_count = 0, thruster_count = 0;
   bool firing = false;  // a thruster's level is above 0
 
-  VesselState state;
+  alignas(64) VesselState state;  // on a line of its own
   // In flight, the acceleration of the last step's loads (all but gravity), global axes,
   // m/s^2; 0 before the first step.
   VECTOR3 specific_force{0, 0, 0};
-  const Thruster *thrusters = nullptr;  // the record's list, read while one fires
-  Vessel *record = nullptr;             // read only where a flight touches down
+  Vessel *record = nullptr;  // read only where a flight touches down
 
   // Empty mass plus all propellant, summed as Vessel::mass() sums it.
   double mass() const {

@@ -117,15 +117,12 @@ Vessel::~Vessel() = default;
 
 void Vessel::refresh_hot() {
   VesselHot &h = *hot_;
-  h.callbacks = callbacks;
   h.propellants = propellants.data();
   h.propellant_count = static_cast<std::uint32_t>(propellants.size());
   h.thrusters = thrusters.data();
   h.thruster_count = static_cast<std::uint32_t>(thrusters.size());
   h.empty_mass = setup.empty_mass;
   h.firing = !firing.empty();
-  h.meshes = meshes.data();
-  h.animations = animations.data();
 }
 
 Airframe Vessel::airframe() const {

@@ -299,7 +299,7 @@ class Vessel {
   const VesselHot &hot() const { return *hot_; }
   VesselHot &hot() { return *hot_; }
   // Copies into the hot block what it keeps of the record: the set-up's empty mass, the
-  // module object, the lists' places and whether a thruster fires. Called after any of them
+  // propellant's and thrusters' places and whether a thruster fires. Called after any of them
   // changes.
   void refresh_hot();
   // The airframe of the set-up's values.

@@ -96,7 +96,6 @@ Vessel &World::Impl::make_vessel(const std::string &name, const ClassFile &cls) 
     }
   }
   v.callbacks = dynamic_cast<VESSEL2 *>(v.object);
-  v.refresh_hot();
   if (!v.object || v.object->GetHandle() != v.handle() || !v.callbacks) {
     std::string why = !v.object ? "ovcInit returned no vessel"
                                 : "the vessel object does not derive from VESSEL2 for this handle";
@@ -169,7 +168,6 @@ void World::Impl::destroy(Vessel &v) {
       delete v.object;
     v.object = nullptr;
     v.callbacks = nullptr;
-    v.refresh_hot();
   }
   if (focus == &v) focus = nullptr;
   registry.remove_vessel(v);

@@ -143,8 +143,8 @@ struct World::Impl {
   // ---- frames (advance.cpp)
   // Calls each(vessel), or each(vessel, hot block), for every vessel of the frame that is
   // still live (a callback may have removed one), in order. The frame is bound by memory: the
-  // hot blocks, the records' heads the modules' calls read, the module objects and the
-  // per-vessel lists of the vessels a few places ahead are fetched while one runs.
+  // records' lines the modules' calls read, the module objects, the states and the per-vessel
+  // lists of the vessels a few places ahead are fetched while one runs.
   template <class Each>
   void each_stepping(Each &&each);
   void advance(double dt, double end);  // a step of dt that ends at the time end
@@ -204,10 +204,7 @@ void World::Impl::each_stepping(Each &&each) {
   const unsigned long removals = registry.removals();
   const std::size_t n = stepping.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + 16 < n) {
-      __builtin_prefetch(stepping[i + 16].hot);
-      detail::prefetch_record(*stepping[i + 16].vessel);
-    }
+    if (i + 16 < n) detail::prefetch_record(*stepping[i + 16].vessel);
     // A record is read only while no vessel was removed: it may be one of those.
     if (i + 8 < n && registry.removals() == removals)
       detail::prefetch_parts(*stepping[i + 8].hot, *stepping[i + 8].vessel);
