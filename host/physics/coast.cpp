@@ -10,7 +10,6 @@ namespace vk::host {
 
 namespace {
 
-constexpr std::size_t kChunk = CoastLanes::kLanes;
 using Lanes = CoastLanes::Lanes;
 using Height = CoastLanes::Height;
 
@@ -18,10 +17,10 @@ using Height = CoastLanes::Height;
 // its surface where that is less. A lane at or below a surface (clear <= 0) is one whose pull
 // fly() takes in another form (nought at the centre, the zonal term's inside), and one whose
 // height is not a number has no pull to take: their sums here count for nothing.
-template <bool Zonal>
+template <std::size_t N, bool Zonal>
 void add_pull(const Attractor &b, const Lanes &__restrict p, Lanes &__restrict g,
               Height &__restrict clear) {
-  for (std::size_t i = 0; i < kChunk; ++i) {
+  for (std::size_t i = 0; i < N; ++i) {
     const VECTOR3 o{p.x[i] - b.offset.x, p.y[i] - b.offset.y, p.z[i] - b.offset.z};
     const double dist = length(o);
     VECTOR3 a = VECTOR3{g.x[i], g.y[i], g.z[i]} + point_mass_pull(b.gm, b.radius, o, dist);
@@ -38,16 +37,17 @@ void add_pull(const Attractor &b, const Lanes &__restrict p, Lanes &__restrict g
 }
 
 // The gravity at the positions p, relative to the reference body's centre: FrameBodies::gravity.
+template <std::size_t N>
 void gravity(const CoastLanes::Table &t, const Lanes &__restrict p, Lanes &__restrict g,
              Height &__restrict clear) {
-  for (std::size_t i = 0; i < kChunk; ++i) g.x[i] = g.y[i] = g.z[i] = 0;
+  for (std::size_t i = 0; i < N; ++i) g.x[i] = g.y[i] = g.z[i] = 0;
   for (const Attractor &b : t.bodies) {
     if (b.zonal)
-      add_pull<true>(b, p, g, clear);
+      add_pull<N, true>(b, p, g, clear);
     else
-      add_pull<false>(b, p, g, clear);
+      add_pull<N, false>(b, p, g, clear);
   }
-  for (std::size_t i = 0; i < kChunk; ++i) {
+  for (std::size_t i = 0; i < N; ++i) {
     g.x[i] = g.x[i] - t.centre.x;
     g.y[i] = g.y[i] - t.centre.y;
     g.z[i] = g.z[i] - t.centre.z;
@@ -55,9 +55,10 @@ void gravity(const CoastLanes::Table &t, const Lanes &__restrict p, Lanes &__res
 }
 
 // x + rate h over the lanes.
+template <std::size_t N>
 void advanced(const Lanes &__restrict x, const Lanes &__restrict rate, double h,
               Lanes &__restrict out) {
-  for (std::size_t i = 0; i < kChunk; ++i) {
+  for (std::size_t i = 0; i < N; ++i) {
     out.x[i] = x.x[i] + rate.x[i] * h;
     out.y[i] = x.y[i] + rate.y[i] * h;
     out.z[i] = x.z[i] + rate.z[i] * h;
@@ -65,16 +66,18 @@ void advanced(const Lanes &__restrict x, const Lanes &__restrict rate, double h,
 }
 
 // sum + k w over the lanes.
+template <std::size_t N>
 void weigh_in(Lanes &__restrict sum, const Lanes &__restrict k, double w) {
-  for (std::size_t i = 0; i < kChunk; ++i) {
+  for (std::size_t i = 0; i < N; ++i) {
     sum.x[i] = sum.x[i] + k.x[i] * w;
     sum.y[i] = sum.y[i] + k.y[i] * w;
     sum.z[i] = sum.z[i] + k.z[i] * w;
   }
 }
 
+template <std::size_t N>
 void sum_in(Lanes &__restrict sum, const Lanes &__restrict k) {
-  for (std::size_t i = 0; i < kChunk; ++i) {
+  for (std::size_t i = 0; i < N; ++i) {
     sum.x[i] = sum.x[i] + k.x[i];
     sum.y[i] = sum.y[i] + k.y[i];
     sum.z[i] = sum.z[i] + k.z[i];
@@ -103,38 +106,65 @@ void CoastLanes::step(FrameBodies &bodies) {
     fill(at_[2], h);
     tables_ = true;
   }
-  // The empty lanes take the first one's state, which stays finite through the step.
-  for (std::size_t i = n_; i < kChunk; ++i) {
-    const std::size_t from = n_ > 0 ? 0 : i;
-    r_.x[i] = r_.x[from], r_.y[i] = r_.y[from], r_.z[i] = r_.z[from];
-    u_.x[i] = u_.x[from], u_.y[i] = u_.y[from], u_.z[i] = u_.z[from];
+  // The lanes in whole blocks, those of the last block left empty taking the first one's
+  // state, which stays finite through the step.
+  const std::size_t blocks = (n_ + kBlock - 1) / kBlock;
+  for (std::size_t i = n_; i < blocks * kBlock; ++i) {
+    r_.x[i] = r_.x[0], r_.y[i] = r_.y[0], r_.z[i] = r_.z[0];
+    u_.x[i] = u_.x[0], u_.y[i] = u_.y[0], u_.z[i] = u_.z[0];
   }
+  switch (blocks) {
+    case 0:
+      return;
+    case 1:
+      return stages<1 * kBlock>(h);
+    case 2:
+      return stages<2 * kBlock>(h);
+    case 3:
+      return stages<3 * kBlock>(h);
+    case 4:
+      return stages<4 * kBlock>(h);
+    case 5:
+      return stages<5 * kBlock>(h);
+    case 6:
+      return stages<6 * kBlock>(h);
+    case 7:
+      return stages<7 * kBlock>(h);
+    default:
+      return stages<8 * kBlock>(h);
+  }
+}
+
+// The step's stages over the first N lanes, a loop of known length each, which the compiler
+// vectorises whole.
+template <std::size_t N>
+void CoastLanes::stages(double h) {
   // p, v: a stage's state; g: its gravity; sr, su: the weighed sums of the rates.
   Lanes p, v, g, sr, su;
-  std::fill_n(clear_.h, kChunk, INFINITY);
+  std::fill_n(clear_.h, N, INFINITY);
   const Lanes &r = r_, &u = u_;
   const double half = h / 2;
-  gravity(at_[0], r, g, clear_);  // k1 = (u, g)
+  gravity<N>(at_[0], r, g, clear_);  // k1 = (u, g)
   sr = u;
   su = g;
-  advanced(r, u, half, p);
-  advanced(u, g, half, v);
-  gravity(at_[1], p, g, clear_);  // k2 = (v, g)
-  weigh_in(sr, v, 2);
-  weigh_in(su, g, 2);
-  advanced(r, v, half, p);
-  advanced(u, g, half, v);
-  gravity(at_[1], p, g, clear_);  // k3
-  weigh_in(sr, v, 2);
-  weigh_in(su, g, 2);
-  advanced(r, v, h, p);
-  advanced(u, g, h, v);
-  gravity(at_[2], p, g, clear_);  // k4
-  sum_in(sr, v);
-  sum_in(su, g);
+  advanced<N>(r, u, half, p);
+  advanced<N>(u, g, half, v);
+  gravity<N>(at_[1], p, g, clear_);  // k2 = (v, g)
+  weigh_in<N>(sr, v, 2);
+  weigh_in<N>(su, g, 2);
+  advanced<N>(r, v, half, p);
+  advanced<N>(u, g, half, v);
+  gravity<N>(at_[1], p, g, clear_);  // k3
+  weigh_in<N>(sr, v, 2);
+  weigh_in<N>(su, g, 2);
+  advanced<N>(r, v, h, p);
+  advanced<N>(u, g, h, v);
+  gravity<N>(at_[2], p, g, clear_);  // k4
+  sum_in<N>(sr, v);
+  sum_in<N>(su, g);
   const double sixth = h / 6;
-  advanced(r, sr, sixth, p);
-  advanced(u, su, sixth, v);
+  advanced<N>(r, sr, sixth, p);
+  advanced<N>(u, su, sixth, v);
   r_ = p;
   u_ = v;
 }

@@ -14,11 +14,14 @@ namespace vk::host {
 
 // Up to kLanes vessels whose steps are plain coasts (plain_coast) about one body, relative to
 // it, each with the number its caller knows it by. The lanes are few enough to stay in the
-// first-level cache, and as many as the loops take whole: the compiler vectorises every loop
-// without a scalar remainder, the lanes left empty computed and ignored.
+// first-level cache; they are stepped in whole blocks, which the compiler vectorises without a
+// scalar remainder, the lanes of the last block left empty computed and ignored.
 class CoastLanes {
  public:
   static constexpr std::size_t kLanes = 64;
+  // The lanes are stepped a block at a time, as many blocks as the vessels held fill; fewer
+  // vessels than a block fly faster one by one (the bodies' tables cost more than they save).
+  static constexpr std::size_t kBlock = 8;
 
   // A new step of vessels about body ref, empty.
   void begin(int ref) {
@@ -74,6 +77,8 @@ class CoastLanes {
   std::size_t id_[kLanes] = {};
   FlightInput in_[kLanes];
   bool tables_ = false;
+  template <std::size_t N>
+  void stages(double h);
   Table at_[3];  // the step's start, middle and end
 };
 

@@ -246,12 +246,15 @@ void World::Impl::fly_all(double dt) {
 }
 
 void World::Impl::coast(CoastLanes &lanes, FrameBodies &bodies) {
-  lanes.step(bodies);
+  // Fewer than a block fly one by one, to the same bits.
+  const bool together = lanes.size() >= CoastLanes::kBlock;
+  if (together) lanes.step(bodies);
   for (std::size_t j = 0; j < lanes.size(); ++j) {
     const std::size_t i = lanes.id(j);
     const FlightInput &in = lanes.input(j);
-    finish_flight(*stepping[i].hot, bodies, flights[i],
-                  lanes.stepped(j) ? coasted(in, lanes.rpos(j), lanes.rvel(j)) : fly(in, bodies));
+    finish_flight(
+        *stepping[i].hot, bodies, flights[i],
+        together && lanes.stepped(j) ? coasted(in, lanes.rpos(j), lanes.rvel(j)) : fly(in, bodies));
   }
   lanes.clear();
 }
