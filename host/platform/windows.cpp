@@ -327,8 +327,7 @@ ProcessEnd run_process(const ProcessSpec &spec) {
     ok = CreateProcessW(
         spec.program.c_str(), command.data(), nullptr, nullptr, TRUE,
         CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-        spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(), &startup,
-        &info);
+        spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(), &startup, &info);
     if (ok || GetLastError() != ERROR_INTERNAL_ERROR) break;
   }
   if (!ok) end.error = "cannot run " + spec.program.string() + ": " + last_error();
