@@ -420,24 +420,52 @@ Outset outset(const FlightInput &in, FrameBodies &bodies) {
 
 }  // namespace
 
-bool plain_coast(const FlightInput &in, FrameBodies &bodies) {
+namespace {
+
+// Whether a flight of finite state that starts as `o` is a plain coast. Substeps not followed
+// along the way are one (their orbit's pace times the step stays within a quarter).
+bool plain(const FlightInput &in, FrameBodies &bodies, const Outset &o) {
   const FlightState &s = in.state;
-  if (in.ref < 0 || !finite(s.rpos) || !finite(s.rvel)) return false;
-  // Substeps not followed along the way are one (their orbit's pace times the step stays
-  // within a quarter).
-  const Outset o = outset(in, bodies);
-  return o.coasts(s) && o.orbit_substeps == 1 && !o.checked(bodies.dt()) &&
+  return in.ref >= 0 && o.coasts(s) && o.orbit_substeps == 1 && !o.checked(bodies.dt()) &&
          clear_of_surfaces(bodies, in.ref, in.airframe.cog_elev, s.rpos, s.rvel);
 }
 
+FlightResult fly_from(const FlightInput &in, FrameBodies &bodies, const Outset &start);
+
+}  // namespace
+
+bool plain_coast(const FlightInput &in, FrameBodies &bodies) {
+  const FlightState &s = in.state;
+  if (in.ref < 0 || !finite(s.rpos) || !finite(s.rvel)) return false;
+  return plain(in, bodies, outset(in, bodies));
+}
+
 FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
+  const FlightState &s = in.state;
+  if (!finite(s.rpos) || !finite(s.rvel)) {  // nowhere to fly from
+    FlightResult out;
+    out.state = s;
+    return out;
+  }
+  return fly_from(in, bodies, outset(in, bodies));
+}
+
+std::optional<FlightResult> fly_unless_plain_coast(const FlightInput &in, FrameBodies &bodies) {
+  const FlightState &s = in.state;
+  if (!finite(s.rpos) || !finite(s.rvel)) return fly(in, bodies);
+  const Outset start = outset(in, bodies);
+  if (plain(in, bodies, start)) return std::nullopt;
+  return fly_from(in, bodies, start);
+}
+
+namespace {
+
+FlightResult fly_from(const FlightInput &in, FrameBodies &bodies, const Outset &start) {
   FlightResult out;
   out.state = in.state;
   const FlightState &s = in.state;
-  if (!finite(s.rpos) || !finite(s.rvel)) return out;  // nowhere to fly from
   const double dt = bodies.dt();
   const int ref = in.ref;
-  const Outset start = outset(in, bodies);
   const Body *body = start.body;
   const Airframe &af = in.airframe;
   const Burn &burn = in.burn;
@@ -608,5 +636,7 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies) {
   out.state.vrot = x.w;
   return out;
 }
+
+}  // namespace
 
 }  // namespace vk::host

@@ -135,6 +135,9 @@ FlightResult fly(const FlightInput &in, FrameBodies &bodies);
 // stays clear of every surface through the step, and the step is short against its orbit's
 // pace (one substep, not followed along the way).
 bool plain_coast(const FlightInput &in, FrameBodies &bodies);
+// The flight of a vessel whose step is no plain coast, or nothing for one that is (for the
+// lanes to step): fly() with plain_coast's decision taken once for both.
+std::optional<FlightResult> fly_unless_plain_coast(const FlightInput &in, FrameBodies &bodies);
 // The result of a coast that ends at rpos, rvel: the orientation and spin as they were.
 inline FlightResult coasted(const FlightInput &in, VECTOR3 rpos, VECTOR3 rvel) {
   FlightResult out;

@@ -213,14 +213,14 @@ void World::Impl::fly_all(double dt) {
       if (!asks_no_module(in, h.state.ref, dt)) {
         f.waits = true;
         waiting[i] = in;
-      } else if (plain_coast(in, bodies)) {
+      } else if (std::optional<FlightResult> out = fly_unless_plain_coast(in, bodies)) {
+        finish_flight(h, bodies, f, *out);
+      } else {
         // Stepped with the others that coast about its body, a lane's worth at a time,
         // while their records are at hand.
         CoastLanes &l = lanes[static_cast<std::size_t>(in.ref)];
         l.add(in, i);
         if (l.full()) coast(l, bodies);
-      } else {
-        finish_flight(h, bodies, in, f);
       }
     }
     for (CoastLanes &l : lanes)
